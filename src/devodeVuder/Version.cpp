@@ -1,0 +1,5 @@
+#include "devodeVuder/Version.h"
+
+namespace devodeVuder {
+const char* const VERSION = "4.0";
+}

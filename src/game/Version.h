@@ -1,0 +1,6 @@
+#pragma once
+
+namespace game {
+// The game's version text, shown by --version.
+extern const char* const VERSION;
+}
