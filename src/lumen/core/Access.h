@@ -1,0 +1,59 @@
+#pragma once
+// The one door to lumen_internal members: classes declare such members private or protected and
+// befriend lumen_internal::Access (lumen/core/Internal.h); framework code calls them through the
+// forwarders below. The forwarders are templates, so this header needs no class definitions and a
+// class opts in just by befriending Access. Only framework sources include this header.
+
+#include <utility>
+
+#include "lumen/core/Internal.h"
+
+namespace lumen::lumen_internal {
+
+struct Access {
+    // Pools (events, tweens, delayed calls).
+    template <class T, class... A>
+    static decltype(auto) fromPool(A&&... args) {
+        return T::fromPool(std::forward<A>(args)...);
+    }
+    template <class T, class P>
+    static void toPool(P&& object) {
+        T::toPool(std::forward<P>(object));
+    }
+    template <class T, class... A>
+    static decltype(auto) reset(T& object, A&&... args) {
+        return object.reset(std::forward<A>(args)...);
+    }
+
+    // Events: what the event package uses for its own dispatch (touch events).
+    template <class E, class D>
+    static void setTarget(E& event, D* target) {
+        event.setTarget(target);
+    }
+    template <class E, class D>
+    static void setCurrentTarget(E& event, D* target) {
+        event.setCurrentTarget(target);
+    }
+    template <class E, class V>
+    static void setData(E& event, V&& data) {
+        event.setData(std::forward<V>(data));
+    }
+    template <class E>
+    static bool stopsPropagation(const E& event) {
+        return event.stopsPropagation();
+    }
+    template <class E>
+    static bool stopsImmediatePropagation(const E& event) {
+        return event.stopsImmediatePropagation();
+    }
+    template <class D, class E>
+    static bool invokeEvent(D& dispatcher, E* event) {
+        return dispatcher.invokeEvent(event);
+    }
+    template <class D, class E>
+    static void bubbleEvent(D& dispatcher, E* event) {
+        dispatcher.bubbleEvent(event);
+    }
+};
+
+}  // namespace lumen::lumen_internal
