@@ -129,21 +129,21 @@ HeroRecord HeroRecord::fromValue(const Value& v) {
     Slots s(v, "hero", SLOTS, SLOTS);
     HeroRecord h;
     h.cell = s.cell(0);
-    h.baseHp = s.whole(2, 0);
-    h.baseAttack = s.whole(3, 0);
-    h.baseAp = s.whole(5, 0);
-    h.move = s.whole(6, 0);
-    h.damageMultiplier = s.whole(7, 0);
-    h.baseDefence = s.whole(8, 0);
+    h.baseHp = s.whole(2, 0, MAX_COUNT);
+    h.baseAttack = s.whole(3, 0, MAX_COUNT);
+    h.baseAp = s.whole(5, 0, MAX_COUNT);
+    h.move = s.whole(6, 0, MAX_COUNT);
+    h.damageMultiplier = s.whole(7, 0, MAX_COUNT);
+    h.baseDefence = s.whole(8, 0, MAX_COUNT);
     h.attackUps = s.whole(9, 0, MAX_UPGRADES);
     h.hpUps = s.whole(10, 0, MAX_UPGRADES);
     h.defenceUps = s.whole(11, 0, MAX_UPGRADES);
-    h.range = s.whole(12, 0);
+    h.range = s.whole(12, 0, MAX_COUNT);
     h.mark = s.boolean(13);
     h.id = s.whole(14);
     h.apUps = s.whole(15, 0, MAX_UPGRADES);
     h.hp = s.whole(1, 0, h.maxHp());
-    h.ap = s.whole(4, 0);
+    h.ap = s.whole(4, 0, MAX_COUNT);
     return h;
 }
 
@@ -183,7 +183,7 @@ Value SaveRecord::toValue() const {
 SaveRecord SaveRecord::fromValue(const Value& v) {
     Slots s(v, "save", SLOTS, SLOTS);
     SaveRecord r;
-    r.gold = s.whole(0, 0);
+    r.gold = s.whole(0, 0, MAX_COUNT);
     Slots unlockedList = s.list(1, HERO_TYPES, HERO_TYPES);
     for (size_t i = 0; i < HERO_TYPES; ++i) r.unlocked[i] = unlockedList.boolean(i);
     for (size_t i = 0; i < HERO_TYPES; ++i) {
@@ -207,8 +207,8 @@ SaveRecord SaveRecord::fromValue(const Value& v) {
     r.partyPlaces = s.whole(10, 2, PARTY_PLACES);
     r.bookPage = s.whole(11, 0, 10);
     r.pendingEvent = s.whole(12, -1, 6);
-    r.heldKills = s.whole(13, 0);
-    r.kills = s.whole(14, 0);
+    r.heldKills = s.whole(13, 0, MAX_COUNT);
+    r.kills = s.whole(14, 0, MAX_COUNT);
     r.levelPage = s.whole(15, 0, 5);
     return r;
 }
@@ -271,7 +271,7 @@ Value RunRecord::toValue() const {
 RunRecord RunRecord::fromValue(const Value& v) {
     Slots s(v, "run", SLOTS, SLOTS);
     RunRecord r;
-    r.food = s.whole(0);
+    r.food = s.whole(0, -MAX_COUNT, MAX_COUNT);
     r.map = LevelMap::fromValue(s.at(1));
     Slots ids = s.list(2, 1, PARTY_PLACES);
     r.party.resize(ids.length());
@@ -285,7 +285,7 @@ RunRecord RunRecord::fromValue(const Value& v) {
     }
     if (!anyHero) ids.fail("holds no hero");
     r.level = s.whole(3, 1, MAX_LEVEL);
-    r.steps = s.whole(4, 0);
+    r.steps = s.whole(4, 0, MAX_COUNT);
     r.keyFound = s.boolean(5);
     return r;
 }

@@ -25,6 +25,9 @@ inline constexpr int32_t PARTY_PLACES = 5;
 inline constexpr int32_t BAG_PLACES = 15;
 inline constexpr int32_t MAX_LEVEL = 90;
 inline constexpr int32_t MAX_UPGRADES = 18;
+// Gold, food, steps and kill counts stay within this on the way in from a store, so that the
+// rules' additions can never overflow.
+inline constexpr int32_t MAX_COUNT = 999'999'999;
 
 // A grid cell (column, row); (−1, −1) is no cell.
 struct Cell {

@@ -2,11 +2,34 @@
 
 #include <functional>
 
+#include <memory>
+
+#include "game/LevelGeneration.h"
 #include "game/Records.h"
+#include "platform/Random.h"
+#include "platform/SharedObject.h"
 #include "platform/Trace.h"
+#include "support/TempDataDir.h"
 
 using namespace game;
 using platform::Value;
+
+namespace {
+
+// A seven-row run of plain rooms with nothing on them.
+RunRecord plainRun() {
+    RunRecord run;
+    run.map.rooms.assign(49, 4);
+    run.map.objects.assign(49, std::nullopt);
+    run.map.topWall.fill("10a");
+    run.map.party = {0, 0};
+    run.map.walked.assign(49, 0);
+    run.map.revealed.assign(49, 0);
+    run.party = {1};
+    return run;
+}
+
+}  // namespace
 
 TEST(Records, FirstHeroesFollowTheTable) {
     struct Row {
@@ -94,14 +117,7 @@ TEST(Records, StoredFormsThatMeanTheSame) {
     EXPECT_EQ(SaveRecord::fromValue(sv), expected);
 
     // An object list shorter than the map, with undefined holes; numbers stored as doubles.
-    RunRecord run;
-    run.map.rooms.assign(49, 4);
-    run.map.objects.assign(49, std::nullopt);
-    run.map.topWall.fill("10a");
-    run.map.party = {0, 0};
-    run.map.walked.assign(49, 0);
-    run.map.revealed.assign(49, 0);
-    run.party = {1};
+    RunRecord run = plainRun();
     Value rv = run.toValue();
     rv.array().items[0] = Value(60.0);
     rv.array().items[1].array().items[2] = Value::newArray({Value(), 5.0});
@@ -150,13 +166,8 @@ TEST(Records, ValuesOfTheWrongShapeAreRefused) {
         {"hero id 7 in the party", [&](auto&, auto& r) { item(r, 2).items[0] = 7; }},
         {"key flag a number", [](auto&, auto& r) { r.items[5] = 0; }},
     };
-    RunRecord run;
-    run.map.rooms.assign(49, 4);
-    run.map.objects.assign(49, std::nullopt);
-    run.map.topWall.fill("10a");
+    RunRecord run = plainRun();
     run.map.party = {0, 6};
-    run.map.walked.assign(49, 0);
-    run.map.revealed.assign(49, 0);
     run.party = {1, 2};
     for (const auto& [what, change] : cases) {
         Value sv = SaveRecord().toValue(), rv = run.toValue();
@@ -168,5 +179,42 @@ TEST(Records, ValuesOfTheWrongShapeAreRefused) {
             },
             RecordError)
             << what;
+    }
+}
+
+TEST(Records, RoundTripExactlyThroughAStore) {
+    testsupport::TempDataDir dir;
+    SaveRecord save;
+    save.bag[2] = ItemCode::REVIVE;  // places 0, 1 and 3 on stay free
+    save.hero(6).hp = 0;
+    save.pendingEvent = 4;
+
+    std::vector<std::optional<RunRecord>> runs = {std::nullopt};
+    for (bool nineRows : {false, true}) {
+        platform::RandomScope scope(std::make_unique<platform::SeededRandom>(nineRows ? 2 : 1));
+        RunRecord run;
+        run.map = BuildBmap(7, nineRows);
+        run.map.objects[static_cast<size_t>(run.map.party.index())] = ObjectCode::KEY;
+        run.party = {std::nullopt, 3, std::nullopt, 1};
+        run.level = 7;
+        runs.push_back(run);
+    }
+    for (const auto& run : runs) {
+        {
+            auto settings = platform::SharedObject::getLocal("Gloamreachsysinfo");
+            auto game = platform::SharedObject::getLocal("Gloamreachgame");
+            settings->data().set("gamesave", save.toValue());
+            game->data().set("gamesave", run ? run->toValue() : Value(nullptr));
+            ASSERT_TRUE(settings->flush());
+            ASSERT_TRUE(game->flush());
+        }
+        testsupport::TempDataDir::reload();
+        EXPECT_EQ(SaveRecord::fromValue(platform::SharedObject::getLocal("Gloamreachsysinfo")->data().get("gamesave")), save);
+        const Value& stored = platform::SharedObject::getLocal("Gloamreachgame")->data().get("gamesave");
+        if (run) {
+            EXPECT_EQ(RunRecord::fromValue(stored), *run);
+        } else {
+            EXPECT_TRUE(stored.isNull());
+        }
     }
 }
