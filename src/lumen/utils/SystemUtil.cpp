@@ -4,6 +4,9 @@
 #include <cctype>
 #include <regex>
 
+#include "platform/Capabilities.h"
+#include "platform/NativeApplication.h"
+
 namespace lumen {
 
 void SystemUtil::setFactsProvider(std::function<Facts()> provider) { sProvider = std::move(provider); }
@@ -12,7 +15,7 @@ void SystemUtil::initialize() {
     if (sInitialized) return;
     sInitialized = true;
 
-    Facts facts = sProvider ? sProvider() : Facts{};
+    Facts facts = sProvider ? sProvider() : platformFacts();
     sPlatform = facts.version.substr(0, 3);
     sVersion = facts.version.size() > 4 ? facts.version.substr(4) : std::string();
     sSupportsVideoTexture = facts.supportsVideoTexture;
@@ -32,6 +35,22 @@ void SystemUtil::initialize() {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     sSupportsDepthAndStencil = text == "true";
     sAppRuntime = true;
+}
+
+SystemUtil::Facts SystemUtil::platformFacts() {
+    Facts facts;
+    facts.version = platform::Capabilities::version();
+    // The handlers are class-level and live as long as the process: plain registrations will do.
+    facts.listenForActivation = [](platform::Callback onActivate, platform::Callback onDeactivate) {
+        auto& app = platform::NativeApplication::nativeApplication();
+        app.addEventListener(platform::NativeEvent::ACTIVATE, onActivate);
+        app.addEventListener(platform::NativeEvent::DEACTIVATE, onDeactivate);
+    };
+    facts.depthAndStencilText = [] {
+        return platform::NativeApplication::nativeApplication().descriptorText("initialWindow/depthAndStencil");
+    };
+    facts.supportsVideoTexture = false;
+    return facts;
 }
 
 void SystemUtil::executeWhenApplicationIsActive(const platform::Callback& call, std::vector<platform::Value> args) {

@@ -1,8 +1,8 @@
 #pragma once
 // Facts about the platform and whether the application is active.
 //
-// The facts come from a provider so that tests (and the host) can say what platform this is; the
-// platform layer installs the real provider when its application object exists.
+// The facts come from a provider so that tests can say what platform this is. Without one they
+// come from the platform itself (platformFacts).
 
 #include <functional>
 #include <optional>
@@ -30,8 +30,12 @@ public:
         bool supportsVideoTexture = false;
     };
 
-    // Installs what the next initialize reads. Does not re-run an initialize that already ran.
+    // Installs what the next initialize reads (null: the platform's own facts). Does not re-run an
+    // initialize that already ran.
     static void setFactsProvider(std::function<Facts()> provider);
+    // The platform's facts: its version, the current application object's activation events and
+    // its descriptor.
+    static Facts platformFacts();
 
     // Only the first call does anything.
     static void initialize();
