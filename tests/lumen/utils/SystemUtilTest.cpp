@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "lumen/utils/SystemUtil.h"
+#include "platform/host/headless/HeadlessHost.h"
 
 using namespace lumen;
 using platform::Callback;
@@ -114,4 +115,23 @@ TEST_F(SystemUtilTest, AThrowingCallNeverMakesAnEarlierOneRunTwice) {
     app.deactivate();
     app.activate();
     EXPECT_EQ(ran, (std::vector<int>{1, 3}));  // the failed call is not retried, the rest runs once
+}
+
+TEST_F(SystemUtilTest, WithoutAProviderTheFactsComeFromThePlatform) {
+    platform::HeadlessHost host;
+    SystemUtil::setFactsProvider(nullptr);
+    EXPECT_TRUE(SystemUtil::isAppRuntime());
+    EXPECT_TRUE(SystemUtil::supportsDepthAndStencil());  // the descriptor asks for them
+    EXPECT_EQ(SystemUtil::platform(), "LNX");
+    EXPECT_EQ(SystemUtil::version(), "15,0,0,0");
+
+    int calls = 0;
+    host.queueInput(1, platform::FocusInput{false});
+    host.step();
+    EXPECT_FALSE(SystemUtil::isApplicationActive());
+    SystemUtil::executeWhenApplicationIsActive(Callback([&] { ++calls; }));
+    host.queueInput(2, platform::FocusInput{true});
+    host.step();
+    EXPECT_TRUE(SystemUtil::isApplicationActive());
+    EXPECT_EQ(calls, 1);
 }

@@ -1,0 +1,45 @@
+#include "platform/host/headless/HeadlessHost.h"
+
+#include "platform/Error.h"
+#include "platform/ScopeExit.h"
+
+namespace platform {
+
+HeadlessHost::HeadlessHost(const Options& options, double startMs)
+    : Host(options), mClock(startMs), mClockScope(mClock), mBaseMs(startMs), mRate(frameRate()) {}
+
+HeadlessHost::~HeadlessHost() = default;
+
+void HeadlessHost::queueInput(int64_t frame, NativeInput input) { mInputs.emplace(frame, std::move(input)); }
+
+void HeadlessHost::step() {
+    if (mStepping) throw IllegalOperationError("A frame cannot be run from inside a frame");
+    mStepping = true;
+    ScopeExit done([&] { mStepping = false; });
+
+    // Time is frames × duration from the last change of rate, not a running sum, so that 60
+    // frames at 60 per second are exactly 1000 ms.
+    if (frameRate() != mRate) {
+        mBaseMs = mClock.nowMs();
+        mBaseFrame = mFrame;
+        mRate = frameRate();
+    }
+    ++mFrame;
+    mClock.set(mBaseMs + static_cast<double>(mFrame - mBaseFrame) * 1000.0 / mRate);
+
+    // Input queued during delivery for this frame waits for the next one.
+    const auto end = mInputs.upper_bound(mFrame);
+    std::multimap<int64_t, NativeInput> due;
+    due.insert(std::make_move_iterator(mInputs.begin()), std::make_move_iterator(end));
+    mInputs.erase(mInputs.begin(), end);
+    for (const auto& [frame, input] : due) deliver(input);
+
+    runTimersAndCompletions();
+    dispatchEnterFrame();
+}
+
+void HeadlessHost::runFrames(int64_t n) {
+    for (int64_t i = 0; i < n; ++i) step();
+}
+
+}  // namespace platform
