@@ -184,9 +184,9 @@ void SharedObject::load() {
         case ReadResult::Missing:
             return;
         case ReadResult::Failed:
-            // Unreadable is not damaged: leave it where it is for the user to look at, and note
-            // that a flush will replace it.
-            log("cannot read " + filePath() + " (" + why + "); the store opens empty");
+            // A file we cannot read may still hold a good save: move it aside like a damaged one,
+            // so that the next flush never writes over it.
+            setFileAside("cannot read it: " + why);
             return;
         case ReadResult::Read:
             break;

@@ -123,6 +123,21 @@ TEST(SharedObject, AnUnusableFileIsKeptAsideAndTheStoreOpensEmpty) {
     }
 }
 
+TEST(SharedObject, AFileThatCannotBeReadIsKeptAsideNotOverwritten) {
+    TempDataDir dir;
+    std::filesystem::create_directory(dir.file("S.store"));  // reading it fails
+    TempDataDir::write(dir.file("S.store") / "inside", {1, 2, 3});
+    TraceCapture log;
+    Ref<SharedObject> so = SharedObject::getLocal("S");
+    EXPECT_EQ(so->data().size(), 0u);
+    EXPECT_TRUE(log.contains("S.store is unusable"));
+    so->data().set("x", 1);
+    EXPECT_TRUE(so->flush());
+    const auto aside = dir.filesStartingWith("S.store.damaged-");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(TempDataDir::bytes(dir.file(aside[0]) / "inside"), (std::vector<uint8_t>{1, 2, 3}));
+}
+
 TEST(SharedObject, AFlushThatStopsBeforeItsRenameLeavesThePreviousFile) {
     using Obstacle = std::function<void(TempDataDir&, SharedObject&)>;
     const std::pair<const char*, Obstacle> cases[] = {
