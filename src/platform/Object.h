@@ -118,6 +118,24 @@ Ref<T> refCast(const Ref<U>& r) noexcept {
     return Ref<T>(dynamic_cast<T*>(r.get()));
 }
 
+// Keeps an object alive for a scope when something owns it, so that code running listeners can go
+// on using `this` after a listener dropped the last outside Ref. An object that no Ref owns (one
+// living inside another or on the stack) is left alone: a Ref to it would delete it on release.
+class KeepAlive {
+public:
+    explicit KeepAlive(const Object* o) noexcept : mObject(o && o->refCount() > 0 ? o : nullptr) {
+        if (mObject) mObject->retain();
+    }
+    ~KeepAlive() {
+        if (mObject) mObject->release();
+    }
+    KeepAlive(const KeepAlive&) = delete;
+    KeepAlive& operator=(const KeepAlive&) = delete;
+
+private:
+    const Object* mObject;
+};
+
 // Observes an object without owning it; lock() gives a Ref while the object lives.
 template <class T>
 class WeakRef {

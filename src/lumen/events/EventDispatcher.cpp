@@ -11,24 +11,7 @@ using platform::Value;
 
 std::vector<std::vector<EventDispatcher::Link>> EventDispatcher::sBubbleChains;
 
-namespace {
-// Keeps an object alive for a scope when something owns it. An object that no Ref owns (one that
-// lives inside another or on the stack) is left alone: a Ref to it would delete it on release.
-class KeepAlive {
-public:
-    explicit KeepAlive(const platform::Object* o) noexcept : mObject(o && o->refCount() > 0 ? o : nullptr) {
-        if (mObject) mObject->retain();
-    }
-    ~KeepAlive() {
-        if (mObject) mObject->release();
-    }
-    KeepAlive(const KeepAlive&) = delete;
-    KeepAlive& operator=(const KeepAlive&) = delete;
-
-private:
-    const platform::Object* mObject;
-};
-}  // namespace
+using platform::KeepAlive;
 
 EventDispatcher::EventDispatcher() = default;
 EventDispatcher::~EventDispatcher() = default;

@@ -1,0 +1,75 @@
+#include "lumen/display/Sprite.h"
+
+#include "lumen/utils/MatrixUtil.h"
+#include "lumen/utils/RectangleUtil.h"
+
+namespace lumen {
+
+using platform::Matrix;
+using platform::Point;
+using platform::Rectangle;
+
+namespace {
+constexpr double MAX_VALUE = 1.7976931348623157e308;
+}  // namespace
+
+Sprite::Sprite() = default;
+Sprite::~Sprite() = default;
+
+void Sprite::dispose() {
+    unflatten();
+    DisplayObjectContainer::dispose();
+}
+
+void Sprite::flatten(bool ignoreChildOrder) {
+    mFlattenRequested = true;
+    mFlattenOptimized = ignoreChildOrder;
+    broadcastEventWith(Event::FLATTEN);
+}
+
+void Sprite::unflatten() { mFlattenRequested = false; }
+
+bool Sprite::isFlattened() const { return mFlattenRequested; }
+
+void Sprite::setClipRect(const std::optional<Rectangle>& value) {
+    if (mClipRect && value)
+        mClipRect->setTo(value->x, value->y, value->width, value->height);
+    else
+        mClipRect = value;
+}
+
+std::optional<Rectangle> Sprite::getClipRect(DisplayObject* targetSpace, Rectangle* resultRect) {
+    if (!mClipRect) return std::nullopt;
+    const Matrix m = getTransformationMatrix(targetSpace);
+    const Rectangle& clip = *mClipRect;
+    const Point corners[4] = {{clip.left(), clip.top()},
+                              {clip.left(), clip.bottom()},
+                              {clip.right(), clip.top()},
+                              {clip.right(), clip.bottom()}};
+    double minX = MAX_VALUE, maxX = -MAX_VALUE;
+    double minY = MAX_VALUE, maxY = -MAX_VALUE;
+    for (const Point& corner : corners) {
+        const Point p = MatrixUtil::transformCoords(m, corner.x, corner.y);
+        if (minX > p.x) minX = p.x;
+        if (maxX < p.x) maxX = p.x;
+        if (minY > p.y) minY = p.y;
+        if (maxY < p.y) maxY = p.y;
+    }
+    const Rectangle result(minX, minY, maxX - minX, maxY - minY);
+    if (resultRect) *resultRect = result;
+    return result;
+}
+
+Rectangle Sprite::getBounds(DisplayObject* targetSpace, Rectangle* resultRect) {
+    Rectangle bounds = DisplayObjectContainer::getBounds(targetSpace);
+    if (mClipRect) RectangleUtil::intersect(bounds, *getClipRect(targetSpace), &bounds);
+    if (resultRect) *resultRect = bounds;
+    return bounds;
+}
+
+DisplayObject* Sprite::hitTest(const Point& localPoint, bool forTouch) {
+    if (mClipRect && !mClipRect->containsPoint(localPoint)) return nullptr;
+    return DisplayObjectContainer::hitTest(localPoint, forTouch);
+}
+
+}  // namespace lumen

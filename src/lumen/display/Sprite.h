@@ -1,0 +1,46 @@
+#pragma once
+// The plain, instantiable container, with an optional clip rectangle and flattening (the subtree
+// drawn from batches compiled once, until it is flattened again or unflattened).
+
+#include <optional>
+
+#include "lumen/display/DisplayObjectContainer.h"
+
+namespace lumen {
+
+class Sprite : public DisplayObjectContainer {
+public:
+    Sprite();
+    ~Sprite() override;
+
+    void dispose() override;
+    // The container's bounds, cut to the clip rectangle.
+    platform::Rectangle getBounds(DisplayObject* targetSpace, platform::Rectangle* resultRect = nullptr) override;
+    // Nothing outside the clip rectangle is hit.
+    DisplayObject* hitTest(const platform::Point& localPoint, bool forTouch = false) override;
+
+    // Asks for a compile at the next render and broadcasts "flatten" so that the subtree can
+    // prepare. ignoreChildOrder lets the compile merge batches regardless of drawing order.
+    virtual void flatten(bool ignoreChildOrder = false);
+    virtual void unflatten();
+    virtual bool isFlattened() const;
+
+    // The sprite's own rectangle in its own coordinates (changing it changes the clip), or null.
+    platform::Rectangle* clipRect() noexcept { return mClipRect ? &*mClipRect : nullptr; }
+    // Copies the rectangle; nullopt removes the clip.
+    virtual void setClipRect(const std::optional<platform::Rectangle>& value);
+    // The bounds of the clip rectangle's corners in targetSpace; nullopt without a clip.
+    virtual std::optional<platform::Rectangle> getClipRect(DisplayObject* targetSpace,
+                                                           platform::Rectangle* resultRect = nullptr);
+
+protected:
+    bool flattenRequested() const noexcept { return mFlattenRequested; }
+    bool flattenOptimized() const noexcept { return mFlattenOptimized; }
+
+private:
+    bool mFlattenRequested = false;
+    bool mFlattenOptimized = false;
+    std::optional<platform::Rectangle> mClipRect;
+};
+
+}  // namespace lumen
