@@ -1,11 +1,13 @@
 // Arbitrary bytes into the package unpacker, two ways: as a whole package, and as the two payloads
 // of a well-formed package (so that the AMF3 reader is reached behind valid zlib streams). Either
-// it unpacks, or it fails with one of its two messages; the input is never changed.
+// it unpacks, or it fails with one of its two messages; the input is never changed. What unpacks
+// goes on to the skeleton and atlas readers, which may refuse it but never crash.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "devodeVuder/objects/DataParser.h"
 #include "devodeVuder/objects/DataSerializer.h"
 #include "platform/ByteArray.h"
 #include "platform/Error.h"
@@ -18,12 +20,22 @@ namespace {
 
 void unpack(const ByteArray& input) {
     std::vector<uint8_t> before = input.data();
+    Ref<DecompressedData> unpacked;
     try {
-        DataSerializer::decompressData(&input);
+        unpacked = DataSerializer::decompressData(&input);
     } catch (const Error& e) {
         if (e.message() != "Data error!" && e.message() != "Nonsupport data!") std::abort();
     }
     if (input.data() != before) std::abort();
+    if (!unpacked) return;
+    try {
+        DataParser::parseData(unpacked->devodeVuderData);
+    } catch (const Error&) {
+    }
+    try {
+        DataParser::parseTextureAtlasData(unpacked->textureAtlasData);
+    } catch (const Error&) {
+    }
 }
 
 void appendBlock(ByteArray& out, const uint8_t* data, size_t size) {

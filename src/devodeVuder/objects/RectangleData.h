@@ -1,0 +1,11 @@
+#pragma once
+#include "devodeVuder/objects/IAreaData.h"
+
+namespace devodeVuder {
+
+class RectangleData : public AreaFields {
+public:
+    std::string qualifiedClassName() const override { return "devodeVuder.objects::RectangleData"; }
+};
+
+}  // namespace devodeVuder
