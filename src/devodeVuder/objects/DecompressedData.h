@@ -1,15 +1,17 @@
 #pragma once
 // What unpacking a skeleton package yields: the image kind and bytes, and the two decoded values.
+// It dispatches the runtime's events ("complete" once its image is decoded).
 
 #include <string>
 
 #include "platform/ByteArray.h"
+#include "platform/NativeEventDispatcher.h"
 #include "platform/Object.h"
 #include "platform/Value.h"
 
 namespace devodeVuder {
 
-class DecompressedData : public platform::Object {
+class DecompressedData : public platform::NativeEventDispatcher {
 public:
     std::string qualifiedClassName() const override { return "devodeVuder.objects::DecompressedData"; }
 

@@ -8,6 +8,7 @@
 #include "devodeVuder/utils/ConstValues.h"
 #include "devodeVuder/utils/DVDataUtil.h"
 #include "platform/Error.h"
+#include "platform/Trace.h"
 
 namespace devodeVuder {
 
@@ -76,6 +77,9 @@ Ref<DevodeVuderData> ObjectDataParser::parseDevodeVuderData(const Value& rawData
     data->isGlobalData = rules::globalFlag(rawDataToParse.get(C::A_IS_GLOBAL));
     context.data = data.get();
     context.isGlobal = data->isGlobalData;
+    // Every time then reads 0 ms; the data still loads, but say why nothing will move.
+    if (context.frameRate == 0)
+        platform::trace("[devodeVuder] skeleton data \"" + data->name + "\" has no frame rate: every time reads 0 ms");
     forEachIn(rawDataToParse, C::ARMATURE,
               [&](const Value& armature) { data->addArmatureData(parseArmatureData(armature, context)); });
     return data;

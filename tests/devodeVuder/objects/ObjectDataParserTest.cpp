@@ -6,6 +6,7 @@
 #include "devodeVuder/objects/DataParser.h"
 #include "platform/Error.h"
 #include "platform/Numbers.h"
+#include "platform/Trace.h"
 
 using namespace devodeVuder;
 using platform::NaN;
@@ -233,6 +234,7 @@ TEST(ObjectDataParser, GlobalDataIsConvertedWhileRead) {
 }
 
 TEST(ObjectDataParser, RefusesWhatItCannotRead) {
+    platform::TraceCapture log;
     auto withArmatures = [](Value armatures) { return obj({{"version", "4.0"}, {"armature", armatures}}); };
     Value cyclic = withArmatures(list({obj({{"bone", list({obj({{"name", "a"}, {"parent", "b"}}),
                                                              obj({{"name", "b"}, {"parent", "a"}})})}})}));
@@ -270,6 +272,7 @@ TEST(ObjectDataParser, RefusesWhatItCannotRead) {
         }
     }
     // Values of the wrong kind are read by the rules and never fail.
+    log.clear();
     auto data = DataParser::parseData(withArmatures(
         list({5, obj({{"bone", "not a list"}, {"slot", list({"text", 3})},
                       {"animation", list({obj({{"duration", "x"}, {"bone", list({obj({{"frame", list({true})}})})}})})}})})));
@@ -277,6 +280,7 @@ TEST(ObjectDataParser, RefusesWhatItCannotRead) {
     EXPECT_EQ(data->armatureDataList()[1]->slotDataList().size(), 2u);
     // Without a frame rate every time is 0 ms.
     EXPECT_EQ(data->armatureDataList()[1]->animationDataList()[0]->duration, 0);
+    EXPECT_TRUE(log.contains("has no frame rate"));
 }
 
 TEST(ObjectDataParser, ReadsAtlasData) {
