@@ -35,6 +35,8 @@ PLATFORM_DECLARE_ERROR(ArgumentError, Error);
 PLATFORM_DECLARE_ERROR(RangeError, Error);
 PLATFORM_DECLARE_ERROR(IllegalOperationError, Error);
 PLATFORM_DECLARE_ERROR(TypeError, Error);
+// A property that does not exist on a fixed object, or one that cannot be written.
+PLATFORM_DECLARE_ERROR(ReferenceError, Error);
 PLATFORM_DECLARE_ERROR(IOError, Error);
 PLATFORM_DECLARE_ERROR(EOFError, IOError);
 
