@@ -8,6 +8,7 @@
 #include "lumen/animation/Sample.h"
 #include "lumen/events/Event.h"
 #include "platform/Error.h"
+#include "support/ErrorMessage.h"
 #include "platform/Numbers.h"
 
 using namespace lumen;
@@ -17,6 +18,7 @@ using platform::makeRef;
 using platform::Ref;
 using platform::Value;
 using Strings = std::vector<std::string>;
+using testsupport::messageOf;
 
 namespace {
 
@@ -41,16 +43,6 @@ struct OpenJuggler : Juggler {
         return out;
     }
 };
-
-template <class E, class F>
-std::string errorOf(F&& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.message();
-    }
-    return "no error";
-}
 
 }  // namespace
 
@@ -259,12 +251,12 @@ TEST(Juggler, TweensFromAPropertyList) {
     open->set("depth", 2);
     juggler.tween(open, 1.0, {{"depth", 4}});
 
-    EXPECT_EQ(errorOf<platform::ArgumentError>([&] { juggler.tween(nullptr, 1, {}); }), "target must not be null");
+    EXPECT_EQ(messageOf<platform::ArgumentError>([&] { juggler.tween(nullptr, 1, {}); }), "target must not be null");
     auto other = makeRef<Sample>();
     for (const char* bad : {"foo", "width#rad"})
-        EXPECT_EQ(errorOf<platform::ArgumentError>([&] { juggler.tween(other, 1, {{"x", 1}, {bad, 1}}); }),
+        EXPECT_EQ(messageOf<platform::ArgumentError>([&] { juggler.tween(other, 1, {{"x", 1}, {bad, 1}}); }),
                   std::string("Invalid property: ") + bad);
-    EXPECT_EQ(errorOf<platform::ArgumentError>([&] { juggler.tween(open, 1, {{"height", 1}}); }),
+    EXPECT_EQ(messageOf<platform::ArgumentError>([&] { juggler.tween(open, 1, {{"height", 1}}); }),
               "Invalid property: height");
     EXPECT_FALSE(juggler.containsTweens(other));
     EXPECT_THROW(juggler.tween(other, 1, {{"progress", 0.5}}), platform::ReferenceError);

@@ -8,6 +8,7 @@
 #include "lumen/animation/Sample.h"
 #include "lumen/events/Event.h"
 #include "platform/Error.h"
+#include "support/ErrorMessage.h"
 #include "platform/Numbers.h"
 #include "platform/Trace.h"
 
@@ -18,6 +19,7 @@ using platform::makeRef;
 using platform::Ref;
 using platform::Value;
 using Strings = std::vector<std::string>;
+using testsupport::messageOf;
 
 namespace {
 
@@ -26,16 +28,6 @@ constexpr double kPi = 3.141592653589793;
 // A transition that always answers `progress`, to put a tween at an exact point.
 Tween::TransitionFunc constant(double progress) {
     return [progress](double) { return progress; };
-}
-
-template <class E, class F>
-std::string errorOf(F&& f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.message();
-    }
-    return "no error";
 }
 
 }  // namespace
@@ -258,7 +250,7 @@ TEST(Tween, AnimatesByNameWithHints) {
     t->rotateTo(1.0);
     EXPECT_EQ(t->getEndValue("alpha"), 0.5);
     EXPECT_EQ(t->getEndValue("rotation"), 1.0);
-    EXPECT_EQ(errorOf<platform::ArgumentError>([&] { t->getEndValue("beta"); }), "The property 'beta' is not animated");
+    EXPECT_EQ(messageOf<platform::ArgumentError>([&] { t->getEndValue("beta"); }), "The property 'beta' is not animated");
     {
         platform::TraceCapture trace;
         t->animate("y#spin", 8);
@@ -272,7 +264,7 @@ TEST(Tween, AnimatesByNameWithHints) {
     // A property the target lacks fails when it is first read, not when it is animated.
     auto missing = makeRef<Tween>(s, 1.0);
     missing->animate("width", 5);
-    EXPECT_EQ(errorOf<platform::ReferenceError>([&] { missing->advanceTime(0.5); }),
+    EXPECT_EQ(messageOf<platform::ReferenceError>([&] { missing->advanceTime(0.5); }),
               "Property width not found on animation_test::Sample and there is no default value.");
 
     // An open object has every property: a missing or non-numeric one starts at 0.
@@ -294,12 +286,12 @@ TEST(Tween, AnimatesByNameWithHints) {
 
 TEST(Tween, RefusesUnknownTransitionsAndKeepsTheOldOne) {
     auto s = makeRef<Sample>();
-    EXPECT_EQ(errorOf<platform::ArgumentError>([&] { Tween(s, 1, "foo"); }), "Invalid transiton: foo");
-    EXPECT_EQ(errorOf<platform::ArgumentError>([&] { Tween(s, 1, Tween::TransitionFunc()); }),
+    EXPECT_EQ(messageOf<platform::ArgumentError>([&] { Tween(s, 1, "foo"); }), "Invalid transiton: foo");
+    EXPECT_EQ(messageOf<platform::ArgumentError>([&] { Tween(s, 1, Tween::TransitionFunc()); }),
               "Transition must be either a string or a function");
 
     auto t = makeRef<Tween>(s, 1.0, Transitions::EASE_IN);
-    EXPECT_EQ(errorOf<platform::ArgumentError>([&] { t->setTransition("easeSideways"); }),
+    EXPECT_EQ(messageOf<platform::ArgumentError>([&] { t->setTransition("easeSideways"); }),
               "Invalid transiton: easeSideways");
     EXPECT_EQ(t->transition(), "easeIn");
     t->animate("x", 8);
