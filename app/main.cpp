@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "devodeVuder/Version.h"
+#include "devodeVuder/core/DevodeVuder.h"
 #include "game/Version.h"
 #include "lumen/Version.h"
 
 int main(int argc, char** argv) {
     CLI::App app{"Gloamreach: a dungeon-crawling role-playing game"};
     app.set_version_flag("--version", std::string("gloamreach ") + game::VERSION + " (Lumen " + lumen::VERSION +
-                                          ", devodeVuder " + devodeVuder::VERSION + ")");
+                                          ", devodeVuder " + devodeVuder::DevodeVuder::VERSION + ")");
 
     bool headless = false;
     int frames = 0;

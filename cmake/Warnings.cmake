@@ -1,9 +1,11 @@
 # Every target of ours gets the same warning set; third-party headers come in as SYSTEM.
 function(gloamreach_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor
-    -Woverloaded-virtual -Wimplicit-fallthrough
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wnon-virtual-dtor
+    -Woverloaded-virtual -Wimplicit-fallthrough)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # GCC 12 reports false positives through std::variant and std::optional at -O2.
-    -Wno-maybe-uninitialized)
+    target_compile_options(${target} PRIVATE -Wshadow=local -Wno-maybe-uninitialized)
+  endif()
   if(GLOAMREACH_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()

@@ -1,5 +1,0 @@
-#include "devodeVuder/Version.h"
-
-namespace devodeVuder {
-const char* const VERSION = "4.0";
-}

@@ -1,6 +1,0 @@
-#pragma once
-
-namespace devodeVuder {
-// The skeleton library's version text.
-extern const char* const VERSION;
-}
