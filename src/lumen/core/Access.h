@@ -54,6 +54,20 @@ struct Access {
     static void bubbleEvent(D& dispatcher, E* event) {
         dispatcher.bubbleEvent(event);
     }
+
+    // Touches: an event's dispatch along a chain, and a touch's own chain.
+    template <class E, class C>
+    static void dispatch(E& event, const C& chain) {
+        event.dispatch(chain);
+    }
+    template <class T, class E>
+    static void dispatchTouchEvent(T& touch, E& event) {
+        touch.dispatchEvent(event);
+    }
+    template <class T>
+    static auto bubbleChain(const T& touch) {
+        return touch.bubbleChain();
+    }
 };
 
 }  // namespace lumen::lumen_internal
