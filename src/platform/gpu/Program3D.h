@@ -1,21 +1,42 @@
 #pragma once
 // A GPU program: one vertex and one fragment program in the shader bytecode, uploaded together.
 
+#include <memory>
+
 #include "platform/ByteArray.h"
 #include "platform/Object.h"
+#include "platform/gpu/Bytecode.h"
+#include "platform/gpu/GpuResource.h"
 
 namespace platform {
 
-class Program3D : public Object {
+namespace gpu {
+struct DeviceProgram;
+}
+
+class Program3D : public Object, public gpu::ResourceLink {
 public:
+    ~Program3D() override;
     std::string qualifiedClassName() const override { return "native.gpu::Program3D"; }
 
-    // Replaces the program's code; bytecode that does not decode is refused with an error.
-    virtual void upload(const ByteArray& vertexProgram, const ByteArray& fragmentProgram) = 0;
-    virtual void dispose() = 0;
+    // Decodes and checks both programs and replaces the program's code. Bytecode that does not
+    // decode (an empty array included) throws ArgumentError and leaves the old code in place.
+    void upload(const ByteArray& vertexProgram, const ByteArray& fragmentProgram);
+    void dispose();
 
-protected:
-    Program3D() = default;
+    // Whether code has been uploaded.
+    bool uploaded() const noexcept { return mDevice != nullptr; }
+    const gpu::ShaderCode& vertexCode() const noexcept { return mVertex; }
+    const gpu::ShaderCode& fragmentCode() const noexcept { return mFragment; }
+
+private:
+    friend class GpuContext;
+    explicit Program3D(GpuContext* context);
+    void releaseDevice() override;
+
+    std::unique_ptr<gpu::DeviceProgram> mDevice;
+    gpu::ShaderCode mVertex;
+    gpu::ShaderCode mFragment;
 };
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 #include "platform/Error.h"
 #include "platform/Trace.h"
 #include "platform/gpu/GpuContext.h"
+#include "platform/gpu/soft/SoftBackend.h"
 
 using lumen::ShaderAssembler;
 using platform::ByteArray;
@@ -261,39 +262,16 @@ TEST(ShaderAssembler, DebugAndVerboseTracesAndWarnings) {
     EXPECT_TRUE(log.contains("RELATIVE: type=0==va sel=0==.x idx=0 offset=5"));
 }
 
-namespace {
-
-class RecordingProgram : public platform::Program3D {
-public:
-    void upload(const ByteArray& v, const ByteArray& f) override {
-        vertex = v.data();
-        fragment = f.data();
-    }
-    void dispose() override {}
-    Bytes vertex, fragment;
-};
-
-class RecordingContext : public platform::GpuContext {
-public:
-    platform::Ref<platform::Program3D> createProgram() override {
-        ++created;
-        last = platform::makeRef<RecordingProgram>();
-        return last;
-    }
-    int created = 0;
-    platform::Ref<RecordingProgram> last;
-};
-
-}  // namespace
-
 TEST(ShaderAssembler, Assemble2UploadsBothProgramsOrRefusesWithTheMessage) {
     platform::TraceCapture quiet;
-    RecordingContext context;
+    auto backend = platform::makeRef<platform::gpu::soft::SoftBackend>();
+    platform::GpuContext context(nullptr, backend->createDevice("auto", platform::Profile::Baseline).device,
+                                 platform::Profile::Baseline);
     ShaderAssembler a;
     auto program = a.assemble2(&context, 1, "mov op, va0", "mov oc, v0");
-    EXPECT_EQ(program.get(), context.last.get());
-    EXPECT_EQ(context.last->vertex.size(), 31u);
-    EXPECT_EQ(context.last->fragment, Code().header(1, true).op(0).dst(0, ALL, OUT).src(0, XYZW, VARYING).zeros(8).b);
+    ASSERT_TRUE(program->uploaded());
+    EXPECT_EQ(program->vertexCode().code.size(), 1u);
+    EXPECT_EQ(program->fragmentCode().code[0].src[0].type, platform::gpu::RegType::Varying);
 
     for (auto [vs, fs] : {std::pair{"mov op, vc128", "mov oc, v0"}, std::pair{"mov op, va0", "mov oc, va0"}}) {
         try {
@@ -304,6 +282,6 @@ TEST(ShaderAssembler, Assemble2UploadsBothProgramsOrRefusesWithTheMessage) {
             EXPECT_NE(e.message().find("\n  at line 0 "), std::string::npos);
         }
     }
-    EXPECT_EQ(context.created, 1);
+    EXPECT_EQ(backend->stats().programUploads, 1u);
     EXPECT_THROW(a.assemble2(nullptr, 1, "mov op, va0", "mov oc, v0"), platform::NullReferenceError);
 }

@@ -1,0 +1,78 @@
+#pragma once
+// A bitmap of straight (not premultiplied) 32-bit ARGB pixels, row 0 at the top, as the original
+// runtime's BitmapData. A bitmap without transparency keeps every alpha at 0xFF.
+//
+// Decoding PNG and JPEG files and writing PNG files is in ImageCodec.h.
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/ByteArray.h"
+#include "platform/Geom.h"
+#include "platform/Object.h"
+
+namespace platform {
+
+class BitmapData : public Object {
+public:
+    // The largest side and the largest pixel count a bitmap may have; anything larger is refused
+    // instead of allocating gigabytes.
+    static constexpr int MAX_SIDE = 8191;
+    static constexpr int64_t MAX_PIXELS = 16777215;
+
+    // ArgumentError "Invalid BitmapData" unless 1 <= width, height <= MAX_SIDE and the pixel
+    // count stays within MAX_PIXELS.
+    BitmapData(int width, int height, bool transparent = true, uint32_t fillColor = 0xFFFFFFFF);
+    std::string qualifiedClassName() const override { return "native.display::BitmapData"; }
+
+    // Every access after dispose() throws ArgumentError "Invalid BitmapData".
+    int width() const;
+    int height() const;
+    bool transparent() const;
+    Rectangle rect() const;
+
+    // Pixels outside the bitmap read as 0 and ignore writes.
+    uint32_t getPixel32(int x, int y) const;
+    uint32_t getPixel(int x, int y) const { return getPixel32(x, y) & 0xFFFFFF; }
+    void setPixel32(int x, int y, uint32_t argb);
+    void setPixel(int x, int y, uint32_t rgb);
+
+    // Fills the rectangle (cut to the bitmap) with one colour, replacing what was there.
+    void fillRect(const Rectangle& rect, uint32_t argb);
+    // Copies the source rectangle to destPoint unchanged (no blending); whatever falls outside
+    // either bitmap is cut off. The source may be this bitmap.
+    void copyPixels(const BitmapData& source, const Rectangle& sourceRect, const Point& destPoint);
+    // Draws source through matrix with normal alpha blending. With smoothing, an axis-aligned
+    // reduction averages the source pixels each target pixel covers (mip levels are made this
+    // way); otherwise the source is sampled bilinearly, or at the nearest pixel without smoothing.
+    void draw(const BitmapData& source, const Matrix* matrix = nullptr, bool smoothing = false);
+    // Reads width × height pixels of 4 bytes each (A, R, G, B) from bytes at its position into the
+    // rectangle (cut to the bitmap), row by row. EOFError when the bytes run out first; the pixels
+    // read until then stay written.
+    void setPixels(const Rectangle& rect, ByteArray& bytes);
+
+    Ref<BitmapData> clone() const;
+    // Releases the pixels.
+    void dispose();
+    bool disposed() const noexcept { return mDisposed; }
+
+    // Row-major pixels, width() × height() of them.
+    const uint32_t* pixels() const;
+    uint32_t* pixels();
+
+private:
+    void check() const;
+    struct IntRect {
+        int x0, y0, x1, y1;
+    };
+    IntRect clipped(const Rectangle& r) const;
+    uint32_t stored(uint32_t argb) const { return mTransparent ? argb : (argb | 0xFF000000u); }
+
+    int mWidth;
+    int mHeight;
+    bool mTransparent;
+    bool mDisposed = false;
+    std::vector<uint32_t> mPixels;
+};
+
+}  // namespace platform

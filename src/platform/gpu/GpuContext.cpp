@@ -1,0 +1,572 @@
+#include "platform/gpu/GpuContext.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/Error.h"
+#include "platform/Numbers.h"
+#include "platform/gpu/GpuStage.h"
+
+namespace platform {
+
+using namespace gpu;
+
+namespace {
+
+bool isPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
+
+int levelCount(int width, int height) {
+    int levels = 1;
+    while ((width >> levels) > 0 || (height >> levels) > 0) ++levels;
+    return levels;
+}
+
+void checkBufferUsage(std::string_view usage) {
+    if (usage != "staticDraw" && usage != "dynamicDraw")
+        throw ArgumentError("Invalid buffer usage: \"" + std::string(usage) + "\"");
+}
+
+void checkTextureFormat(std::string_view format) {
+    if (format == "bgra") return;
+    if (format == "bgraPacked4444" || format == "bgrPacked565" || format == "compressed" ||
+        format == "compressedAlpha" || format == "rgbaHalfFloat")
+        throw IllegalOperationError("Texture format \"" + std::string(format) + "\" is not supported by this device");
+    throw ArgumentError("Invalid texture format: \"" + std::string(format) + "\"");
+}
+
+uint8_t premultiplied(uint32_t c, uint32_t a) { return uint8_t((c * a + 127) / 255); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Resources
+
+namespace gpu {
+
+ResourceLink::ResourceLink(GpuContext* context) : mContext(context) {
+    mNext = context->mResources;
+    if (mNext) mNext->mPrev = this;
+    context->mResources = this;
+}
+
+ResourceLink::~ResourceLink() { unlink(); }
+
+void ResourceLink::checkUsable(const char* what) const {
+    if (!mContext) throw Error(std::string(what) + " was disposed or its context was lost");
+}
+
+void ResourceLink::unlink() {
+    if (!mContext) return;
+    GpuContext* c = mContext;
+    c->forget(this);
+    if (mPrev) mPrev->mNext = mNext;
+    else c->mResources = mNext;
+    if (mNext) mNext->mPrev = mPrev;
+    mPrev = mNext = nullptr;
+    mContext = nullptr;
+}
+
+}  // namespace gpu
+
+Program3D::Program3D(GpuContext* context) : ResourceLink(context) {}
+Program3D::~Program3D() { unlink(); }
+void Program3D::releaseDevice() { mDevice.reset(); }
+void Program3D::dispose() {
+    unlink();
+    releaseDevice();
+}
+
+void Program3D::upload(const ByteArray& vertexProgram, const ByteArray& fragmentProgram) {
+    checkUsable("Program3D");
+    ShaderCode vertex = decodeShader(vertexProgram.data(), ShaderKind::Vertex);
+    ShaderCode fragment = decodeShader(fragmentProgram.data(), ShaderKind::Fragment);
+    std::unique_ptr<DeviceProgram> device = context()->mDevice->createProgram(vertex, fragment);
+    mVertex = std::move(vertex);
+    mFragment = std::move(fragment);
+    mDevice = std::move(device);
+}
+
+VertexBuffer3D::VertexBuffer3D(GpuContext* context, int numVertices, int data32PerVertex)
+    : ResourceLink(context), mNumVertices(numVertices), mData32PerVertex(data32PerVertex) {}
+VertexBuffer3D::~VertexBuffer3D() { unlink(); }
+void VertexBuffer3D::releaseDevice() { mDevice.reset(); }
+void VertexBuffer3D::dispose() {
+    unlink();
+    releaseDevice();
+}
+
+void VertexBuffer3D::uploadFromVector(std::span<const double> data, int startVertex, int numVertices) {
+    checkUsable("VertexBuffer3D");
+    if (startVertex < 0 || numVertices < 0 || int64_t(startVertex) + numVertices > mNumVertices)
+        throw RangeError("Vertex upload of " + std::to_string(numVertices) + " vertices from " +
+                         std::to_string(startVertex) + " does not fit a buffer of " + std::to_string(mNumVertices));
+    if (int64_t(data.size()) < int64_t(numVertices) * mData32PerVertex)
+        throw RangeError("Vertex upload: the data holds fewer than " + std::to_string(numVertices) + " vertices");
+    mDevice->upload(data.first(size_t(numVertices) * mData32PerVertex), startVertex, numVertices);
+}
+
+IndexBuffer3D::IndexBuffer3D(GpuContext* context, int numIndices)
+    : ResourceLink(context), mIndices(size_t(numIndices), 0) {}
+IndexBuffer3D::~IndexBuffer3D() { unlink(); }
+void IndexBuffer3D::releaseDevice() { mDevice.reset(); }
+void IndexBuffer3D::dispose() {
+    unlink();
+    releaseDevice();
+}
+
+void IndexBuffer3D::uploadFromVector(std::span<const uint32_t> data, int startOffset, int count) {
+    checkUsable("IndexBuffer3D");
+    if (startOffset < 0 || count < 0 || int64_t(startOffset) + count > numIndices())
+        throw RangeError("Index upload of " + std::to_string(count) + " indices from " + std::to_string(startOffset) +
+                         " does not fit a buffer of " + std::to_string(numIndices()));
+    if (data.size() < size_t(count)) throw RangeError("Index upload: the data holds fewer than " + std::to_string(count) + " indices");
+    for (int i = 0; i < count; ++i)
+        if (data[size_t(i)] > 0xFFFF)
+            throw RangeError("Index " + std::to_string(data[size_t(i)]) + " does not fit 16 bits");
+    for (int i = 0; i < count; ++i) mIndices[size_t(startOffset + i)] = uint16_t(data[size_t(i)]);
+    mMaxIndex = mIndices.empty() ? 0 : *std::max_element(mIndices.begin(), mIndices.end());
+    mDevice->upload(std::span<const uint16_t>(mIndices).subspan(size_t(startOffset), size_t(count)), startOffset);
+}
+
+uint32_t IndexBuffer3D::maxIndex(int first, int count) const {
+    if (first == 0 && count == numIndices()) return mMaxIndex;
+    uint16_t m = 0;
+    for (int i = first; i < first + count; ++i) m = std::max(m, mIndices[size_t(i)]);
+    return m;
+}
+
+TextureBase::TextureBase(GpuContext* context, TextureKind kind, int width, int height, int levels, bool optimizeForRTT)
+    : ResourceLink(context),
+      mKind(kind),
+      mWidth(width),
+      mHeight(height),
+      mLevels(levels),
+      mOptimizeForRenderToTexture(optimizeForRTT) {}
+TextureBase::~TextureBase() { unlink(); }
+void TextureBase::releaseDevice() { mDevice.reset(); }
+void TextureBase::dispose() {
+    unlink();
+    releaseDevice();
+}
+
+void TextureBase::uploadLevel(const BitmapData& source, int level, int width, int height, const char* what) {
+    checkUsable(what);
+    if (source.width() < width || source.height() < height)
+        throw ArgumentError(std::string(what) + " upload: the bitmap (" + std::to_string(source.width()) + " x " +
+                            std::to_string(source.height()) + ") is smaller than level " + std::to_string(level) +
+                            " (" + std::to_string(width) + " x " + std::to_string(height) + ")");
+    // Bitmaps keep straight alpha; every texture holds premultiplied colours.
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+    const uint32_t* src = source.pixels();
+    const bool opaque = !source.transparent();
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const uint32_t c = src[size_t(y) * source.width() + x];
+            const uint32_t a = opaque ? 0xFF : c >> 24;
+            pixels[size_t(y) * width + x] =
+                a == 0xFF ? (c | 0xFF000000u)
+                          : a << 24 | uint32_t(premultiplied((c >> 16) & 0xFF, a)) << 16 |
+                                uint32_t(premultiplied((c >> 8) & 0xFF, a)) << 8 | premultiplied(c & 0xFF, a);
+        }
+    mDevice->uploadLevel(level, pixels.data(), width);
+}
+
+void Texture::uploadFromBitmapData(const BitmapData& source, int miplevel) {
+    checkUsable("Texture");
+    if (miplevel < 0 || miplevel >= numLevels())
+        throw RangeError("Mip level " + std::to_string(miplevel) + " is outside the texture's " +
+                         std::to_string(numLevels()) + " levels");
+    uploadLevel(source, miplevel, std::max(1, width() >> miplevel), std::max(1, height() >> miplevel), "Texture");
+}
+
+void Texture::uploadCompressedTextureFromByteArray(const ByteArray&, uint32_t, bool) {
+    checkUsable("Texture");
+    throw IllegalOperationError("Compressed texture data is not supported by this device");
+}
+
+void RectangleTexture::uploadFromBitmapData(const BitmapData& source) {
+    uploadLevel(source, 0, width(), height(), "RectangleTexture");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The context
+
+GpuContext::GpuContext(GpuStage* stage, std::unique_ptr<Device> device, Profile profile)
+    : mStage(stage), mDevice(std::move(device)), mProfile(profile), mProfileName(profileName(profile)) {}
+
+GpuContext::~GpuContext() { lose(); }
+
+std::string GpuContext::driverInfo() const { return mDevice ? mDevice->driverInfo() : DISPOSED; }
+
+void GpuContext::lose() {
+    // Resources outlive the context: each lets go of its device object and refuses further use.
+    while (mResources) {
+        gpu::ResourceLink* r = mResources;
+        r->releaseDevice();
+        r->unlink();
+    }
+    mDevice.reset();
+}
+
+void GpuContext::forget(gpu::ResourceLink* r) {
+    if (mProgram == r) mProgram = nullptr;
+    for (auto& a : mAttributes)
+        if (a.buffer == r) a = {};
+    for (auto& t : mTextures)
+        if (t == r) t = nullptr;
+    if (mTarget == r) {
+        mTarget = nullptr;
+        mTargetDepthStencil = false;
+    }
+}
+
+void GpuContext::checkValid() const {
+    if (!mDevice) throw Error("The GPU context was disposed or lost");
+}
+
+void GpuContext::checkBackBuffer() const {
+    if (!mTarget && mBackBufferWidth == 0) throw Error("configureBackBuffer must be called before drawing");
+}
+
+gpu::PixelRect GpuContext::targetSize() const {
+    if (mTarget) return {0, 0, mTarget->width(), mTarget->height()};
+    return {0, 0, mBackBufferWidth, mBackBufferHeight};
+}
+
+void GpuContext::configureBackBuffer(int width, int height, int antiAlias, bool enableDepthAndStencil,
+                                     bool wantsBestResolution) {
+    (void)wantsBestResolution;
+    checkValid();
+    const int max = maxTextureSize();
+    if (width < 1 || height < 1 || width > max || height > max)
+        throw RangeError("Back buffer size " + std::to_string(width) + " x " + std::to_string(height) +
+                         " is outside 1 to " + std::to_string(max));
+    if (antiAlias < 0) throw RangeError("antiAlias must not be negative");
+    mDevice->configureBackBuffer(width, height, antiAlias, enableDepthAndStencil);
+    mBackBufferWidth = width;
+    mBackBufferHeight = height;
+    mBackBufferDepthStencil = enableDepthAndStencil;
+}
+
+void GpuContext::dispose(bool recreate) {
+    if (!mDevice) return;
+    lose();
+    if (mStage) mStage->contextDisposed(this, recreate);
+}
+
+void GpuContext::setDepthTest(bool depthMask, std::string_view passCompareMode) {
+    checkValid();
+    const CompareMode mode = parseCompareMode(passCompareMode);
+    if (depthMask || mode != CompareMode::Always)
+        throw IllegalOperationError("Depth testing is not supported by this device");
+}
+
+void GpuContext::setCulling(std::string_view triangleFaceToCull) {
+    checkValid();
+    mCulling = parseTriangleFace(triangleFaceToCull);
+}
+
+void GpuContext::clear(double red, double green, double blue, double alpha, double depth, uint32_t stencil,
+                       uint32_t mask) {
+    (void)depth;
+    checkValid();
+    checkBackBuffer();
+    auto unit = [](double v) { return !(v > 0) ? 0.0 : v > 1 ? 1.0 : v; };
+    ClearCall call;
+    call.target = {mTarget ? mTarget->device() : nullptr, mTarget ? mTargetDepthStencil : mBackBufferDepthStencil};
+    call.red = unit(red);
+    call.green = unit(green);
+    call.blue = unit(blue);
+    call.alpha = unit(alpha);
+    call.stencil = uint8_t(stencil);
+    call.color = (mask & CLEAR_COLOR) != 0;
+    call.clearStencil = (mask & CLEAR_STENCIL) != 0;
+    mDevice->clear(call);
+}
+
+void GpuContext::setBlendFactors(std::string_view sourceFactor, std::string_view destinationFactor) {
+    checkValid();
+    const BlendFactor s = parseBlendFactor(sourceFactor);
+    const BlendFactor d = parseBlendFactor(destinationFactor);
+    mSourceFactor = s;
+    mDestinationFactor = d;
+}
+
+void GpuContext::setScissorRectangle(const Rectangle* rectangle) {
+    checkValid();
+    if (rectangle && !(std::isfinite(rectangle->x) && std::isfinite(rectangle->y) && std::isfinite(rectangle->width) &&
+                       std::isfinite(rectangle->height)))
+        throw ArgumentError("The scissor rectangle must be finite");
+    if (rectangle) mScissor = *rectangle;
+    else mScissor.reset();
+}
+
+void GpuContext::setStencilActions(std::string_view triangleFace, std::string_view compareMode,
+                                   std::string_view actionOnBothPass, std::string_view actionOnDepthFail,
+                                   std::string_view actionOnDepthPassStencilFail) {
+    checkValid();
+    const TriangleFace face = parseTriangleFace(triangleFace);
+    StencilFace f;
+    f.compare = parseCompareMode(compareMode);
+    f.onBothPass = parseStencilAction(actionOnBothPass);
+    f.onDepthFail = parseStencilAction(actionOnDepthFail);
+    f.onStencilFail = parseStencilAction(actionOnDepthPassStencilFail);
+    if (face == TriangleFace::Front || face == TriangleFace::FrontAndBack) mStencil.front = f;
+    if (face == TriangleFace::Back || face == TriangleFace::FrontAndBack) mStencil.back = f;
+}
+
+void GpuContext::setStencilReferenceValue(uint32_t referenceValue, uint32_t readMask, uint32_t writeMask) {
+    checkValid();
+    if (referenceValue > 255 || readMask > 255 || writeMask > 255)
+        throw RangeError("Stencil reference value and masks must be within 0 to 255");
+    mStencil.reference = uint8_t(referenceValue);
+    mStencil.readMask = uint8_t(readMask);
+    mStencil.writeMask = uint8_t(writeMask);
+}
+
+void GpuContext::setRenderToTexture(TextureBase* texture, bool enableDepthAndStencil, int antiAlias,
+                                    int surfaceSelector, int colorOutputIndex) {
+    checkValid();
+    TextureBase& t = deref(texture, "texture");
+    if (t.context() != this) throw Error("The render target belongs to another context or was disposed");
+    if (antiAlias < 0) throw RangeError("antiAlias must not be negative");
+    if (surfaceSelector != 0) throw RangeError("surfaceSelector must be 0 for two-dimensional textures");
+    if (colorOutputIndex != 0) throw RangeError("colorOutputIndex must be 0");
+    mTarget = &t;
+    mTargetDepthStencil = enableDepthAndStencil;
+}
+
+void GpuContext::setRenderToBackBuffer() {
+    checkValid();
+    mTarget = nullptr;
+    mTargetDepthStencil = false;
+}
+
+Ref<Program3D> GpuContext::createProgram() {
+    checkValid();
+    return Ref<Program3D>(new Program3D(this));
+}
+
+void GpuContext::setProgram(Program3D* program) {
+    checkValid();
+    if (program && program->context() != this) throw Error("The program belongs to another context or was disposed");
+    mProgram = program;
+}
+
+int GpuContext::constantRegisters(std::string_view programType, float*& file) const {
+    if (programType == "vertex") {
+        file = const_cast<float*>(mVertexConstants.data());
+        return NUM_VERTEX_CONSTANTS;
+    }
+    if (programType == "fragment") {
+        file = const_cast<float*>(mFragmentConstants.data());
+        return NUM_FRAGMENT_CONSTANTS;
+    }
+    throw ArgumentError("Invalid program type: \"" + std::string(programType) + "\"");
+}
+
+void GpuContext::writeConstants(float* file, int fileSize, int firstRegister, int numRegisters, const double* values) {
+    if (firstRegister < 0 || numRegisters < 0 || int64_t(firstRegister) + numRegisters > fileSize)
+        throw RangeError("Constant registers " + std::to_string(firstRegister) + " to " +
+                         std::to_string(int64_t(firstRegister) + numRegisters - 1) + " are outside 0 to " +
+                         std::to_string(fileSize - 1));
+    for (int i = 0; i < numRegisters * 4; ++i) file[firstRegister * 4 + i] = float(values[i]);
+}
+
+void GpuContext::setProgramConstantsFromVector(std::string_view programType, int firstRegister,
+                                               std::span<const double> data, int numRegisters) {
+    checkValid();
+    float* file = nullptr;
+    const int size = constantRegisters(programType, file);
+    if (numRegisters == -1) numRegisters = int(data.size() / 4);
+    if (numRegisters < 0 || data.size() < size_t(numRegisters) * 4)
+        throw RangeError("The data holds fewer than " + std::to_string(numRegisters) + " registers");
+    writeConstants(file, size, firstRegister, numRegisters, data.data());
+}
+
+void GpuContext::setProgramConstantsFromMatrix(std::string_view programType, int firstRegister, const Matrix3D& matrix,
+                                               bool transposedMatrix) {
+    checkValid();
+    float* file = nullptr;
+    const int size = constantRegisters(programType, file);
+    // Register i holds row i when transposed: raw[i], raw[4 + i], raw[8 + i], raw[12 + i].
+    double values[16];
+    const auto& raw = matrix.rawData();
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c) values[r * 4 + c] = transposedMatrix ? raw[size_t(c * 4 + r)] : raw[size_t(r * 4 + c)];
+    writeConstants(file, size, firstRegister, 4, values);
+}
+
+Ref<VertexBuffer3D> GpuContext::createVertexBuffer(int numVertices, int data32PerVertex, std::string_view bufferUsage) {
+    checkValid();
+    checkBufferUsage(bufferUsage);
+    if (numVertices < 1 || numVertices > 65536)
+        throw RangeError("A vertex buffer holds 1 to 65536 vertices, not " + std::to_string(numVertices));
+    if (data32PerVertex < 1 || data32PerVertex > 64)
+        throw RangeError("A vertex holds 1 to 64 values, not " + std::to_string(data32PerVertex));
+    Ref<VertexBuffer3D> b(new VertexBuffer3D(this, numVertices, data32PerVertex));
+    b->mDevice = mDevice->createVertexBuffer(numVertices, data32PerVertex);
+    return b;
+}
+
+Ref<IndexBuffer3D> GpuContext::createIndexBuffer(int numIndices, std::string_view bufferUsage) {
+    checkValid();
+    checkBufferUsage(bufferUsage);
+    if (numIndices < 1 || numIndices > 524287)
+        throw RangeError("An index buffer holds 1 to 524287 indices, not " + std::to_string(numIndices));
+    Ref<IndexBuffer3D> b(new IndexBuffer3D(this, numIndices));
+    b->mDevice = mDevice->createIndexBuffer(numIndices);
+    return b;
+}
+
+void GpuContext::setVertexBufferAt(int index, VertexBuffer3D* buffer, int bufferOffset, std::string_view format) {
+    checkValid();
+    if (index < 0 || index >= NUM_ATTRIBUTES)
+        throw RangeError("Vertex attribute " + std::to_string(index) + " is outside 0 to 7");
+    const VertexFormat f = parseVertexFormat(format);
+    if (!buffer) {
+        mAttributes[size_t(index)] = {};
+        return;
+    }
+    if (buffer->context() != this) throw Error("The vertex buffer belongs to another context or was disposed");
+    if (bufferOffset < 0 || bufferOffset + formatWidth(f) > buffer->data32PerVertex())
+        throw RangeError("Offset " + std::to_string(bufferOffset) + " with format \"" + std::string(format) +
+                         "\" does not fit a vertex of " + std::to_string(buffer->data32PerVertex()) + " values");
+    mAttributes[size_t(index)] = {buffer, bufferOffset, f};
+}
+
+void GpuContext::setTextureAt(int sampler, TextureBase* texture) {
+    checkValid();
+    if (sampler < 0 || sampler >= NUM_SAMPLERS)
+        throw RangeError("Sampler " + std::to_string(sampler) + " is outside 0 to 7");
+    if (texture && texture->context() != this) throw Error("The texture belongs to another context or was disposed");
+    mTextures[size_t(sampler)] = texture;
+}
+
+void GpuContext::drawTriangles(IndexBuffer3D* indexBuffer, int firstIndex, int numTriangles) {
+    checkValid();
+    checkBackBuffer();
+    IndexBuffer3D& ib = deref(indexBuffer, "indexBuffer");
+    if (ib.context() != this) throw Error("The index buffer belongs to another context or was disposed");
+    if (!mProgram) throw Error("drawTriangles needs a program (setProgram)");
+    if (!mProgram->uploaded()) throw Error("drawTriangles: the program has no code (upload)");
+    if (firstIndex < 0 || firstIndex > ib.numIndices())
+        throw RangeError("firstIndex " + std::to_string(firstIndex) + " is outside the index buffer");
+    if (numTriangles == -1) numTriangles = (ib.numIndices() - firstIndex) / 3;
+    if (numTriangles < 0 || int64_t(firstIndex) + int64_t(numTriangles) * 3 > ib.numIndices())
+        throw RangeError(std::to_string(numTriangles) + " triangles from index " + std::to_string(firstIndex) +
+                         " exceed the index buffer of " + std::to_string(ib.numIndices()));
+
+    DrawCall call;
+    const ShaderCode& vs = mProgram->vertexCode();
+    const ShaderCode& fs = mProgram->fragmentCode();
+    int vertexLimit = 65536;
+    for (int i = 0; i < NUM_ATTRIBUTES; ++i) {
+        const Attribute& a = mAttributes[size_t(i)];
+        if (!(vs.attributesRead & (1u << i))) continue;
+        if (!a.buffer) throw Error("The program reads va" + std::to_string(i) + ", which has no vertex buffer");
+        vertexLimit = std::min(vertexLimit, a.buffer->numVertices());
+        call.attributes[size_t(i)] = {a.buffer->mDevice.get(), a.offset, a.format};
+    }
+    for (int i = 0; i < NUM_SAMPLERS; ++i) {
+        if (!(fs.samplersRead & (1u << i))) continue;
+        TextureBase* t = mTextures[size_t(i)];
+        if (!t) throw Error("The program samples fs" + std::to_string(i) + ", which has no texture");
+        if (t == mTarget)
+            throw Error("fs" + std::to_string(i) + " samples the texture that is the current render target");
+        call.textures[size_t(i)] = t->device();
+    }
+    for (const Instruction& ins : fs.code)
+        if (ins.op == Opcode::Tex && ins.state.format != SamplerFormat::Rgba)
+            throw Error("fs" + std::to_string(ins.sampler) + " expects compressed or video data, which bgra textures are not");
+    if (numTriangles > 0 && ib.maxIndex(firstIndex, numTriangles * 3) >= uint32_t(vertexLimit))
+        throw RangeError("An index reaches past the " + std::to_string(vertexLimit) + " vertices of the bound buffers");
+
+    call.program = mProgram->mDevice.get();
+    call.vertexConstants = mVertexConstants.data();
+    call.fragmentConstants = mFragmentConstants.data();
+    call.indexBuffer = ib.mDevice.get();
+    call.firstIndex = firstIndex;
+    call.numTriangles = numTriangles;
+    call.target = {mTarget ? mTarget->device() : nullptr, mTarget ? mTargetDepthStencil : mBackBufferDepthStencil};
+    call.sourceFactor = mSourceFactor;
+    call.destinationFactor = mDestinationFactor;
+    call.stencil = mStencil;
+    call.culling = mCulling;
+    if (mScissor) {
+        // Whole pixels, cut to the target; nothing is drawn when nothing is left.
+        const gpu::PixelRect size = targetSize();
+        const double x0 = std::max(0.0, mathRound(mScissor->x)), y0 = std::max(0.0, mathRound(mScissor->y));
+        const double x1 = std::min(double(size.width), mathRound(mScissor->x + mScissor->width));
+        const double y1 = std::min(double(size.height), mathRound(mScissor->y + mScissor->height));
+        if (!(x1 > x0) || !(y1 > y0)) return;
+        call.scissor = gpu::PixelRect{int(x0), int(y0), int(x1 - x0), int(y1 - y0)};
+    }
+    if (numTriangles == 0) return;
+    const bool inRange = mDevice->drawTriangles(call);
+    if (!inRange && mEnableErrorChecking)
+        throw RangeError("A relative constant read fell outside the vertex constants (it read zeros)");
+}
+
+Ref<Texture> GpuContext::createTexture(int width, int height, std::string_view format, bool optimizeForRenderToTexture,
+                                       int streamingLevels) {
+    checkValid();
+    checkTextureFormat(format);
+    const int max = maxTextureSize();
+    if (!isPowerOfTwo(width) || !isPowerOfTwo(height) || width > max || height > max)
+        throw ArgumentError("Texture size " + std::to_string(width) + " x " + std::to_string(height) +
+                            " must be powers of two from 1 to " + std::to_string(max));
+    const int levels = levelCount(width, height);
+    if (streamingLevels < 0 || streamingLevels >= levels)
+        throw RangeError("streamingLevels must be within 0 to " + std::to_string(levels - 1));
+    Ref<Texture> t(new Texture(this, TextureKind::Texture, width, height, levels, optimizeForRenderToTexture));
+    t->mDevice = mDevice->createTexture(TextureKind::Texture, width, height, levels);
+    return t;
+}
+
+Ref<RectangleTexture> GpuContext::createRectangleTexture(int width, int height, std::string_view format,
+                                                         bool optimizeForRenderToTexture) {
+    checkValid();
+    checkTextureFormat(format);
+    const int max = maxTextureSize();
+    if (width < 1 || height < 1 || width > max || height > max)
+        throw ArgumentError("Rectangle texture size " + std::to_string(width) + " x " + std::to_string(height) +
+                            " must be within 1 to " + std::to_string(max));
+    Ref<RectangleTexture> t(
+        new RectangleTexture(this, TextureKind::Rectangle, width, height, 1, optimizeForRenderToTexture));
+    t->mDevice = mDevice->createTexture(TextureKind::Rectangle, width, height, 1);
+    return t;
+}
+
+Ref<TextureBase> GpuContext::createVideoTexture() {
+    checkValid();
+    throw IllegalOperationError("Video textures are not supported by this device");
+}
+
+void GpuContext::present() {
+    checkValid();
+    checkBackBuffer();
+    mDevice->present(mStage ? int(mStage->x()) : 0, mStage ? int(mStage->y()) : 0);
+}
+
+void GpuContext::drawToBitmapData(BitmapData* destination) {
+    checkValid();
+    BitmapData& dest = deref(destination, "destination");
+    if (mBackBufferWidth == 0) throw Error("configureBackBuffer must be called before drawToBitmapData");
+    if (dest.width() < mBackBufferWidth || dest.height() < mBackBufferHeight)
+        throw ArgumentError("The bitmap (" + std::to_string(dest.width()) + " x " + std::to_string(dest.height()) +
+                            ") is smaller than the back buffer (" + std::to_string(mBackBufferWidth) + " x " +
+                            std::to_string(mBackBufferHeight) + ")");
+    std::vector<uint32_t> frame(size_t(mBackBufferWidth) * size_t(mBackBufferHeight));
+    mDevice->readBackBuffer(frame.data());
+    uint32_t* out = dest.pixels();
+    const bool transparent = dest.transparent();
+    for (int y = 0; y < mBackBufferHeight; ++y)
+        for (int x = 0; x < mBackBufferWidth; ++x) {
+            const uint32_t argb = unpremultiply(frame[size_t(y) * mBackBufferWidth + x]);
+            out[size_t(y) * dest.width() + x] = transparent ? argb : (argb | 0xFF000000u);
+        }
+}
+
+}  // namespace platform

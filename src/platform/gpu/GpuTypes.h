@@ -1,0 +1,67 @@
+#pragma once
+// The names the GPU interface takes as strings, as enums, and their parsing. An unknown name is an
+// ArgumentError that quotes it.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+enum class BlendFactor : uint8_t {
+    One,
+    Zero,
+    SourceAlpha,
+    OneMinusSourceAlpha,
+    SourceColor,
+    OneMinusSourceColor,
+    DestinationAlpha,
+    OneMinusDestinationAlpha,
+    DestinationColor,
+    OneMinusDestinationColor,
+};
+
+enum class CompareMode : uint8_t { Always, Never, Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual };
+
+enum class StencilAction : uint8_t {
+    Keep,
+    Zero,
+    Invert,
+    Set,
+    IncrementSaturate,
+    DecrementSaturate,
+    IncrementWrap,
+    DecrementWrap,
+};
+
+enum class TriangleFace : uint8_t { None, Front, Back, FrontAndBack };
+
+enum class VertexFormat : uint8_t { Float1, Float2, Float3, Float4, Bytes4 };
+
+// The context profiles, from the most capable to the least.
+enum class Profile : uint8_t {
+    StandardExtended,
+    Standard,
+    StandardConstrained,
+    BaselineExtended,
+    Baseline,
+    BaselineConstrained,
+};
+
+namespace gpu {
+
+BlendFactor parseBlendFactor(std::string_view name);
+CompareMode parseCompareMode(std::string_view name);
+StencilAction parseStencilAction(std::string_view name);
+TriangleFace parseTriangleFace(std::string_view name);
+VertexFormat parseVertexFormat(std::string_view name);
+Profile parseProfile(std::string_view name);
+const char* profileName(Profile p);
+
+// 32-bit values one vertex attribute of this format takes.
+int formatWidth(VertexFormat f);
+// The largest texture side the profile allows.
+int maxTextureSize(Profile p);
+
+}  // namespace gpu
+}  // namespace platform

@@ -1,0 +1,449 @@
+// Clipping, triangle set-up and filling.
+//
+// Positions are snapped to 1/256 pixel and covered pixels found with exact 64-bit edge functions
+// and a top-left fill rule, so that triangles sharing an edge neither overlap nor leave a gap.
+// Varyings are evaluated per pixel from the exact edge values: directly as planes when the three
+// vertices have the same w (all 2D content), perspective-correctly otherwise. The interpreter and
+// the fast paths call the same evaluation, sampling, quantising and blending code.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/gpu/soft/SoftInternal.h"
+
+namespace platform::gpu::soft {
+
+namespace {
+
+constexpr int MAX_FLOATS = 4 + 4 * NUM_VARYINGS;
+// Beyond this many times w the clip-space x and y are clipped; inside it the fixed-point set-up
+// has room enough (a 4096-pixel target stays below 2^26 sub-pixel units).
+constexpr double GUARD = 128.0;
+constexpr double MIN_W = 1e-6;
+
+int64_t floorDiv(int64_t a, int64_t b) {  // b > 0
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+int64_t ceilDiv(int64_t a, int64_t b) { return -floorDiv(-a, b); }
+
+struct Plane {
+    double base, dfdx, dfdy;  // affine: the value at the box's first pixel and its steps
+    double f[3];              // perspective: the vertex values
+    double nx, ny;            // perspective: Σ gx_i f_i, Σ gy_i f_i
+};
+
+struct Setup {
+    int64_t edx[3], edy[3], xa[3], ya[3], bias[3];
+    int px0, px1, py0, py1;  // the triangle's pixel box, before the scissor
+    bool front, affine;
+    double k[3], gx[3], gy[3], Dx, Dy;
+    int comps;  // interpolated components
+    Plane planes[4 * NUM_VARYINGS];
+};
+
+// Values and derivatives of every interpolated component at one pixel.
+struct PixelVaryings {
+    float values[4 * NUM_VARYINGS];
+    float dx[4 * NUM_VARYINGS];
+    float dy[4 * NUM_VARYINGS];
+};
+
+// The one evaluation of varyings, shared by the interpreter and the fast paths.
+struct Evaluator {
+    const Setup& t;
+    double rowBase[4 * NUM_VARYINGS];
+    double rowDy = 0;
+    // Per pixel (perspective): the weights and 1 / their sum.
+    double q[3] = {0, 0, 0}, r = 0;
+
+    explicit Evaluator(const Setup& setup) : t(setup) {}
+
+    void beginRow(int py, int comps) {
+        rowDy = double(py - t.py0);
+        if (t.affine)
+            for (int c = 0; c < comps; ++c) rowBase[c] = t.planes[c].base + t.planes[c].dfdy * rowDy;
+    }
+    void beginPixel(const int64_t e[3]) {
+        if (t.affine) return;
+        for (int i = 0; i < 3; ++i) q[i] = double(e[i]) * t.k[i];
+        r = 1.0 / (q[0] + q[1] + q[2]);
+    }
+    double value(int c, int px) const {
+        const Plane& p = t.planes[c];
+        if (t.affine) return rowBase[c] + p.dfdx * double(px - t.px0);
+        return (q[0] * p.f[0] + q[1] * p.f[1] + q[2] * p.f[2]) * r;
+    }
+    // The derivatives of component c, given its value f at this pixel.
+    float dfdx(int c, double f) const {
+        const Plane& p = t.planes[c];
+        return t.affine ? float(p.dfdx) : float((p.nx - f * t.Dx) * r);
+    }
+    float dfdy(int c, double f) const {
+        const Plane& p = t.planes[c];
+        return t.affine ? float(p.dfdy) : float((p.ny - f * t.Dy) * r);
+    }
+};
+
+enum class BlendKind { Replace, Over, Generic };
+
+template <BlendKind B>
+inline uint32_t blend(uint32_t src, uint32_t dst, BlendFactor sf, BlendFactor df) {
+    if constexpr (B == BlendKind::Replace) {
+        return src;
+    } else if constexpr (B == BlendKind::Over) {
+        // blendPixel for (one, oneMinusSourceAlpha), written out.
+        const uint32_t ia = 255 - (src >> 24);
+        uint32_t out = 0;
+        for (int k = 0; k < 32; k += 8) {
+            const uint32_t t = ((src >> k) & 0xFF) * 255 + ((dst >> k) & 0xFF) * ia;
+            out |= std::min(255u, (t + 127) / 255) << k;
+        }
+        return out;
+    } else {
+        return blendPixel(src, dst, sf, df);
+    }
+}
+
+inline bool stencilPasses(CompareMode m, uint32_t ref, uint32_t value) {
+    switch (m) {
+        case CompareMode::Always: return true;
+        case CompareMode::Never: return false;
+        case CompareMode::Equal: return ref == value;
+        case CompareMode::NotEqual: return ref != value;
+        case CompareMode::Less: return ref < value;
+        case CompareMode::LessEqual: return ref <= value;
+        case CompareMode::Greater: return ref > value;
+        case CompareMode::GreaterEqual: return ref >= value;
+    }
+    return true;
+}
+
+inline void stencilApply(StencilAction a, uint8_t& s, uint8_t ref, uint8_t writeMask) {
+    uint8_t v = s;
+    switch (a) {
+        case StencilAction::Keep: return;
+        case StencilAction::Zero: v = 0; break;
+        case StencilAction::Invert: v = uint8_t(~s); break;
+        case StencilAction::Set: v = ref; break;
+        case StencilAction::IncrementSaturate: v = s == 255 ? 255 : uint8_t(s + 1); break;
+        case StencilAction::DecrementSaturate: v = s == 0 ? 0 : uint8_t(s - 1); break;
+        case StencilAction::IncrementWrap: v = uint8_t(s + 1); break;
+        case StencilAction::DecrementWrap: v = uint8_t(s - 1); break;
+    }
+    s = uint8_t((s & ~writeMask) | (v & writeMask));
+}
+
+// Walks the covered pixels of a set-up triangle inside the scissor and runs the pixel pipeline:
+// stencil test, shading, stencil update, blending.
+template <BlendKind B, bool Stencil, class Shader>
+void fill(const Setup& t, const DrawState& s, Shader& shader) {
+    const int y0 = std::max(t.py0, s.clipY0), y1 = std::min(t.py1, s.clipY1 - 1);
+    const int bx0 = std::max(t.px0, s.clipX0), bx1 = std::min(t.px1, s.clipX1 - 1);
+    if (y0 > y1 || bx0 > bx1) return;
+    const StencilFace& face = t.front ? s.stencil.front : s.stencil.back;
+    const uint8_t ref = s.stencil.reference, readMask = s.stencil.readMask, writeMask = s.stencil.writeMask;
+    int64_t sx[3];
+    for (int i = 0; i < 3; ++i) sx[i] = -256 * t.edy[i];
+
+    for (int py = y0; py <= y1; ++py) {
+        int64_t c[3];
+        int64_t lo = bx0, hi = bx1;
+        for (int i = 0; i < 3; ++i) {
+            c[i] = t.edx[i] * (256 * int64_t(py) + 128 - t.ya[i]) - t.edy[i] * (128 - t.xa[i]);
+            const int64_t cb = c[i] + t.bias[i];
+            if (sx[i] > 0) lo = std::max(lo, ceilDiv(-cb, sx[i]));
+            else if (sx[i] < 0) hi = std::min(hi, floorDiv(cb, -sx[i]));
+            else if (cb < 0) hi = lo - 1;
+        }
+        if (lo > hi) continue;
+        shader.beginRow(py);
+        int64_t e[3];
+        for (int i = 0; i < 3; ++i) e[i] = c[i] + sx[i] * lo;
+        const size_t rowStart = size_t(py) * size_t(s.target.width);
+        uint32_t* color = s.target.color + rowStart;
+        uint8_t* stencil = Stencil ? s.target.stencil + rowStart : nullptr;
+        for (int px = int(lo); px <= int(hi); ++px, e[0] += sx[0], e[1] += sx[1], e[2] += sx[2]) {
+            if constexpr (Stencil) {
+                if (!stencilPasses(face.compare, ref & readMask, stencil[px] & readMask)) {
+                    stencilApply(face.onStencilFail, stencil[px], ref, writeMask);
+                    continue;
+                }
+            }
+            uint32_t src;
+            if (!shader.shade(px, e, src)) continue;
+            if constexpr (Stencil) stencilApply(face.onBothPass, stencil[px], ref, writeMask);
+            color[px] = blend<B>(src, color[px], s.sourceFactor, s.destinationFactor);
+        }
+    }
+}
+
+// The interpreter: every varying component evaluated, then the program run.
+struct InterpretShader {
+    const DrawState& s;
+    const Setup& t;
+    Evaluator ev;
+    PixelVaryings pv;
+    bool derivatives;
+
+    InterpretShader(const DrawState& st, const Setup& su)
+        : s(st), t(su), ev(su), derivatives(st.program->needsDerivatives) {}
+    void beginRow(int py) { ev.beginRow(py, t.comps); }
+    bool shade(int px, const int64_t e[3], uint32_t& out) {
+        ev.beginPixel(e);
+        for (int c = 0; c < t.comps; ++c) {
+            const double f = ev.value(c, px);
+            pv.values[c] = float(f);
+            if (derivatives) {
+                pv.dx[c] = ev.dfdx(c, f);
+                pv.dy[c] = ev.dfdy(c, f);
+            }
+        }
+        return runFragment(*s.program, s.fragmentConstants, s.textures, {pv.values, pv.dx, pv.dy}, out);
+    }
+};
+
+struct ColorShader {
+    const Setup& t;
+    Evaluator ev;
+    int base;
+    ColorShader(const DrawState& s, const Setup& su)
+        : t(su), ev(su), base(s.program->varyingIndex[size_t(s.program->ffast.colorVarying)] * 4) {}
+    void beginRow(int py) { ev.beginRow(py, t.comps); }
+    bool shade(int px, const int64_t e[3], uint32_t& out) {
+        ev.beginPixel(e);
+        out = packColor(quantize(float(ev.value(base, px))), quantize(float(ev.value(base + 1, px))),
+                        quantize(float(ev.value(base + 2, px))), quantize(float(ev.value(base + 3, px))));
+        return true;
+    }
+};
+
+template <bool Tinted>
+struct TextureShader {
+    const Setup& t;
+    Evaluator ev;
+    const SoftTexture& tex;
+    const SamplerState& state;
+    int coord, color;
+    bool mip;
+    float lambda = -INFINITY;
+
+    TextureShader(const DrawState& s, const Setup& su)
+        : t(su),
+          ev(su),
+          tex(*s.textures[s.program->ffast.sampler]),
+          state(s.program->ffast.state),
+          coord(s.program->varyingIndex[size_t(s.program->ffast.coordVarying)] * 4),
+          color(Tinted ? s.program->varyingIndex[size_t(s.program->ffast.colorVarying)] * 4 : 0),
+          mip(state.mip != SamplerMip::None) {
+        // Planes have constant derivatives: one λ serves the whole triangle.
+        if (mip && t.affine)
+            lambda = textureLambda(tex, state, float(t.planes[coord].dfdx), float(t.planes[coord + 1].dfdx),
+                                   float(t.planes[coord].dfdy), float(t.planes[coord + 1].dfdy));
+    }
+    void beginRow(int py) { ev.beginRow(py, t.comps); }
+    bool shade(int px, const int64_t e[3], uint32_t& out) {
+        ev.beginPixel(e);
+        const double u = ev.value(coord, px), v = ev.value(coord + 1, px);
+        float l = lambda;
+        if (mip && !t.affine)
+            l = textureLambda(tex, state, ev.dfdx(coord, u), ev.dfdx(coord + 1, v), ev.dfdy(coord, u),
+                              ev.dfdy(coord + 1, v));
+        const uint32_t c = sampleTexture(tex, float(u), float(v), state, l);
+        if constexpr (!Tinted) {
+            out = c;
+        } else {
+            // The interpreter's tex then mul, as the same float operations.
+            out = packColor(quantize(unitChannel((c >> 16) & 0xFF) * float(ev.value(color, px))),
+                            quantize(unitChannel((c >> 8) & 0xFF) * float(ev.value(color + 1, px))),
+                            quantize(unitChannel(c & 0xFF) * float(ev.value(color + 2, px))),
+                            quantize(unitChannel(c >> 24) * float(ev.value(color + 3, px))));
+        }
+        return true;
+    }
+};
+
+template <class Shader>
+void fillWith(const Setup& t, const DrawState& s) {
+    Shader shader(s, t);
+    const StencilFace& face = t.front ? s.stencil.front : s.stencil.back;
+    const bool stencil = s.target.stencil &&
+                         !(face.compare == CompareMode::Always && face.onBothPass == StencilAction::Keep);
+    const BlendFactor sf = s.sourceFactor, df = s.destinationFactor;
+    const BlendKind kind = sf == BlendFactor::One && df == BlendFactor::Zero ? BlendKind::Replace
+                           : sf == BlendFactor::One && df == BlendFactor::OneMinusSourceAlpha ? BlendKind::Over
+                                                                                             : BlendKind::Generic;
+    if (stencil) {
+        if (kind == BlendKind::Replace) fill<BlendKind::Replace, true>(t, s, shader);
+        else if (kind == BlendKind::Over) fill<BlendKind::Over, true>(t, s, shader);
+        else fill<BlendKind::Generic, true>(t, s, shader);
+    } else {
+        if (kind == BlendKind::Replace) fill<BlendKind::Replace, false>(t, s, shader);
+        else if (kind == BlendKind::Over) fill<BlendKind::Over, false>(t, s, shader);
+        else fill<BlendKind::Generic, false>(t, s, shader);
+    }
+}
+
+void rasterize(const DrawState& s, const float* v0, const float* v1, const float* v2) {
+    const SoftProgram& p = *s.program;
+    const float* v[3] = {v0, v1, v2};
+    const double W = s.target.width, H = s.target.height;
+    int64_t X[3], Y[3];
+    for (int i = 0; i < 3; ++i) {
+        const double iw = 1.0 / double(v[i][3]);
+        const double sx = (double(v[i][0]) * iw * 0.5 + 0.5) * W;
+        const double sy = (0.5 - double(v[i][1]) * iw * 0.5) * H;
+        X[i] = std::llround(sx * 256.0);
+        Y[i] = std::llround(sy * 256.0);
+    }
+    int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+    if (area == 0) return;
+    Setup t;
+    t.front = area > 0;
+    if (s.culling == TriangleFace::FrontAndBack || (s.culling == TriangleFace::Front && t.front) ||
+        (s.culling == TriangleFace::Back && !t.front))
+        return;
+    if (area < 0) {
+        std::swap(v[1], v[2]);
+        std::swap(X[1], X[2]);
+        std::swap(Y[1], Y[2]);
+        area = -area;
+    }
+    for (int i = 0; i < 3; ++i) {
+        const int a = (i + 1) % 3, b = (i + 2) % 3;
+        t.xa[i] = X[a];
+        t.ya[i] = Y[a];
+        t.edx[i] = X[b] - X[a];
+        t.edy[i] = Y[b] - Y[a];
+        // Top and left edges own the pixel centres that lie exactly on them.
+        const bool topLeft = t.edy[i] < 0 || (t.edy[i] == 0 && t.edx[i] > 0);
+        t.bias[i] = topLeft ? 0 : -1;
+    }
+    const int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
+    const int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
+    t.px0 = int(ceilDiv(minX - 128, 256));
+    t.px1 = int(floorDiv(maxX - 128, 256));
+    t.py0 = int(ceilDiv(minY - 128, 256));
+    t.py1 = int(floorDiv(maxY - 128, 256));
+    if (t.px0 > t.px1 || t.py0 > t.py1) return;
+    if (t.px1 < s.clipX0 || t.px0 >= s.clipX1 || t.py1 < s.clipY0 || t.py0 >= s.clipY1) return;
+
+    t.comps = 4 * p.numVaryings;
+    t.affine = v[0][3] == v[1][3] && v[1][3] == v[2][3];
+    const double invA = 1.0 / double(area);
+    if (t.affine) {
+        // Edge values at the centre of the box's first pixel, and their steps per pixel.
+        double e0[3], ex[3], ey[3];
+        for (int i = 0; i < 3; ++i) {
+            e0[i] = double(t.edx[i] * (256 * int64_t(t.py0) + 128 - t.ya[i]) -
+                           t.edy[i] * (256 * int64_t(t.px0) + 128 - t.xa[i]));
+            ex[i] = double(-256 * t.edy[i]);
+            ey[i] = double(256 * t.edx[i]);
+        }
+        for (int c = 0; c < t.comps; ++c) {
+            const double f0 = v[0][4 + c], f1 = v[1][4 + c], f2 = v[2][4 + c];
+            Plane& pl = t.planes[c];
+            pl.base = (e0[0] * f0 + e0[1] * f1 + e0[2] * f2) * invA;
+            pl.dfdx = (ex[0] * f0 + ex[1] * f1 + ex[2] * f2) * invA;
+            pl.dfdy = (ey[0] * f0 + ey[1] * f1 + ey[2] * f2) * invA;
+        }
+    } else {
+        t.Dx = t.Dy = 0;
+        for (int i = 0; i < 3; ++i) {
+            t.k[i] = 1.0 / (double(v[i][3]) * double(area));
+            t.gx[i] = t.k[i] * double(-256 * t.edy[i]);
+            t.gy[i] = t.k[i] * double(256 * t.edx[i]);
+        }
+        t.Dx = (t.gx[0] + t.gx[1]) + t.gx[2];
+        t.Dy = (t.gy[0] + t.gy[1]) + t.gy[2];
+        for (int c = 0; c < t.comps; ++c) {
+            Plane& pl = t.planes[c];
+            for (int i = 0; i < 3; ++i) pl.f[i] = v[i][4 + c];
+            pl.nx = (t.gx[0] * pl.f[0] + t.gx[1] * pl.f[1]) + t.gx[2] * pl.f[2];
+            pl.ny = (t.gy[0] * pl.f[0] + t.gy[1] * pl.f[1]) + t.gy[2] * pl.f[2];
+        }
+    }
+
+    switch (s.useFastPaths ? p.fastFragment : FastFragment::None) {
+        case FastFragment::Color: fillWith<ColorShader>(t, s); break;
+        case FastFragment::Texture: fillWith<TextureShader<false>>(t, s); break;
+        case FastFragment::TintedTexture: fillWith<TextureShader<true>>(t, s); break;
+        case FastFragment::None: fillWith<InterpretShader>(t, s); break;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clipping
+
+struct ClipVertex {
+    double v[MAX_FLOATS];
+};
+
+double planeDistance(const double* p, int plane) {
+    const double x = p[0], y = p[1], z = p[2], w = p[3];
+    switch (plane) {
+        case 0: return z;                 // near: 0 ≤ z
+        case 1: return w - z;             // far: z ≤ w
+        case 2: return w - MIN_W;         // in front of the eye
+        case 3: return x + GUARD * w;
+        case 4: return GUARD * w - x;
+        case 5: return y + GUARD * w;
+        default: return GUARD * w - y;
+    }
+}
+constexpr int NUM_PLANES = 7;
+
+}  // namespace
+
+void drawTriangle(const DrawState& s, const float* v0, const float* v1, const float* v2) {
+    const int n = 4 + 4 * s.program->numVaryings;
+    const float* in[3] = {v0, v1, v2};
+    unsigned any = 0, all = (1u << NUM_PLANES) - 1;
+    for (const float* v : in) {
+        const double p[4] = {v[0], v[1], v[2], v[3]};
+        unsigned out = 0;
+        for (int k = 0; k < NUM_PLANES; ++k)
+            if (!(planeDistance(p, k) >= 0)) out |= 1u << k;
+        any |= out;
+        all &= out;
+    }
+    if (all) return;
+    if (!any) {
+        rasterize(s, v0, v1, v2);
+        return;
+    }
+
+    // Sutherland–Hodgman against each plane a vertex lies outside of, in clip space, where
+    // straight interpolation of every attribute is right.
+    ClipVertex bufA[3 + NUM_PLANES], bufB[3 + NUM_PLANES];
+    ClipVertex* poly = bufA;
+    ClipVertex* next = bufB;
+    int count = 3;
+    for (int i = 0; i < 3; ++i)
+        for (int k = 0; k < n; ++k) poly[i].v[k] = in[i][k];
+    for (int plane = 0; plane < NUM_PLANES && count > 0; ++plane) {
+        if (!(any & (1u << plane))) continue;
+        int out = 0;
+        for (int i = 0; i < count; ++i) {
+            const ClipVertex& a = poly[i];
+            const ClipVertex& b = poly[(i + 1) % count];
+            const double da = planeDistance(a.v, plane), db = planeDistance(b.v, plane);
+            const bool ina = da >= 0, inb = db >= 0;
+            if (ina) next[out++] = a;
+            if (ina != inb) {
+                const double f = da / (da - db);
+                ClipVertex& c = next[out++];
+                for (int k = 0; k < n; ++k) c.v[k] = a.v[k] + (b.v[k] - a.v[k]) * f;
+            }
+        }
+        std::swap(poly, next);
+        count = out;
+    }
+    if (count < 3) return;
+    float verts[3 + NUM_PLANES][MAX_FLOATS];
+    for (int i = 0; i < count; ++i)
+        for (int k = 0; k < n; ++k) verts[i][k] = float(poly[i].v[k]);
+    for (int i = 1; i + 1 < count; ++i) rasterize(s, verts[0], verts[i], verts[i + 1]);
+}
+
+}  // namespace platform::gpu::soft

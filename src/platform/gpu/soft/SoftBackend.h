@@ -1,0 +1,95 @@
+#pragma once
+// The software reference backend: a deterministic rasterizer that executes the shader bytecode on
+// the CPU. Every golden image and every headless run is drawn with it.
+//
+// It also lets tests stand in for a real device's moods (the control API below): fail a context
+// request, answer one with an error event, change driverInfo, lose the context, count what was
+// drawn and uploaded, and read the presented frame.
+//
+//   auto backend = makeRef<gpu::soft::SoftBackend>();
+//   auto stage = makeRef<GpuStage>(backend);
+//   stage->requestGpuContext("auto", "baselineConstrained");
+//   CompletionQueue::instance().runPending();          // "gpuContextCreate"
+//   ... draw, then stage->gpuContext()->present() ...
+//   Ref<BitmapData> frame = backend->presentedFrame();
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/BitmapData.h"
+#include "platform/gpu/Device.h"
+
+namespace platform::gpu::soft {
+
+struct SoftStats {
+    uint64_t draws = 0;       // drawTriangles calls that reached the device
+    uint64_t triangles = 0;
+    uint64_t clears = 0;
+    uint64_t presents = 0;
+    uint64_t programUploads = 0;
+    uint64_t vertexUploads = 0;
+    uint64_t indexUploads = 0;
+    uint64_t textureUploads = 0;  // one per uploaded level
+};
+
+class SoftDevice;
+
+class SoftBackend : public Backend {
+public:
+    static inline const std::string DRIVER_INFO = "Software (Gloamreach reference rasterizer)";
+
+    SoftBackend();
+    ~SoftBackend() override;
+
+    // --- control API for tests ---
+
+    // The next requestGpuContext throws Error(message) at once.
+    void failNextRequest(std::string message);
+    // The next request that completes dispatches "error" with this id and text instead of a context.
+    void answerNextRequestWithError(int errorID, std::string text);
+    // driverInfo of the current and every later context (until changed again).
+    void setDriverInfo(std::string info);
+    const std::string& driverInfo() const noexcept { return mDriverInfo; }
+    // Loses the current context as a real device would: its driverInfo becomes "Disposed", its
+    // resources refuse further use, and the stage makes a new context between frames
+    // ("gpuContextCreate" again). Nothing when there is no live context.
+    void loseContext();
+    // Runs recognised programs as specialised loops (on by default; the results are the same).
+    void setFastPaths(bool enabled) noexcept { mFastPaths = enabled; }
+    bool fastPaths() const noexcept { return mFastPaths; }
+
+    const SoftStats& stats() const noexcept { return mStats; }
+    void resetStats() noexcept { mStats = {}; }
+
+    // The last presented frame with straight alpha, or null before the first present.
+    Ref<BitmapData> presentedFrame() const;
+    // The last presented frame as stored: premultiplied ARGB, row 0 at the top.
+    const std::vector<uint32_t>& presentedPixels() const noexcept { return mFront; }
+    int presentedWidth() const noexcept { return mFrontWidth; }
+    int presentedHeight() const noexcept { return mFrontHeight; }
+
+    // Where present() hands each frame (a window host copies it to its surface): premultiplied
+    // ARGB pixels, the size, and the stage's x and y.
+    using PresentSink = std::function<void(const uint32_t* pixels, int width, int height, int x, int y)>;
+    void setPresentSink(PresentSink sink) { mSink = std::move(sink); }
+
+    // --- Backend ---
+    void beginRequest(std::string_view renderMode, Profile profile) override;
+    DeviceRequest createDevice(std::string_view renderMode, Profile profile) override;
+
+private:
+    friend class SoftDevice;
+    std::string mDriverInfo = DRIVER_INFO;
+    std::optional<std::string> mFailNext;
+    std::optional<std::pair<int, std::string>> mErrorNext;
+    bool mFastPaths = true;
+    SoftStats mStats;
+    std::vector<uint32_t> mFront;
+    int mFrontWidth = 0, mFrontHeight = 0;
+    PresentSink mSink;
+};
+
+}  // namespace platform::gpu::soft
