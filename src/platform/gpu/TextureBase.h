@@ -1,19 +1,23 @@
 #pragma once
 // GPU textures: power-of-two textures with mip levels, and rectangle textures of any size without
 // them. Both take straight-alpha bitmaps and store them premultiplied; both can be render targets.
+// A texture dispatches "textureReady" when an asynchronous upload completes (the devices have
+// none: compressed and video data are not supported).
 
 #include <memory>
 
 #include "platform/BitmapData.h"
 #include "platform/ByteArray.h"
-#include "platform/Object.h"
+#include "platform/NativeEventDispatcher.h"
 #include "platform/gpu/Device.h"
 #include "platform/gpu/GpuResource.h"
 
 namespace platform {
 
-class TextureBase : public Object, public gpu::ResourceLink {
+class TextureBase : public NativeEventDispatcher, public gpu::ResourceLink {
 public:
+    static inline const std::string TEXTURE_READY = "textureReady";
+
     ~TextureBase() override;
 
     void dispose();

@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
-#include "platform/gpu/soft/SoftInternal.h"
+#include "platform/gpu/soft/Sampling.h"
+#include "platform/gpu/soft/Span.h"
 
 namespace platform::gpu::soft {
 
@@ -49,39 +51,42 @@ struct PixelVaryings {
     float dy[4 * NUM_VARYINGS];
 };
 
-// The one evaluation of varyings, shared by the interpreter and the fast paths.
+// The one evaluation of varyings, shared by the interpreter and the fast paths. On planes a
+// varying is float(row base) + float(slope) × float(px − box x) in float arithmetic; otherwise the
+// perspective-correct mix of the vertex values in double, rounded to float.
 struct Evaluator {
     const Setup& t;
-    double rowBase[4 * NUM_VARYINGS];
-    double rowDy = 0;
+    float rowBase[4 * NUM_VARYINGS];
     // Per pixel (perspective): the weights and 1 / their sum.
     double q[3] = {0, 0, 0}, r = 0;
 
     explicit Evaluator(const Setup& setup) : t(setup) {}
 
     void beginRow(int py, int comps) {
-        rowDy = double(py - t.py0);
+        const double rowDy = double(py - t.py0);
         if (t.affine)
-            for (int c = 0; c < comps; ++c) rowBase[c] = t.planes[c].base + t.planes[c].dfdy * rowDy;
+            for (int c = 0; c < comps; ++c) rowBase[c] = float(t.planes[c].base + t.planes[c].dfdy * rowDy);
     }
     void beginPixel(const int64_t e[3]) {
         if (t.affine) return;
         for (int i = 0; i < 3; ++i) q[i] = double(e[i]) * t.k[i];
         r = 1.0 / (q[0] + q[1] + q[2]);
     }
-    double value(int c, int px) const {
+    double exact(int c) const {
         const Plane& p = t.planes[c];
-        if (t.affine) return rowBase[c] + p.dfdx * double(px - t.px0);
         return (q[0] * p.f[0] + q[1] * p.f[1] + q[2] * p.f[2]) * r;
     }
-    // The derivatives of component c, given its value f at this pixel.
-    float dfdx(int c, double f) const {
-        const Plane& p = t.planes[c];
-        return t.affine ? float(p.dfdx) : float((p.nx - f * t.Dx) * r);
+    float value(int c, int px) const {
+        if (t.affine) return rowBase[c] + float(t.planes[c].dfdx) * float(px - t.px0);
+        return float(exact(c));
     }
-    float dfdy(int c, double f) const {
+    float dfdx(int c) const {
         const Plane& p = t.planes[c];
-        return t.affine ? float(p.dfdy) : float((p.ny - f * t.Dy) * r);
+        return t.affine ? float(p.dfdx) : float((p.nx - exact(c) * t.Dx) * r);
+    }
+    float dfdy(int c) const {
+        const Plane& p = t.planes[c];
+        return t.affine ? float(p.dfdy) : float((p.ny - exact(c) * t.Dy) * r);
     }
 };
 
@@ -92,14 +97,7 @@ inline uint32_t blend(uint32_t src, uint32_t dst, BlendFactor sf, BlendFactor df
     if constexpr (B == BlendKind::Replace) {
         return src;
     } else if constexpr (B == BlendKind::Over) {
-        // blendPixel for (one, oneMinusSourceAlpha), written out.
-        const uint32_t ia = 255 - (src >> 24);
-        uint32_t out = 0;
-        for (int k = 0; k < 32; k += 8) {
-            const uint32_t t = ((src >> k) & 0xFF) * 255 + ((dst >> k) & 0xFF) * ia;
-            out |= std::min(255u, (t + 127) / 255) << k;
-        }
-        return out;
+        return blendOver(src, dst);
     } else {
         return blendPixel(src, dst, sf, df);
     }
@@ -134,6 +132,22 @@ inline void stencilApply(StencilAction a, uint8_t& s, uint8_t ref, uint8_t write
     s = uint8_t((s & ~writeMask) | (v & writeMask));
 }
 
+// The covered pixels [lo, hi] of row py inside [bx0, bx1], and the edge values c at px = 0 of
+// the row. False when the row has none.
+inline bool rowSpan(const Setup& t, int py, int bx0, int bx1, int64_t c[3], int& lo, int& hi) {
+    int64_t l = bx0, h = bx1;
+    for (int i = 0; i < 3; ++i) {
+        c[i] = t.edx[i] * (256 * int64_t(py) + 128 - t.ya[i]) - t.edy[i] * (128 - t.xa[i]);
+        const int64_t cb = c[i] + t.bias[i], sx = -256 * t.edy[i];
+        if (sx > 0) l = std::max(l, ceilDiv(-cb, sx));
+        else if (sx < 0) h = std::min(h, floorDiv(cb, -sx));
+        else if (cb < 0) return false;
+    }
+    lo = int(l);
+    hi = int(h);
+    return l <= h;
+}
+
 // Walks the covered pixels of a set-up triangle inside the scissor and runs the pixel pipeline:
 // stencil test, shading, stencil update, blending.
 template <BlendKind B, bool Stencil, class Shader>
@@ -148,22 +162,15 @@ void fill(const Setup& t, const DrawState& s, Shader& shader) {
 
     for (int py = y0; py <= y1; ++py) {
         int64_t c[3];
-        int64_t lo = bx0, hi = bx1;
-        for (int i = 0; i < 3; ++i) {
-            c[i] = t.edx[i] * (256 * int64_t(py) + 128 - t.ya[i]) - t.edy[i] * (128 - t.xa[i]);
-            const int64_t cb = c[i] + t.bias[i];
-            if (sx[i] > 0) lo = std::max(lo, ceilDiv(-cb, sx[i]));
-            else if (sx[i] < 0) hi = std::min(hi, floorDiv(cb, -sx[i]));
-            else if (cb < 0) hi = lo - 1;
-        }
-        if (lo > hi) continue;
+        int lo, hi;
+        if (!rowSpan(t, py, bx0, bx1, c, lo, hi)) continue;
         shader.beginRow(py);
         int64_t e[3];
         for (int i = 0; i < 3; ++i) e[i] = c[i] + sx[i] * lo;
         const size_t rowStart = size_t(py) * size_t(s.target.width);
         uint32_t* color = s.target.color + rowStart;
         uint8_t* stencil = Stencil ? s.target.stencil + rowStart : nullptr;
-        for (int px = int(lo); px <= int(hi); ++px, e[0] += sx[0], e[1] += sx[1], e[2] += sx[2]) {
+        for (int px = lo; px <= hi; ++px, e[0] += sx[0], e[1] += sx[1], e[2] += sx[2]) {
             if constexpr (Stencil) {
                 if (!stencilPasses(face.compare, ref & readMask, stencil[px] & readMask)) {
                     stencilApply(face.onStencilFail, stencil[px], ref, writeMask);
@@ -175,6 +182,69 @@ void fill(const Setup& t, const DrawState& s, Shader& shader) {
             if constexpr (Stencil) stencilApply(face.onBothPass, stencil[px], ref, writeMask);
             color[px] = blend<B>(src, color[px], s.sourceFactor, s.destinationFactor);
         }
+    }
+}
+
+// The fast texture path over planes (all 2D content) without stencil work: whole rows at a time,
+// with the level or levels chosen once per triangle. It performs exactly the operations of
+// TextureShader (evaluation, sampleTexture, blend) pixel by pixel.
+template <BlendKind B, bool RepeatU, bool RepeatV, bool Linear, bool TwoLevels>
+void fillTexturePlanes(const Setup& t, const DrawState& s, int coord, const LevelChoice& levels) {
+    const int y0 = std::max(t.py0, s.clipY0), y1 = std::min(t.py1, s.clipY1 - 1);
+    const int bx0 = std::max(t.px0, s.clipX0), bx1 = std::min(t.px1, s.clipX1 - 1);
+    if (y0 > y1 || bx0 > bx1) return;
+    const Plane &pu = t.planes[coord], &pv = t.planes[coord + 1];
+    const TexLevel& l0 = *levels.first;
+    const TexLevel& l1 = TwoLevels ? *levels.second : l0;
+    auto sample = [](const TexLevel& l, float u, float v) {
+        const float sx = float(l.width * 256), sy = float(l.height * 256);
+        if constexpr (Linear)
+            return bilinearTexel<RepeatU, RepeatV>(l, texelFixed(u, sx, 128.0f), texelFixed(v, sy, 128.0f));
+        else
+            return nearestTexel<RepeatU, RepeatV>(l, texelFixed(u, sx, 0.0f), texelFixed(v, sy, 0.0f));
+    };
+    for (int py = y0; py <= y1; ++py) {
+        int64_t c[3];
+        int lo, hi;
+        if (!rowSpan(t, py, bx0, bx1, c, lo, hi)) continue;
+        // Evaluator::value, row by row.
+        const double rowDy = double(py - t.py0);
+        const float bu = float(pu.base + pu.dfdy * rowDy), bv = float(pv.base + pv.dfdy * rowDy);
+        const float du = float(pu.dfdx), dv = float(pv.dfdx);
+        uint32_t* color = s.target.color + size_t(py) * size_t(s.target.width);
+        int px = lo;
+        if constexpr (Linear && !TwoLevels && RepeatU == RepeatV && B != BlendKind::Generic)
+            px = fillTextureSpanWide({&l0, bu, bv, du, dv, lo, hi, t.px0, color, RepeatU, B == BlendKind::Over});
+        for (; px <= hi; ++px) {
+            const float d = float(px - t.px0);
+            const float u = bu + du * d, v = bv + dv * d;
+            uint32_t texel = sample(l0, u, v);
+            if constexpr (TwoLevels) texel = gather(lerp8(spread(texel), spread(sample(l1, u, v)), levels.weight));
+            color[px] = blend<B>(texel, color[px], s.sourceFactor, s.destinationFactor);
+        }
+    }
+}
+
+template <BlendKind B, bool RepeatU, bool RepeatV>
+void fillTexturePlanes(const Setup& t, const DrawState& s, int coord, const LevelChoice& levels, bool linear) {
+    if (linear) {
+        if (levels.second) fillTexturePlanes<B, RepeatU, RepeatV, true, true>(t, s, coord, levels);
+        else fillTexturePlanes<B, RepeatU, RepeatV, true, false>(t, s, coord, levels);
+    } else {
+        if (levels.second) fillTexturePlanes<B, RepeatU, RepeatV, false, true>(t, s, coord, levels);
+        else fillTexturePlanes<B, RepeatU, RepeatV, false, false>(t, s, coord, levels);
+    }
+}
+
+template <BlendKind B>
+void fillTexturePlanes(const Setup& t, const DrawState& s, int coord, const LevelChoice& levels,
+                       const SamplerState& state) {
+    const bool linear = state.filter == SamplerFilter::Linear;
+    switch (state.wrap) {
+        case SamplerWrap::Clamp: fillTexturePlanes<B, false, false>(t, s, coord, levels, linear); break;
+        case SamplerWrap::Repeat: fillTexturePlanes<B, true, true>(t, s, coord, levels, linear); break;
+        case SamplerWrap::ClampURepeatV: fillTexturePlanes<B, false, true>(t, s, coord, levels, linear); break;
+        case SamplerWrap::RepeatUClampV: fillTexturePlanes<B, true, false>(t, s, coord, levels, linear); break;
     }
 }
 
@@ -192,11 +262,10 @@ struct InterpretShader {
     bool shade(int px, const int64_t e[3], uint32_t& out) {
         ev.beginPixel(e);
         for (int c = 0; c < t.comps; ++c) {
-            const double f = ev.value(c, px);
-            pv.values[c] = float(f);
+            pv.values[c] = ev.value(c, px);
             if (derivatives) {
-                pv.dx[c] = ev.dfdx(c, f);
-                pv.dy[c] = ev.dfdy(c, f);
+                pv.dx[c] = ev.dfdx(c);
+                pv.dy[c] = ev.dfdy(c);
             }
         }
         return runFragment(*s.program, s.fragmentConstants, s.textures, {pv.values, pv.dx, pv.dy}, out);
@@ -212,8 +281,8 @@ struct ColorShader {
     void beginRow(int py) { ev.beginRow(py, t.comps); }
     bool shade(int px, const int64_t e[3], uint32_t& out) {
         ev.beginPixel(e);
-        out = packColor(quantize(float(ev.value(base, px))), quantize(float(ev.value(base + 1, px))),
-                        quantize(float(ev.value(base + 2, px))), quantize(float(ev.value(base + 3, px))));
+        out = packColor(quantize(ev.value(base, px)), quantize(ev.value(base + 1, px)), quantize(ev.value(base + 2, px)),
+                        quantize(ev.value(base + 3, px)));
         return true;
     }
 };
@@ -244,20 +313,19 @@ struct TextureShader {
     void beginRow(int py) { ev.beginRow(py, t.comps); }
     bool shade(int px, const int64_t e[3], uint32_t& out) {
         ev.beginPixel(e);
-        const double u = ev.value(coord, px), v = ev.value(coord + 1, px);
+        const float u = ev.value(coord, px), v = ev.value(coord + 1, px);
         float l = lambda;
         if (mip && !t.affine)
-            l = textureLambda(tex, state, ev.dfdx(coord, u), ev.dfdx(coord + 1, v), ev.dfdy(coord, u),
-                              ev.dfdy(coord + 1, v));
-        const uint32_t c = sampleTexture(tex, float(u), float(v), state, l);
+            l = textureLambda(tex, state, ev.dfdx(coord), ev.dfdx(coord + 1), ev.dfdy(coord), ev.dfdy(coord + 1));
+        const uint32_t c = sampleTexture(tex, u, v, state, l);
         if constexpr (!Tinted) {
             out = c;
         } else {
             // The interpreter's tex then mul, as the same float operations.
-            out = packColor(quantize(unitChannel((c >> 16) & 0xFF) * float(ev.value(color, px))),
-                            quantize(unitChannel((c >> 8) & 0xFF) * float(ev.value(color + 1, px))),
-                            quantize(unitChannel(c & 0xFF) * float(ev.value(color + 2, px))),
-                            quantize(unitChannel(c >> 24) * float(ev.value(color + 3, px))));
+            out = packColor(quantize(unitChannel((c >> 16) & 0xFF) * ev.value(color, px)),
+                            quantize(unitChannel((c >> 8) & 0xFF) * ev.value(color + 1, px)),
+                            quantize(unitChannel(c & 0xFF) * ev.value(color + 2, px)),
+                            quantize(unitChannel(c >> 24) * ev.value(color + 3, px)));
         }
         return true;
     }
@@ -273,6 +341,15 @@ void fillWith(const Setup& t, const DrawState& s) {
     const BlendKind kind = sf == BlendFactor::One && df == BlendFactor::Zero ? BlendKind::Replace
                            : sf == BlendFactor::One && df == BlendFactor::OneMinusSourceAlpha ? BlendKind::Over
                                                                                              : BlendKind::Generic;
+    if constexpr (std::is_same_v<Shader, TextureShader<false>>) {
+        if (t.affine && !stencil) {
+            const LevelChoice levels = chooseLevels(shader.tex, shader.state.mip, shader.lambda);
+            if (kind == BlendKind::Replace) fillTexturePlanes<BlendKind::Replace>(t, s, shader.coord, levels, shader.state);
+            else if (kind == BlendKind::Over) fillTexturePlanes<BlendKind::Over>(t, s, shader.coord, levels, shader.state);
+            else fillTexturePlanes<BlendKind::Generic>(t, s, shader.coord, levels, shader.state);
+            return;
+        }
+    }
     if (stencil) {
         if (kind == BlendKind::Replace) fill<BlendKind::Replace, true>(t, s, shader);
         else if (kind == BlendKind::Over) fill<BlendKind::Over, true>(t, s, shader);

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/gpu/soft/SoftInternal.h"
+#include "platform/gpu/soft/Sampling.h"
 
 namespace platform::gpu::soft {
 
@@ -40,43 +40,6 @@ void SoftTexture::uploadLevel(int level, const uint32_t* pixels, int stride) {
 // ---------------------------------------------------------------------------------------------
 // Sampling
 
-namespace {
-
-// A texel coordinate in 1/256 texel, kept in a range where every later step stays exact.
-inline int64_t fixed8(double s) {
-    if (!(s == s)) return 0;
-    s = std::clamp(s, -1073741824.0, 1073741824.0);
-    return int64_t(std::floor(s * 256.0));
-}
-
-inline int wrapIndex(int64_t i, int size, bool repeat) {
-    if (repeat) {
-        int64_t m = i % size;
-        return int(m < 0 ? m + size : m);
-    }
-    return int(i < 0 ? 0 : i >= size ? size - 1 : i);
-}
-
-// Spreads ARGB into four 16-bit lanes so that all channels are weighted at once.
-inline uint64_t spread(uint32_t c) {
-    uint64_t v = c;
-    v = (v | v << 16) & 0x0000FFFF0000FFFFull;
-    v = (v | v << 8) & 0x00FF00FF00FF00FFull;
-    return v;
-}
-inline uint32_t gather(uint64_t v) {
-    v &= 0x00FF00FF00FF00FFull;
-    v = (v | v >> 8) & 0x0000FFFF0000FFFFull;
-    v = (v | v >> 16) & 0x00000000FFFFFFFFull;
-    return uint32_t(v);
-}
-// (a·(256 − f) + b·f + 128) >> 8 per channel, f in 0..256.
-inline uint64_t lerp8(uint64_t a, uint64_t b, uint32_t f) {
-    return ((a * (256 - f) + b * f + 0x0080008000800080ull) >> 8) & 0x00FF00FF00FF00FFull;
-}
-
-}  // namespace
-
 float mipLambda(float dudx, float dvdx, float dudy, float dvdy, int w, int h) {
     const double ax = double(dudx) * w, bx = double(dvdx) * h;
     const double ay = double(dudy) * w, by = double(dvdy) * h;
@@ -91,43 +54,22 @@ float textureLambda(const SoftTexture& tex, const SamplerState& state, float dud
 }
 
 uint32_t sampleLevel(const TexLevel& level, float u, float v, SamplerWrap wrap, SamplerFilter filter) {
-    const bool repeatU = wrap == SamplerWrap::Repeat || wrap == SamplerWrap::RepeatUClampV;
-    const bool repeatV = wrap == SamplerWrap::Repeat || wrap == SamplerWrap::ClampURepeatV;
-    const int w = level.width, h = level.height;
-    const uint32_t* t = level.texels.data();
-    if (filter == SamplerFilter::Nearest) {
-        const int x = wrapIndex(fixed8(double(u) * w) >> 8, w, repeatU);
-        const int y = wrapIndex(fixed8(double(v) * h) >> 8, h, repeatV);
-        return t[size_t(y) * w + x];
+    const bool linear = filter == SamplerFilter::Linear;
+    switch (wrap) {
+        case SamplerWrap::Clamp: return sampleAt<false, false>(level, u, v, linear);
+        case SamplerWrap::Repeat: return sampleAt<true, true>(level, u, v, linear);
+        case SamplerWrap::ClampURepeatV: return sampleAt<false, true>(level, u, v, linear);
+        case SamplerWrap::RepeatUClampV: return sampleAt<true, false>(level, u, v, linear);
     }
-    const int64_t fx = fixed8(double(u) * w - 0.5), fy = fixed8(double(v) * h - 0.5);
-    const int64_t ix = fx >> 8, iy = fy >> 8;
-    const uint32_t wx = uint32_t(fx & 255), wy = uint32_t(fy & 255);
-    const int x0 = wrapIndex(ix, w, repeatU), x1 = wrapIndex(ix + 1, w, repeatU);
-    const int y0 = wrapIndex(iy, h, repeatV), y1 = wrapIndex(iy + 1, h, repeatV);
-    const uint32_t* r0 = t + size_t(y0) * w;
-    const uint32_t* r1 = t + size_t(y1) * w;
-    const uint64_t top = lerp8(spread(r0[x0]), spread(r0[x1]), wx);
-    const uint64_t bottom = lerp8(spread(r1[x0]), spread(r1[x1]), wx);
-    return gather(lerp8(top, bottom, wy));
+    return 0;
 }
 
 uint32_t sampleTexture(const SoftTexture& tex, float u, float v, const SamplerState& state, float lambda) {
-    const int maxLevel = int(tex.levels.size()) - 1;
-    if (state.mip == SamplerMip::None || maxLevel == 0 || !(lambda > 0.0f))
-        return sampleLevel(tex.levels[0], u, v, state.wrap, state.filter);
-    if (state.mip == SamplerMip::Nearest) {
-        const int level = std::min(maxLevel, int(std::min(std::floor(lambda + 0.5f), 64.0f)));
-        return sampleLevel(tex.levels[size_t(level)], u, v, state.wrap, state.filter);
-    }
-    const float base = std::min(std::floor(lambda), 64.0f);
-    const int l0 = int(base);
-    if (l0 >= maxLevel) return sampleLevel(tex.levels[size_t(maxLevel)], u, v, state.wrap, state.filter);
-    const uint32_t f = uint32_t((lambda - base) * 256.0f);
-    const uint32_t c0 = sampleLevel(tex.levels[size_t(l0)], u, v, state.wrap, state.filter);
-    if (f == 0) return c0;
-    const uint32_t c1 = sampleLevel(tex.levels[size_t(l0) + 1], u, v, state.wrap, state.filter);
-    return gather(lerp8(spread(c0), spread(c1), std::min(f, 255u)));
+    const LevelChoice c = chooseLevels(tex, state.mip, lambda);
+    const uint32_t c0 = sampleLevel(*c.first, u, v, state.wrap, state.filter);
+    if (!c.second) return c0;
+    const uint32_t c1 = sampleLevel(*c.second, u, v, state.wrap, state.filter);
+    return gather(lerp8(spread(c0), spread(c1), c.weight));
 }
 
 // ---------------------------------------------------------------------------------------------

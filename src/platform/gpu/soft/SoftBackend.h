@@ -26,6 +26,7 @@ namespace platform::gpu::soft {
 
 struct SoftStats {
     uint64_t draws = 0;       // drawTriangles calls that reached the device
+    uint64_t fastDraws = 0;   // those whose fragment program ran as a fast path
     uint64_t triangles = 0;
     uint64_t clears = 0;
     uint64_t presents = 0;

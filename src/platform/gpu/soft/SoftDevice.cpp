@@ -82,6 +82,7 @@ public:
         s.stencil = c.stencil;
         s.culling = c.culling;
         s.useFastPaths = mBackend->mFastPaths;
+        if (s.useFastPaths && prog.fastFragment != FastFragment::None) ++stats.fastDraws;
 
         // Each vertex runs once per draw, however many triangles share it.
         VertexInput in{};

@@ -1,0 +1,108 @@
+// Fill rate of the software GPU on the framework's own image program (untinted, bilinear,
+// mip-mapped, normal premultiplied blending): whole-screen layers of a 640 × 960 screen, and many
+// small quads in one draw. Each runs with the fast paths (argument 1) and interpreted (0); the
+// "pixels" rate is the covered pixels per second. The aim: four full layers in under a third of a
+// 60 Hz frame (about 440 M pixels per second).
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/BitmapData.h"
+#include "platform/gpu/GpuContext.h"
+#include "platform/gpu/soft/SoftBackend.h"
+#include "shader_assembler/ShaderAssembler.h"
+
+namespace {
+
+using namespace platform;
+
+constexpr int W = 640, H = 960;
+
+struct Scene {
+    Ref<gpu::soft::SoftBackend> backend = makeRef<gpu::soft::SoftBackend>();
+    Ref<GpuContext> context;
+    Ref<Program3D> program;
+    Ref<Texture> texture;
+    Ref<VertexBuffer3D> vertices;
+    Ref<IndexBuffer3D> indices;
+    int quads = 0;
+
+    explicit Scene(bool fast) {
+        backend->setFastPaths(fast);
+        context = makeRef<GpuContext>(nullptr, backend->createDevice("auto", Profile::BaselineConstrained).device,
+                                      Profile::BaselineConstrained);
+        context->configureBackBuffer(W, H, 0, true);
+        lumen::ShaderAssembler assembler;
+        program = assembler.assemble2(context.get(), 1, "m44 op, va0, vc1 \nmov v1, va2      \n",
+                                      "tex  oc,  v1, fs0 <2d,clamp,linear,mipnearest> \n");
+        // A 1024 × 1024 atlas with soft-edged, half-transparent content and every mip level.
+        BitmapData bmp(1024, 1024, true, 0);
+        for (int y = 0; y < 1024; ++y)
+            for (int x = 0; x < 1024; ++x)
+                bmp.setPixel32(x, y, uint32_t(((x ^ y) & 0xFF) << 24) | uint32_t(x & 0xFF) << 16 | uint32_t(y & 0xFF) << 8 | 0x40);
+        texture = context->createTexture(1024, 1024, "bgra", false);
+        for (int level = 0; level < texture->numLevels(); ++level) {
+            BitmapData l(std::max(1, 1024 >> level), std::max(1, 1024 >> level), true, 0x80808080);
+            texture->uploadFromBitmapData(level == 0 ? bmp : l, level);
+        }
+    }
+
+    // Quads of w × h pixels laid over the screen row by row, each showing a w × h part of the atlas.
+    void layout(int count, double w, double h) {
+        std::vector<double> data;
+        std::vector<uint32_t> idx;
+        for (int i = 0; i < count; ++i) {
+            const int perRow = std::max(1, int(W / w));
+            const double x = (i % perRow) * w, y = std::fmod((i / perRow) * h, H - h + 1);
+            const double u0 = std::fmod(x, 1024 - w) / 1024, v0 = std::fmod(y, 1024 - h) / 1024;
+            const double u1 = u0 + w / 1024, v1 = v0 + h / 1024;
+            const double corners[4][4] = {{x, y, u0, v0}, {x + w, y, u1, v0}, {x, y + h, u0, v1}, {x + w, y + h, u1, v1}};
+            for (const auto& c : corners) data.insert(data.end(), {c[0], c[1], 1, 1, 1, 1, c[2], c[3]});
+            const uint32_t b = uint32_t(i * 4);
+            idx.insert(idx.end(), {b, b + 1, b + 2, b + 1, b + 3, b + 2});
+        }
+        vertices = context->createVertexBuffer(count * 4, 8);
+        vertices->uploadFromVector(data, 0, count * 4);
+        indices = context->createIndexBuffer(count * 6);
+        indices->uploadFromVector(idx, 0, count * 6);
+        quads = count;
+
+        GpuContext& c = *context;
+        Matrix3D m;
+        const double raw[16] = {2.0 / W, 0, 0, 0, 0, -2.0 / H, 0, 0, 0, 0, 1, 0, -1, 1, 0.5, 1};
+        m.setRawData(raw);
+        const double alpha[4] = {1, 1, 1, 1};
+        c.setProgram(program.get());
+        c.setProgramConstantsFromVector("vertex", 0, alpha, 1);
+        c.setProgramConstantsFromMatrix("vertex", 1, m, true);
+        c.setVertexBufferAt(0, vertices.get(), 0, "float2");
+        c.setVertexBufferAt(2, vertices.get(), 6, "float2");
+        c.setTextureAt(0, texture.get());
+        c.setBlendFactors("one", "oneMinusSourceAlpha");
+    }
+};
+
+void FullScreenLayers(benchmark::State& state) {
+    Scene s(state.range(0) != 0);
+    s.layout(1, W, H);
+    for (auto _ : state) {
+        for (int layer = 0; layer < 4; ++layer) s.context->drawTriangles(s.indices.get(), 0, 2);
+    }
+    state.counters["pixels"] = benchmark::Counter(double(W) * H * 4, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(FullScreenLayers)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+void ManySmallQuads(benchmark::State& state) {
+    Scene s(state.range(0) != 0);
+    const int count = 2400;  // 24 × 24 pixels each: about one screen
+    s.layout(count, 24, 24);
+    for (auto _ : state) s.context->drawTriangles(s.indices.get(), 0, count * 2);
+    state.counters["pixels"] = benchmark::Counter(double(count) * 24 * 24, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["quads"] = benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(ManySmallQuads)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include "platform/BitmapData.h"
+#include "platform/Error.h"
+#include "platform/ImageCodec.h"
+
+using namespace platform;
+
+TEST(BitmapData, SizesFillsAndTransparency) {
+    for (auto [w, h] : {std::pair{0, 5}, {5, -1}, {8192, 1}, {4096, 4097}})
+        EXPECT_THROW(BitmapData(w, h), ArgumentError) << w << " x " << h;
+    BitmapData opaque(4, 3, false, 0x12345678);
+    EXPECT_EQ(opaque.getPixel32(3, 2), 0xFF345678u);
+    opaque.setPixel32(0, 0, 0x00ABCDEF);
+    EXPECT_EQ(opaque.getPixel32(0, 0), 0xFFABCDEFu);
+    BitmapData clear(4, 3);
+    EXPECT_EQ(clear.getPixel32(0, 0), 0xFFFFFFFFu);
+    clear.setPixel(1, 1, 0x123456);
+    EXPECT_EQ(clear.getPixel32(1, 1), 0xFF123456u);
+    EXPECT_EQ(clear.getPixel32(4, 0), 0u);  // outside
+    clear.setPixel32(-1, 0, 0);             // ignored
+
+    clear.fillRect(Rectangle(2.7, -1, 5, 2.9), 0x80102030);  // whole pixels, cut to the bitmap
+    EXPECT_EQ(clear.getPixel32(2, 0), 0x80102030u);
+    EXPECT_EQ(clear.getPixel32(3, 0), 0x80102030u);
+    EXPECT_EQ(clear.getPixel32(2, 1), 0xFFFFFFFFu);
+    EXPECT_EQ(clear.getPixel32(1, 0), 0xFFFFFFFFu);
+
+    auto copy = clear.clone();
+    clear.dispose();
+    EXPECT_THROW(clear.width(), ArgumentError);
+    EXPECT_THROW(clear.getPixel32(0, 0), ArgumentError);
+    EXPECT_EQ(copy->getPixel32(2, 0), 0x80102030u);
+}
+
+TEST(BitmapData, CopyPixelsIsAPlainCutCopy) {
+    BitmapData src(4, 4, true, 0);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) src.setPixel32(x, y, uint32_t(0x01000000 * (x + 4 * y)) | uint32_t(x << 8 | y));
+    BitmapData dst(3, 3, true, 0xFFFFFFFF);
+    dst.copyPixels(src, Rectangle(-1, 1, 3, 3), Point(0, 0));
+    // Source column −1 does not exist: the copy starts at column 0, landing at x = 1.
+    EXPECT_EQ(dst.getPixel32(0, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(dst.getPixel32(1, 0), src.getPixel32(0, 1));
+    EXPECT_EQ(dst.getPixel32(2, 2), src.getPixel32(1, 3));
+
+    // Overlapping copy inside one bitmap reads the original pixels.
+    BitmapData row(4, 1, true, 0);
+    for (int x = 0; x < 4; ++x) row.setPixel32(x, 0, 0xFF000000u + uint32_t(x));
+    row.copyPixels(row, Rectangle(0, 0, 3, 1), Point(1, 0));
+    EXPECT_EQ(row.getPixel32(3, 0), 0xFF000002u);
+    EXPECT_EQ(row.getPixel32(1, 0), 0xFF000000u);
+}
+
+TEST(BitmapData, DrawScalesWithAveragingAndBlendsOver) {
+    BitmapData src(4, 4, true, 0);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) src.setPixel32(x, y, ((x + y) & 1) ? 0xFFFFFFFF : 0xFF000000);
+    src.setPixel32(2, 2, 0x00FF0000);  // transparent red adds no colour to an average
+    BitmapData half(2, 2, true, 0);
+    const Matrix m(0.5, 0, 0, 0.5, 0, 0);
+    half.draw(src, &m, true);
+    EXPECT_EQ(half.getPixel32(0, 0), 0xFF808080u);
+    // Three of four pixels: alpha 3/4; the colour averages the two white and one black.
+    EXPECT_EQ(half.getPixel32(1, 1), 0xBFAAAAAAu);
+
+    // Without smoothing: the nearest pixel, over what is there.
+    BitmapData dst(2, 1, true, 0xFF0000FF);
+    BitmapData dot(1, 1, true, 0x80FF0000);
+    const Matrix shift(1, 0, 0, 1, 1, 0);
+    dst.draw(dot, &shift, false);
+    EXPECT_EQ(dst.getPixel32(0, 0), 0xFF0000FFu);
+    EXPECT_EQ(dst.getPixel32(1, 0), 0xFF80007Fu);
+}
+
+TEST(BitmapData, SetPixelsReadsArgbBytes) {
+    ByteArray bytes;
+    for (uint8_t b : {0x80, 0x11, 0x22, 0x33, 0xFF, 0x44, 0x55, 0x66, 0x01}) bytes.writeByte(b);
+    bytes.setPosition(0);
+    BitmapData b(2, 2, true, 0);
+    EXPECT_THROW(b.setPixels(Rectangle(0, 0, 2, 2), bytes), EOFError);
+    EXPECT_EQ(b.getPixel32(0, 0), 0x80112233u);
+    EXPECT_EQ(b.getPixel32(1, 0), 0xFF445566u);
+    EXPECT_EQ(b.getPixel32(0, 1), 0u);
+}
+
+TEST(ImageCodec, PngRoundTripJpegDecodeAndDamagedData) {
+    BitmapData img(3, 2, true, 0);
+    img.setPixel32(0, 0, 0x80FF0000);
+    img.setPixel32(2, 1, 0xFF00FF00);
+    const std::vector<uint8_t> png = encodePNG(img);
+    auto back = decodeImage(png.data(), png.size());
+    EXPECT_TRUE(back->transparent());
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(back->getPixel32(x, y), img.getPixel32(x, y));
+
+    // A JPEG (made here through SDL2_image) decodes opaque.
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(s, nullptr, 0xFF2040C0);
+    std::vector<uint8_t> jpeg(1 << 16);
+    SDL_RWops* rw = SDL_RWFromMem(jpeg.data(), int(jpeg.size()));
+    ASSERT_EQ(IMG_SaveJPG_RW(s, rw, 0, 95), 0);
+    jpeg.resize(size_t(SDL_RWtell(rw)));
+    SDL_RWclose(rw);
+    SDL_FreeSurface(s);
+    auto photo = decodeImage(jpeg.data(), jpeg.size());
+    EXPECT_FALSE(photo->transparent());
+    const uint32_t c = photo->getPixel32(4, 4);
+    EXPECT_EQ(c >> 24, 0xFFu);
+    EXPECT_NEAR(int((c >> 16) & 0xFF), 0x20, 3);
+    EXPECT_NEAR(int(c & 0xFF), 0xC0, 3);
+
+    std::vector<uint8_t> damaged(png.begin(), png.begin() + 40);
+    EXPECT_THROW(decodeImage(damaged.data(), damaged.size()), IOError);
+    const std::string text = "not an image at all";
+    EXPECT_THROW(decodeImage(reinterpret_cast<const uint8_t*>(text.data()), text.size()), IOError);
+    EXPECT_THROW(decodeImage(nullptr, 0), IOError);
+    EXPECT_THROW(loadImageFile("/nonexistent/image.png"), IOError);
+}

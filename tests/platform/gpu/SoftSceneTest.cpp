@@ -1,0 +1,341 @@
+// Golden scenes of the software backend. Each scene is drawn twice, with the fast paths and with
+// the bytecode interpreter alone, and both must give exactly the same pixels.
+
+#include <cmath>
+#include <functional>
+#include <random>
+
+#include "GpuTestKit.h"
+#include "platform/gpu/soft/SoftInternal.h"
+#include "platform/gpu/soft/Span.h"
+
+using namespace gputest;
+
+namespace {
+
+using Scene = std::function<void(Fixture&)>;
+
+// Draws the scene with and without fast paths, checks they agree bit for bit, compares with the
+// golden image and returns the frame.
+Ref<BitmapData> render(const std::string& name, const Scene& scene, int w = 64, int h = 64) {
+    Fixture interpreted(w, h), fast(w, h);
+    interpreted.backend->setFastPaths(false);
+    scene(interpreted);
+    scene(fast);
+    EXPECT_EQ(interpreted.backend->stats().fastDraws, 0u);
+    const auto a = interpreted.frame(), b = fast.frame();
+    int differing = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) differing += a->getPixel32(x, y) != b->getPixel32(x, y);
+    EXPECT_EQ(differing, 0) << name << ": the fast paths differ from the interpreter";
+    expectGolden(*b, name);
+    return b;
+}
+
+uint32_t channel(uint32_t argb, int shift) { return (argb >> shift) & 0xFF; }
+
+Ref<BitmapData> checker(int size, int cell, uint32_t a, uint32_t b) {
+    auto bmp = makeRef<BitmapData>(size, size, true, 0);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) bmp->setPixel32(x, y, ((x / cell + y / cell) & 1) ? b : a);
+    return bmp;
+}
+
+}  // namespace
+
+TEST(SoftScene, SolidAndVertexColouredQuads) {
+    auto frame = render("coloured_quads", [](Fixture& f) {
+        auto p = quadProgram(*f.context, false, false);
+        f.context->clear(0.1, 0.2, 0.3, 1);
+        Quad gradient = rect(32, 4, 28, 28);
+        const uint32_t corners[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+        for (int i = 0; i < 4; ++i) {
+            gradient.v[i].r = channel(corners[i], 16) / 255.0;
+            gradient.v[i].g = channel(corners[i], 8) / 255.0;
+            gradient.v[i].b = channel(corners[i], 0) / 255.0;
+        }
+        // Premultiplied half-transparent white over black: 0.5 rounds to 128.
+        Quad half = rect(4, 36, 24, 24, 0x000000);
+        for (auto& v : half.v) v.r = v.g = v.b = v.a = 0.5;
+        f.draw(p.get(), {rect(4, 4, 24, 24, 0xFF0000), gradient, rect(0, 34, 32, 30, 0x000000), half});
+    });
+    EXPECT_EQ(frame->getPixel32(10, 10), 0xFFFF0000u);
+    EXPECT_EQ(frame->getPixel32(2, 2), 0xFF1A334Du);
+    EXPECT_EQ(frame->getPixel32(10, 40), 0xFF808080u);
+}
+
+TEST(SoftScene, TrianglesSharingEdgesNeitherOverlapNorLeaveGaps) {
+    // Additive drawing: a pixel drawn twice would read 2 × 60, a gap 0.
+    const double cx = 32.3, cy = 31.7;
+    auto frame = render("seams", [&](Fixture& f) {
+        auto p = quadProgram(*f.context, false, false);
+        f.context->clear(0, 0, 0, 1);
+        f.context->setBlendFactors("one", "one");
+        std::vector<Quad> grid;
+        // A 3 × 3 grid of quads rotated by 0.3 rad with fractional corners: every inner edge is
+        // shared by two triangles.
+        const double c = std::cos(0.3), s = std::sin(0.3), cell = 13.37;
+        auto at = [&](int i, int j) {
+            const double x = (i - 1.5) * cell, y = (j - 1.5) * cell;
+            return std::pair{cx + x * c - y * s, cy + x * s + y * c};
+        };
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i) {
+                Quad q = rect(0, 0, 1, 1, 0x3C3C3C);
+                const int di[4] = {0, 1, 0, 1}, dj[4] = {0, 0, 1, 1};
+                for (int k = 0; k < 4; ++k) std::tie(q.v[k].x, q.v[k].y) = at(i + di[k], j + dj[k]);
+                grid.push_back(q);
+            }
+        f.draw(p.get(), grid);
+    });
+    const double c = std::cos(0.3), s = std::sin(0.3), half = 1.5 * 13.37;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const uint32_t v = channel(frame->getPixel32(x, y), 16);
+            ASSERT_TRUE(v == 0 || v == 60) << "overlap at " << x << ", " << y;
+            // Pixel centres clearly inside the grid are covered exactly once.
+            const double px = x + 0.5 - cx, py = y + 0.5 - cy;
+            const double u = px * c + py * s, w = -px * s + py * c;
+            if (std::abs(u) < half - 0.01 && std::abs(w) < half - 0.01) {
+                ASSERT_EQ(v, 60u) << "gap at " << x << ", " << y;
+            }
+        }
+}
+
+TEST(SoftScene, TexturedPremultipliedAlphaBlendedQuad) {
+    auto bmp = checker(16, 4, 0xFFFF0000, 0x8000FF00);
+    for (int x = 0; x < 16; ++x) bmp->setPixel32(x, 15, 0x00FFFFFF);  // transparent row
+    auto frame = render("textured_blend", [&](Fixture& f) {
+        f.context->clear(0, 0, 1, 1);
+        auto tex = textureFrom(*f.context, *bmp, false);
+        auto nearest = quadProgram(*f.context, true, false, NEAREST);
+        auto bilinear = quadProgram(*f.context, true, false, LINEAR);
+        auto tinted = quadProgram(*f.context, true, true, LINEAR);
+        f.draw(nearest.get(), {rect(0, 0, 32, 32)}, tex.get());
+        f.draw(bilinear.get(), {rect(32, 0, 32, 32)}, tex.get());
+        // Tinted at half alpha (premultiplied vertex colour).
+        Quad q = rect(16, 32, 32, 32);
+        for (auto& v : q.v) v.r = v.g = v.b = v.a = 0.5;
+        f.draw(tinted.get(), {q}, tex.get());
+    });
+    EXPECT_EQ(frame->getPixel32(1, 1), 0xFFFF0000u);
+    // Green at alpha 128 over blue: premultiplied 128 green plus 127/255 of the blue.
+    EXPECT_EQ(frame->getPixel32(9, 1), 0xFF00807Fu);
+    EXPECT_EQ(frame->getPixel32(1, 31), 0xFF0000FFu);  // the transparent row leaves the background
+    // Bilinear filtering mixes neighbouring texels: a quarter of green over three quarters of red.
+    const uint32_t mixed = frame->getPixel32(39, 1);
+    EXPECT_EQ(channel(mixed, 16), 191u);
+    EXPECT_EQ(channel(mixed, 8), 32u);
+}
+
+TEST(SoftScene, MipMappedTextureAtHalfSize) {
+    // Levels of different colours show which level a draw samples.
+    auto levels = [](GpuContext& c) {
+        auto t = c.createTexture(32, 32, "bgra", false);
+        const uint32_t colours[6] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF};
+        for (int l = 0; l < t->numLevels(); ++l) {
+            BitmapData b(std::max(1, 32 >> l), std::max(1, 32 >> l), true, colours[l]);
+            t->uploadFromBitmapData(b, l);
+        }
+        return t;
+    };
+    auto photo = checker(64, 1, 0xFFFFFFFF, 0xFF000000);
+    auto frame = render("mip_half_size", [&](Fixture& f) {
+        f.context->clear(0, 0, 0, 1);
+        auto t = levels(*f.context);
+        auto nearestMip = quadProgram(*f.context, true, false, LINEAR | MIPNEAREST);
+        auto linearMip = quadProgram(*f.context, true, false, LINEAR | MIPLINEAR);
+        f.draw(nearestMip.get(), {rect(0, 0, 32, 32)}, t.get());   // level 0
+        f.draw(nearestMip.get(), {rect(32, 0, 16, 16)}, t.get());  // level 1
+        f.draw(nearestMip.get(), {rect(48, 0, 8, 8)}, t.get());    // level 2
+        f.draw(linearMip.get(), {rect(32, 16, 24, 24)}, t.get());  // between 0 and 1
+        // A fine checker drawn at half size averages to grey instead of aliasing.
+        auto checkerTex = textureFrom(*f.context, *photo, true);
+        f.draw(nearestMip.get(), {rect(0, 32, 32, 32)}, checkerTex.get());
+    });
+    EXPECT_EQ(frame->getPixel32(10, 10), 0xFFFF0000u);
+    EXPECT_EQ(frame->getPixel32(40, 8), 0xFF00FF00u);
+    EXPECT_EQ(frame->getPixel32(51, 3), 0xFF0000FFu);
+    // Scale 0.75: λ = log2(4/3) ≈ 0.415, so 106/256 of level 1 over level 0.
+    EXPECT_EQ(frame->getPixel32(44, 28), 0xFF956A00u);
+    const uint32_t grey = frame->getPixel32(16, 48);
+    EXPECT_NEAR(int(channel(grey, 16)), 128, 2);
+}
+
+TEST(SoftScene, ScissorLimitsDrawsButNotClears) {
+    auto frame = render("scissor", [](Fixture& f) {
+        auto p = quadProgram(*f.context, false, false);
+        f.context->clear(0, 0, 0, 1);
+        const Rectangle r(10.4, 20.6, 30, 20);  // whole pixels: 10 to 40, 21 to 41
+        f.context->setScissorRectangle(&r);
+        f.draw(p.get(), {rect(0, 0, 64, 64, 0x00FF00)});
+        f.context->clear(0, 0, 0, 1, 1, 0, GpuContext::CLEAR_STENCIL);
+        f.context->setScissorRectangle(nullptr);
+        f.draw(p.get(), {rect(0, 60, 64, 4, 0xFF0000)});
+    });
+    EXPECT_EQ(frame->getPixel32(10, 21), 0xFF00FF00u);
+    EXPECT_EQ(frame->getPixel32(39, 40), 0xFF00FF00u);
+    EXPECT_EQ(frame->getPixel32(9, 21), 0xFF000000u);
+    EXPECT_EQ(frame->getPixel32(40, 30), 0xFF000000u);
+    EXPECT_EQ(frame->getPixel32(20, 41), 0xFF000000u);
+    EXPECT_EQ(frame->getPixel32(20, 62), 0xFFFF0000u);
+
+    Fixture f;
+    auto p = quadProgram(*f.context, false, false);
+    const Rectangle r(0, 0, 8, 8);
+    f.context->setScissorRectangle(&r);
+    f.context->clear(1, 1, 1, 1);
+    EXPECT_EQ(f.frame()->getPixel32(40, 40), 0xFFFFFFFFu);
+}
+
+TEST(SoftScene, NestedStencilMasks) {
+    // As the renderer pushes and pops masks: each mask raises the reference value by one.
+    auto frame = render("nested_stencil", [](Fixture& f) {
+        GpuContext& c = *f.context;
+        auto p = quadProgram(c, false, false);
+        c.clear(0, 0, 0, 1, 1, 0);
+        auto mask = [&](double x, double y, double w, double h, const char* action, uint32_t refDuring,
+                        uint32_t refAfter) {
+            c.setStencilActions("frontAndBack", "equal", action, "keep", "keep");
+            c.setStencilReferenceValue(refDuring);
+            Quad q = rect(x, y, w, h, 0, 0);
+            f.draw(p.get(), {q});
+            c.setStencilReferenceValue(refAfter);
+            c.setStencilActions("frontAndBack", "equal", "keep", "keep", "keep");
+        };
+        mask(8, 8, 40, 40, "incrementSaturate", 0, 1);
+        mask(24, 24, 40, 40, "incrementSaturate", 1, 2);
+        f.draw(p.get(), {rect(0, 0, 64, 64, 0xFF0000)});  // only where both masks are
+        mask(24, 24, 40, 40, "decrementSaturate", 2, 1);
+        f.draw(p.get(), {rect(0, 0, 64, 32, 0x00FF00)});  // the outer mask's upper half
+        mask(8, 8, 40, 40, "decrementSaturate", 1, 0);
+        f.draw(p.get(), {rect(0, 0, 4, 64, 0x0000FF)});   // no mask left: anywhere
+    });
+    EXPECT_EQ(frame->getPixel32(30, 40), 0xFFFF0000u);  // inside both
+    EXPECT_EQ(frame->getPixel32(56, 56), 0xFF000000u);  // inside the inner mask only
+    EXPECT_EQ(frame->getPixel32(12, 12), 0xFF00FF00u);  // outer mask, upper half
+    EXPECT_EQ(frame->getPixel32(12, 40), 0xFF000000u);  // outer mask, lower half
+    EXPECT_EQ(frame->getPixel32(2, 50), 0xFF0000FFu);
+}
+
+TEST(SoftScene, RenderToTextureKeepsTheRowOrder) {
+    auto frame = render("render_to_texture", [](Fixture& f) {
+        GpuContext& c = *f.context;
+        auto colour = quadProgram(c, false, false);
+        auto textured = quadProgram(c, true, false, NEAREST);
+        auto target = c.createTexture(32, 32, "bgra", true);
+        c.setRenderToTexture(target.get(), true);
+        c.clear(0, 0, 0, 0);
+        f.draw(colour.get(), {rect(0, 0, 32, 16, 0xFF0000), rect(0, 16, 16, 16, 0x0000FF)}, pixelProjection(32, 32));
+        c.setRenderToBackBuffer();
+        c.clear(0.5, 0.5, 0.5, 1);
+        f.draw(textured.get(), {rect(0, 0, 64, 64)}, target.get());
+    });
+    EXPECT_EQ(frame->getPixel32(10, 10), 0xFFFF0000u);  // the top stays at the top
+    EXPECT_EQ(frame->getPixel32(10, 50), 0xFF0000FFu);
+    EXPECT_EQ(frame->getPixel32(50, 50), 0xFF808080u);  // transparent part of the texture
+}
+
+TEST(SoftScene, PerspectiveQuadCrossingTheNearPlane) {
+    auto bmp = checker(64, 8, 0xFFFFFFFF, 0xFFCC3300);
+    render("perspective", [&](Fixture& f) {
+        f.context->clear(0, 0, 0, 1);
+        auto tex = textureFrom(*f.context, *bmp, true);
+        auto p = quadProgram(*f.context, true, false, LINEAR | MIPLINEAR | REPEAT);
+        Quad q = rect(-1, -1, 2, 2);
+        for (auto& v : q.v) {
+            v.u *= 4;
+            v.v *= 4;
+        }
+        // Tilted 70° about x, its near edge behind the near plane (0.5).
+        Matrix3D mvp;
+        mvp.appendRotation(70, Vector3D(1, 0, 0));
+        mvp.appendTranslation(0, 0.2, 1.2);
+        const double n = 0.5, fa = 10, focal = 1.5;
+        const double proj[16] = {focal, 0, 0, 0, 0, focal, 0, 0, 0, 0, fa / (fa - n), 1, 0, 0, -n * fa / (fa - n), 0};
+        mvp.append(Matrix3D(proj));
+        f.draw(p.get(), {q}, mvp, tex.get());
+    });
+}
+
+TEST(SoftScene, SampledChannelsPassThroughAShaderUnchanged) {
+    // The fast texture path writes samples as they are; the interpreter turns them into floats
+    // and quantises them again. Both agree for every channel value.
+    for (uint32_t c = 0; c < 256; ++c) EXPECT_EQ(gpu::soft::quantize(gpu::soft::unitChannel(c)), c);
+}
+
+TEST(SoftScene, FastPathsMatchTheInterpreterOnRandomScenes) {
+    // Random textures, sampler options, quads (rotated, off-screen, coordinates outside 0..1),
+    // colours and blend factors; the interpreter, the fast paths and their wide spans must agree.
+    std::mt19937 rng(20240611);
+    auto uni = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
+    const char* factors[][2] = {{"one", "zero"}, {"one", "oneMinusSourceAlpha"}, {"sourceAlpha", "oneMinusSourceAlpha"},
+                                {"destinationColor", "oneMinusSourceAlpha"}, {"one", "one"}};
+    const uint32_t wraps[] = {CLAMP, REPEAT};
+    const uint32_t filters[] = {NEAREST, LINEAR};
+    const uint32_t mips[] = {MIPNONE, MIPNEAREST, MIPLINEAR};
+    for (int round = 0; round < 12; ++round) {
+        const int tw = 1 << pick(6), th = 1 << pick(6);
+        auto bmp = makeRef<BitmapData>(tw, th, true, 0);
+        for (int y = 0; y < th; ++y)
+            for (int x = 0; x < tw; ++x) bmp->setPixel32(x, y, uint32_t(rng()));
+        const uint32_t flags = wraps[pick(2)] | filters[pick(2)] | mips[pick(3)];
+        const int kind = pick(3);  // untextured, untinted, tinted
+        const int bias = pick(5) * 4 - 8;
+        std::vector<Quad> quads;
+        for (int q = 0; q < 6; ++q) {
+            Quad quad = rect(uni(-20, 60), uni(-20, 60), uni(1, 50), uni(1, 50));
+            const double angle = uni(-1, 1), cx = quad.v[0].x, cy = quad.v[0].y;
+            for (auto& v : quad.v) {
+                const double dx = v.x - cx, dy = v.y - cy;
+                v.x = cx + dx * std::cos(angle) - dy * std::sin(angle);
+                v.y = cy + dx * std::sin(angle) + dy * std::cos(angle);
+                v.u = uni(-1.5, 2.5);
+                v.v = uni(-1.5, 2.5);
+                v.a = uni(0, 1);
+                v.r = uni(0, 1) * v.a;
+                v.g = uni(0, 1) * v.a;
+                v.b = uni(0, 1) * v.a;
+            }
+            quads.push_back(quad);
+        }
+        const auto& blend = factors[pick(5)];
+        const bool perspective = pick(3) == 0;
+        const double red = uni(0, 1);
+        auto scene = [&](Fixture& f) {
+            f.context->clear(red, 0.5, 0.25, 1);
+            f.context->setBlendFactors(blend[0], blend[1]);
+            auto texture = textureFrom(*f.context, *bmp, true);
+            auto p = f.context->createProgram();
+            const ByteArray vs = program(false, {op(M44, dst(OUT, 0), src(VA, 0), src(VC, 1)),
+                                                 op(MUL, dst(VAR, 0), src(VA, 1), src(VC, 0)), op(MOV, dst(VAR, 1), src(VA, 2))});
+            const uint32_t word = samplerWord(flags);
+            if (kind == 0) p->upload(vs, program(true, {op(MOV, dst(OUT, 0), src(VAR, 0))}));
+            else if (kind == 1) p->upload(vs, program(true, {tex(dst(OUT, 0), src(VAR, 1), 0, word, bias)}));
+            else
+                p->upload(vs, program(true, {tex(dst(TMP, 2), src(VAR, 1), 0, word, bias),
+                                             op(MUL, dst(OUT, 0), src(TMP, 2), src(VAR, 0))}));
+            Matrix3D mvp = pixelProjection(64, 64);
+            if (perspective) {
+                // A slight tilt: w varies across the screen.
+                const double tilt[16] = {1, 0, 0, 0.004, 0, 1, 0, 0.003, 0, 0, 1, 0, 0, 0, 0, 1};
+                mvp.prepend(Matrix3D(tilt));
+            }
+            f.draw(p.get(), quads, mvp, texture.get());
+        };
+        Fixture interpreted, fast, narrow;
+        interpreted.backend->setFastPaths(false);
+        scene(interpreted);
+        scene(fast);
+        gpu::soft::setWideSpans(false);
+        scene(narrow);
+        gpu::soft::setWideSpans(true);
+        const auto a = interpreted.frame(), b = fast.frame(), c = narrow.frame();
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                ASSERT_EQ(a->getPixel32(x, y), b->getPixel32(x, y)) << "round " << round << " at " << x << ", " << y;
+                ASSERT_EQ(b->getPixel32(x, y), c->getPixel32(x, y)) << "round " << round << " at " << x << ", " << y;
+            }
+    }
+}
