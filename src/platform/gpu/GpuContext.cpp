@@ -56,6 +56,11 @@ void ResourceLink::checkUsable(const char* what) const {
     if (!mContext) throw Error(std::string(what) + " was disposed or its context was lost");
 }
 
+void ResourceLink::dispose() {
+    unlink();
+    releaseDevice();
+}
+
 void ResourceLink::unlink() {
     if (!mContext) return;
     GpuContext* c = mContext;
@@ -70,12 +75,7 @@ void ResourceLink::unlink() {
 }  // namespace gpu
 
 Program3D::Program3D(GpuContext* context) : ResourceLink(context) {}
-Program3D::~Program3D() { unlink(); }
 void Program3D::releaseDevice() { mDevice.reset(); }
-void Program3D::dispose() {
-    unlink();
-    releaseDevice();
-}
 
 void Program3D::upload(const ByteArray& vertexProgram, const ByteArray& fragmentProgram) {
     checkUsable("Program3D");
@@ -89,12 +89,7 @@ void Program3D::upload(const ByteArray& vertexProgram, const ByteArray& fragment
 
 VertexBuffer3D::VertexBuffer3D(GpuContext* context, int numVertices, int data32PerVertex)
     : ResourceLink(context), mNumVertices(numVertices), mData32PerVertex(data32PerVertex) {}
-VertexBuffer3D::~VertexBuffer3D() { unlink(); }
 void VertexBuffer3D::releaseDevice() { mDevice.reset(); }
-void VertexBuffer3D::dispose() {
-    unlink();
-    releaseDevice();
-}
 
 void VertexBuffer3D::uploadFromVector(std::span<const double> data, int startVertex, int numVertices) {
     checkUsable("VertexBuffer3D");
@@ -108,12 +103,7 @@ void VertexBuffer3D::uploadFromVector(std::span<const double> data, int startVer
 
 IndexBuffer3D::IndexBuffer3D(GpuContext* context, int numIndices)
     : ResourceLink(context), mIndices(size_t(numIndices), 0) {}
-IndexBuffer3D::~IndexBuffer3D() { unlink(); }
 void IndexBuffer3D::releaseDevice() { mDevice.reset(); }
-void IndexBuffer3D::dispose() {
-    unlink();
-    releaseDevice();
-}
 
 void IndexBuffer3D::uploadFromVector(std::span<const uint32_t> data, int startOffset, int count) {
     checkUsable("IndexBuffer3D");
@@ -143,12 +133,7 @@ TextureBase::TextureBase(GpuContext* context, TextureKind kind, int width, int h
       mHeight(height),
       mLevels(levels),
       mOptimizeForRenderToTexture(optimizeForRTT) {}
-TextureBase::~TextureBase() { unlink(); }
 void TextureBase::releaseDevice() { mDevice.reset(); }
-void TextureBase::dispose() {
-    unlink();
-    releaseDevice();
-}
 
 void TextureBase::uploadLevel(const BitmapData& source, int level, int width, int height, const char* what) {
     checkUsable(what);

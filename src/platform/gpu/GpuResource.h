@@ -19,6 +19,9 @@ public:
     // The context while the resource may be used; null after dispose or when the context is gone.
     GpuContext* context() const noexcept { return mContext; }
     bool usable() const noexcept { return mContext != nullptr; }
+    // Releases the device object; the resource is unusable from then on. Safe at any time, also
+    // after the context is gone.
+    void dispose();
 
 protected:
     explicit ResourceLink(GpuContext* context);

@@ -17,13 +17,11 @@ struct DeviceIndexBuffer;
 
 class IndexBuffer3D : public Object, public gpu::ResourceLink {
 public:
-    ~IndexBuffer3D() override;
     std::string qualifiedClassName() const override { return "native.gpu::IndexBuffer3D"; }
 
     // Stores count indices from data from startOffset on. RangeError when the range leaves the
     // buffer, data is too short or an index does not fit 16 bits.
     void uploadFromVector(std::span<const uint32_t> data, int startOffset, int count);
-    void dispose();
 
     int numIndices() const noexcept { return int(mIndices.size()); }
     // The largest index in [first, first + count); draws check it against the vertex count.

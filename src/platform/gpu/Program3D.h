@@ -16,13 +16,11 @@ struct DeviceProgram;
 
 class Program3D : public Object, public gpu::ResourceLink {
 public:
-    ~Program3D() override;
     std::string qualifiedClassName() const override { return "native.gpu::Program3D"; }
 
     // Decodes and checks both programs and replaces the program's code. Bytecode that does not
     // decode (an empty array included) throws ArgumentError and leaves the old code in place.
     void upload(const ByteArray& vertexProgram, const ByteArray& fragmentProgram);
-    void dispose();
 
     // Whether code has been uploaded.
     bool uploaded() const noexcept { return mDevice != nullptr; }

@@ -18,9 +18,7 @@ class TextureBase : public NativeEventDispatcher, public gpu::ResourceLink {
 public:
     static inline const std::string TEXTURE_READY = "textureReady";
 
-    ~TextureBase() override;
 
-    void dispose();
 
     int width() const noexcept { return mWidth; }
     int height() const noexcept { return mHeight; }

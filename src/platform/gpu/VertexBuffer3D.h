@@ -15,13 +15,11 @@ struct DeviceVertexBuffer;
 
 class VertexBuffer3D : public Object, public gpu::ResourceLink {
 public:
-    ~VertexBuffer3D() override;
     std::string qualifiedClassName() const override { return "native.gpu::VertexBuffer3D"; }
 
     // Stores numVertices vertices from data (64-bit numbers, kept as 32-bit floats) from
     // startVertex on. RangeError when the range leaves the buffer or data is too short.
     void uploadFromVector(std::span<const double> data, int startVertex, int numVertices);
-    void dispose();
 
     int numVertices() const noexcept { return mNumVertices; }
     int data32PerVertex() const noexcept { return mData32PerVertex; }

@@ -53,23 +53,42 @@ __attribute__((target("avx2"))) inline __m256i over(__m256i s, __m256i d) {
     return _mm256_add_epi16(s, q);
 }
 
+// The texture coordinates of a span, eight pixels at a time. The last step may have fewer than
+// eight pixels: its other lanes are neither read nor written.
+struct Coordinates {
+    __m256 width, height, bu, bv, du, dv;
+    int last, origin;
+
+    __attribute__((target("avx2"))) explicit Coordinates(const TextureSpan& a)
+        : width(_mm256_set1_ps(float(a.level->width * 256))),
+          height(_mm256_set1_ps(float(a.level->height * 256))),
+          bu(_mm256_set1_ps(a.baseU)),
+          bv(_mm256_set1_ps(a.baseV)),
+          du(_mm256_set1_ps(a.slopeU)),
+          dv(_mm256_set1_ps(a.slopeV)),
+          last(a.last),
+          origin(a.origin) {}
+
+    __attribute__((target("avx2"))) void at(int px, __m256i& live, __m256i& fx, __m256i& fy) const {
+        live = _mm256_cmpgt_epi32(_mm256_set1_epi32(last - px + 1), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        // float(px − origin) + k is exact: the integers involved are small.
+        const __m256 d = _mm256_add_ps(_mm256_set1_ps(float(px - origin)), _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7));
+        fx = fixedCoords(bu, du, d, width);
+        fy = fixedCoords(bv, dv, d, height);
+    }
+};
+
 template <bool Repeat, bool Over>
 __attribute__((target("avx2"))) int span(const TextureSpan& a) {
     const TexLevel& l = *a.level;
     const int* texels = reinterpret_cast<const int*>(l.texels.data());
-    const __m256 width = _mm256_set1_ps(float(l.width * 256)), height = _mm256_set1_ps(float(l.height * 256));
-    const __m256 bu = _mm256_set1_ps(a.baseU), bv = _mm256_set1_ps(a.baseV);
-    const __m256 du = _mm256_set1_ps(a.slopeU), dv = _mm256_set1_ps(a.slopeV);
+    const Coordinates coords(a);
     const __m256i rowWidth = _mm256_set1_epi32(l.width), one = _mm256_set1_epi32(1), low = _mm256_set1_epi32(255);
     const __m256i zero = _mm256_setzero_si256();
     int px = a.first;
     for (; px <= a.last; px += 8) {
-        // The last step may have fewer than eight pixels: its other lanes are neither read nor written.
-        const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(a.last - px + 1), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        // float(px − origin) + k is exact: the integers involved are small.
-        const __m256 d = _mm256_add_ps(_mm256_set1_ps(float(px - a.origin)), _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7));
-        const __m256i fx = fixedCoords(bu, du, d, width);
-        const __m256i fy = fixedCoords(bv, dv, d, height);
+        __m256i live, fx, fy;
+        coords.at(px, live, fx, fy);
         const __m256i ix = _mm256_srai_epi32(fx, 8), iy = _mm256_srai_epi32(fy, 8);
         const __m256i x0 = wrap<Repeat>(ix, l.width), x1 = wrap<Repeat>(_mm256_add_epi32(ix, one), l.width);
         const __m256i r0 = _mm256_mullo_epi32(wrap<Repeat>(iy, l.height), rowWidth);
@@ -106,19 +125,15 @@ template <bool Over>
 __attribute__((target("avx2"))) int spanPairs(const TextureSpan& a) {
     const TexLevel& l = *a.level;
     const long long* base = reinterpret_cast<const long long*>(l.texels.data());
-    const __m256 width = _mm256_set1_ps(float(l.width * 256)), height = _mm256_set1_ps(float(l.height * 256));
-    const __m256 bu = _mm256_set1_ps(a.baseU), bv = _mm256_set1_ps(a.baseV);
-    const __m256 du = _mm256_set1_ps(a.slopeU), dv = _mm256_set1_ps(a.slopeV);
+    const Coordinates coords(a);
     const __m256i rowWidth = _mm256_set1_epi32(l.width), one = _mm256_set1_epi32(1), low = _mm256_set1_epi32(255);
     const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi32(256);
     const __m256i lastPair = _mm256_set1_epi32(l.width - 2), lastColumn = _mm256_set1_epi32(l.width - 1);
     const __m256i minusOne = _mm256_set1_epi32(-1);
     int px = a.first;
     for (; px <= a.last; px += 8) {
-        const __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(a.last - px + 1), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        const __m256 d = _mm256_add_ps(_mm256_set1_ps(float(px - a.origin)), _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7));
-        const __m256i fx = fixedCoords(bu, du, d, width);
-        const __m256i fy = fixedCoords(bv, dv, d, height);
+        __m256i live, fx, fy;
+        coords.at(px, live, fx, fy);
         const __m256i ix = _mm256_srai_epi32(fx, 8), iy = _mm256_srai_epi32(fy, 8);
         const __m256i pair = _mm256_max_epi32(zero, _mm256_min_epi32(ix, lastPair));
         __m256i wx = _mm256_and_si256(fx, low);
