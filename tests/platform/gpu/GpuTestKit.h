@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the GPU tests: a context on the software backend, shader bytecode written
+// Shared helpers of the GPU tests: a context on the software backend, shader bytecode written
 // instruction by instruction (the framework's own programs among them), quads in the framework's
 // vertex layout, and golden-image comparison.
 

@@ -339,3 +339,16 @@ TEST(SoftScene, FastPathsMatchTheInterpreterOnRandomScenes) {
             }
     }
 }
+
+TEST(SoftScene, CullingDropsTheFacesItNames) {
+    // The quad's first triangle (top left, top right, bottom left) runs clockwise on the screen:
+    // it faces the front; the second (top right, bottom right, bottom left) too.
+    for (auto [face, drawn] : {std::pair{"none", true}, {"back", true}, {"front", false}, {"frontAndBack", false}}) {
+        Fixture f;
+        auto p = quadProgram(*f.context, false, false);
+        f.context->clear(0, 0, 0, 1);
+        f.context->setCulling(face);
+        f.draw(p.get(), {rect(8, 8, 48, 48, 0xFFFFFF)});
+        EXPECT_EQ(f.frame()->getPixel32(20, 20), drawn ? 0xFFFFFFFFu : 0xFF000000u) << face;
+    }
+}
