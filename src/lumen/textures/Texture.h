@@ -31,6 +31,17 @@ class ConcreteTexture;
 class TextureOptions;
 class VertexData;
 
+// A factory of embedded assets: each call makes a new asset, a Bitmap or a ByteArray.
+class AssetClass : public platform::Object {
+public:
+    explicit AssetClass(std::function<platform::Value()> make) : mMake(std::move(make)) {}
+    std::string qualifiedClassName() const override { return "Class"; }
+    platform::Value newInstance() const { return mMake ? mMake() : platform::Value(nullptr); }
+
+private:
+    std::function<platform::Value()> mMake;
+};
+
 class Texture : public platform::Object {
 public:
     std::string qualifiedClassName() const override { return "lumen.textures::Texture"; }
@@ -71,11 +82,51 @@ public:
     virtual bool premultipliedAlpha() const { return false; }
 
     // --- factories ---
+    //
+    // Every factory but fromTexture needs the current framework instance's context:
+    // MissingContextError "Lumen context is missing" without one. A scale of 0 or below in empty
+    // and fromColor means the content scale factor. Restore callbacks are kept only when the
+    // framework handles lost contexts.
 
+    // A texture of the given size in points whose content the caller provides (an upload or a
+    // clear on its root). The GPU texture has exactly the pixel size when a rectangle texture is
+    // allowed (no mip levels, no repeat, a profile other than "baselineConstrained", a device
+    // with rectangle textures, an uncompressed format), else the next powers of two; a power-of-two
+    // texture larger than asked comes back as an owning SubTexture of the asked size.
+    static platform::Ref<Texture> empty(double width, double height, bool premultipliedAlpha = true,
+                                        bool mipMapping = true, bool optimizeForRenderToTexture = false,
+                                        double scale = -1, const std::string& format = "bgra", bool repeat = false);
+    // The bitmap uploaded at the top left of a new texture (with mip levels when asked); the
+    // texture keeps the bitmap to upload it again after a lost context. ArgumentError for a scale
+    // that is not a positive finite number.
+    static platform::Ref<Texture> fromBitmapData(const platform::Ref<platform::BitmapData>& data,
+                                                 bool generateMipMaps = true, bool optimizeForRenderToTexture = false,
+                                                 double scale = 1, const std::string& format = "bgra",
+                                                 bool repeat = false);
+    static platform::Ref<Texture> fromBitmap(const platform::Bitmap* bitmap, bool generateMipMaps = true,
+                                             bool optimizeForRenderToTexture = false, double scale = 1,
+                                             const std::string& format = "bgra", bool repeat = false);
+    // A texture from a new asset of assetClass (a Bitmap, or compressed texture data); after a lost
+    // context a new asset is made and uploaded. ArgumentError "Invalid asset type: …" otherwise.
+    static platform::Ref<Texture> fromEmbeddedAsset(const platform::Ref<AssetClass>& assetClass, bool mipMapping = true,
+                                                    bool optimizeForRenderToTexture = false, double scale = 1,
+                                                    const std::string& format = "bgra", bool repeat = false);
+    // Compressed texture data. Not supported by this build: NotSupportedError once a context exists.
+    static platform::Ref<Texture> fromCtfData(const platform::ByteArray& data, double scale = 1,
+                                              bool useMipMaps = true,
+                                              const platform::Callback& async = platform::Callback(),
+                                              bool repeat = false);
+    // A texture filled with one colour, given as 0xAARRGGBB (opaque white by default).
+    static platform::Ref<Texture> fromColor(double width, double height, uint32_t color = 0xFFFFFFFF,
+                                            bool optimizeForRenderToTexture = false, double scale = -1,
+                                            const std::string& format = "bgra");
     // A view on a region of texture that does not own it.
     static platform::Ref<Texture> fromTexture(const platform::Ref<Texture>& texture,
                                               const platform::Rectangle* region = nullptr,
                                               const platform::Rectangle* frame = nullptr, bool rotated = false);
+    // From an asset class, a Bitmap, a BitmapData or a ByteArray, without mip levels unless the
+    // options ask for them. ArgumentError "Unsupported 'data' type: …" for anything else.
+    static platform::Ref<Texture> fromData(const platform::Value& data, const TextureOptions* options = nullptr);
     // The largest texture side of the current profile: 2048 for the baseline profiles (and without
     // a framework instance), else 4096.
     static int32_t maxSize();

@@ -1,0 +1,154 @@
+#include "lumen/textures/ConcreteTexture.h"
+
+#include "lumen/events/Event.h"
+#include "lumen/events/EventDispatcher.h"
+#include "lumen/textures/TextureHost.h"
+#include "lumen/utils/Color.h"
+#include "platform/Bitmap.h"
+#include "platform/BitmapData.h"
+#include "platform/Error.h"
+#include "platform/Trace.h"
+#include "platform/gpu/GpuContext.h"
+
+namespace lumen {
+
+using platform::BitmapData;
+using platform::Ref;
+
+ConcreteTexture::ConcreteTexture(Ref<platform::TextureBase> base, std::string format, int32_t width, int32_t height,
+                                 bool mipMapping, bool premultipliedAlpha, bool optimizedForRenderTexture, double scale,
+                                 bool repeat)
+    : mBase(std::move(base)),
+      mFormat(std::move(format)),
+      mWidth(width),
+      mHeight(height),
+      mMipMapping(mipMapping),
+      mPremultipliedAlpha(premultipliedAlpha),
+      mOptimizedForRenderTexture(optimizedForRenderTexture),
+      mScale(scale <= 0 ? 1.0 : scale),
+      mRepeat(repeat) {}
+
+ConcreteTexture::~ConcreteTexture() { stopListening(); }
+
+void ConcreteTexture::dispose() {
+    if (mBase) mBase->dispose();
+    setOnRestore(nullptr);
+    Texture::dispose();
+}
+
+void ConcreteTexture::uploadBitmap(const platform::Bitmap* bitmap) {
+    uploadBitmapData(platform::deref(platform::deref(bitmap, "bitmap").bitmapData(), "bitmap data"));
+}
+
+void ConcreteTexture::uploadBitmapData(const BitmapData& source) {
+    // A bitmap of another size sits at the top left of a transparent copy of the texture's size;
+    // whatever does not fit is cut off.
+    Ref<BitmapData> potData;
+    if (source.width() != mWidth || source.height() != mHeight) {
+        potData = platform::makeRef<BitmapData>(mWidth, mHeight, true, 0);
+        potData->copyPixels(source, source.rect(), platform::Point(0, 0));
+    }
+    const BitmapData& data = potData ? *potData : source;
+
+    if (auto* texture = dynamic_cast<platform::Texture*>(mBase.get())) {
+        texture->uploadFromBitmapData(data, 0);
+        if (mMipMapping && data.width() > 1 && data.height() > 1) {
+            int32_t currentWidth = data.width() >> 1;
+            int32_t currentHeight = data.height() >> 1;
+            int32_t level = 1;
+            // One canvas of the first level's size serves every level: each level is drawn from
+            // the full-size image into its top left, and the upload takes that part.
+            auto canvas = platform::makeRef<BitmapData>(currentWidth, currentHeight, true, 0);
+            platform::Matrix transform(0.5, 0, 0, 0.5, 0, 0);
+            platform::Rectangle bounds;
+            while (currentWidth >= 1 || currentHeight >= 1) {
+                bounds.width = currentWidth;
+                bounds.height = currentHeight;
+                canvas->fillRect(bounds, 0);
+                canvas->draw(data, &transform, true);
+                texture->uploadFromBitmapData(*canvas, level++);
+                transform.scale(0.5, 0.5);
+                currentWidth >>= 1;
+                currentHeight >>= 1;
+            }
+            canvas->dispose();
+        }
+    } else if (auto* rectangle = dynamic_cast<platform::RectangleTexture*>(mBase.get())) {
+        rectangle->uploadFromBitmapData(data);
+    } else {
+        throw platform::Error("This texture type does not support bitmap data");
+    }
+
+    if (potData) potData->dispose();
+    mDataUploaded = true;
+}
+
+void ConcreteTexture::clear(uint32_t color, double alpha) {
+    platform::GpuContext& context = TextureHost::requireContext();
+    if (mPremultipliedAlpha && alpha < 1.0) {
+        color = Color::rgb(static_cast<int32_t>(Color::getRed(color) * alpha),
+                           static_cast<int32_t>(Color::getGreen(color) * alpha),
+                           static_cast<int32_t>(Color::getBlue(color) * alpha));
+    }
+    context.setRenderToTexture(mBase.get());
+    try {
+        context.clear(Color::getRed(color) / 255.0, Color::getGreen(color) / 255.0, Color::getBlue(color) / 255.0, alpha,
+                      1.0, 0, platform::GpuContext::CLEAR_ALL);
+    } catch (const platform::Error& e) {
+        // Drawing goes on into the back buffer either way; say why this texture stayed as it was.
+        platform::trace(std::string("[Lumen] Warning: could not clear a texture: ") + e.what());
+    }
+    context.setRenderToBackBuffer();
+    mDataUploaded = true;
+}
+
+void ConcreteTexture::setOnRestore(platform::Callback value) {
+    stopListening();
+    TextureHost* host = TextureHost::current();
+    if (host && host->handleLostContext() && value) {
+        mOnRestore = std::move(value);
+        // The listener holds the texture weakly: a texture that goes away while a new context is
+        // being announced is skipped, never called.
+        platform::WeakRef<ConcreteTexture> self(this);
+        mRestoreListener = platform::Callback([self] {
+            if (ConcreteTexture* texture = self.get()) {
+                platform::KeepAlive keep(texture);
+                texture->onContextCreated();
+            }
+        });
+        EventDispatcher& events = host->contextEvents();
+        events.addEventListener(Event::GPU_CONTEXT_CREATE, mRestoreListener);
+        mRestoreEvents = platform::WeakRef<EventDispatcher>(&events);
+    } else {
+        mOnRestore = nullptr;
+    }
+}
+
+void ConcreteTexture::stopListening() {
+    if (EventDispatcher* events = mRestoreEvents.get()) {
+        events->removeEventListener(Event::GPU_CONTEXT_CREATE, mRestoreListener);
+    }
+    mRestoreEvents = nullptr;
+    mRestoreListener = nullptr;
+}
+
+void ConcreteTexture::onContextCreated() {
+    createBase();
+    if (mOnRestore) mOnRestore();
+    if (!mDataUploaded) clear();
+}
+
+void ConcreteTexture::createBase() {
+    platform::GpuContext& context = TextureHost::requireContext();
+    if (dynamic_cast<platform::Texture*>(mBase.get())) {
+        mBase = context.createTexture(mWidth, mHeight, mFormat, mOptimizedForRenderTexture, 0);
+    } else if (dynamic_cast<platform::RectangleTexture*>(mBase.get())) {
+        mBase = context.createRectangleTexture(mWidth, mHeight, mFormat, mOptimizedForRenderTexture);
+    } else {
+        throw NotSupportedError("Texture type not supported: " +
+                                (mBase ? mBase->qualifiedClassName() : std::string("null")));
+    }
+    mDataUploaded = false;
+}
+
+}  // namespace lumen
