@@ -68,6 +68,16 @@ struct Access {
     static auto bubbleChain(const T& touch) {
         return touch.bubbleChain();
     }
+
+    // Rendering: the size of a render support's batch pool, and the program name of a batch state.
+    template <class S>
+    static size_t numQuadBatches(const S& support) {
+        return support.mQuadBatches.size();
+    }
+    template <class B, class... A>
+    static decltype(auto) getImageProgramName(A&&... args) {
+        return B::getImageProgramName(std::forward<A>(args)...);
+    }
 };
 
 }  // namespace lumen::lumen_internal

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "lumen/animation/NumericProperties.h"
+#include "lumen/core/RenderHost.h"
 #include "lumen/display/DisplayObjectContainer.h"
 #include "lumen/display/Stage.h"
 #include "lumen/errors/Errors.h"
@@ -27,9 +29,30 @@ const std::string TOUCH = "touch";
 const std::string AUTO = "auto";
 
 bool isEquivalent(double a, double b, double epsilon = 0.0001) { return a - epsilon < b && a + epsilon > b; }
+
+// What tweens may animate on every display object, by name.
+void registerTweenableProperties() {
+    using D = DisplayObject;
+    NumericProperties::add<D>("x", &D::x, &D::setX);
+    NumericProperties::add<D>("y", &D::y, &D::setY);
+    NumericProperties::add<D>("pivotX", &D::pivotX, &D::setPivotX);
+    NumericProperties::add<D>("pivotY", &D::pivotY, &D::setPivotY);
+    NumericProperties::add<D>("scaleX", &D::scaleX, &D::setScaleX);
+    NumericProperties::add<D>("scaleY", &D::scaleY, &D::setScaleY);
+    NumericProperties::add<D>("skewX", &D::skewX, &D::setSkewX);
+    NumericProperties::add<D>("skewY", &D::skewY, &D::setSkewY);
+    NumericProperties::add<D>("rotation", &D::rotation, &D::setRotation);
+    NumericProperties::add<D>("alpha", &D::alpha, &D::setAlpha);
+    // Measuring runs bounds code that is not const.
+    NumericProperties::add<D>("width", [](const D& o) { return const_cast<D&>(o).width(); }, &D::setWidth);
+    NumericProperties::add<D>("height", [](const D& o) { return const_cast<D&>(o).height(); }, &D::setHeight);
+}
 }  // namespace
 
-DisplayObject::DisplayObject() : mBlendMode(AUTO) {}
+DisplayObject::DisplayObject() : mBlendMode(AUTO) {
+    static const bool registered = (registerTweenableProperties(), true);
+    (void)registered;
+}
 
 DisplayObject::~DisplayObject() = default;
 
@@ -395,7 +418,10 @@ void DisplayObject::addEnterFrameListenerToStage() {
 
 void DisplayObject::removeEnterFrameListenerFromStage() {
     Stage* stage = this->stage();
-    if (!stage && lumen_internal::DisplayHooks::currentStage) stage = lumen_internal::DisplayHooks::currentStage();
+    if (!stage) {
+        // Off stage the object is in no list; a current instance's stage is asked all the same.
+        if (RenderHost* host = RenderHost::current()) stage = host->stage();
+    }
     if (stage) stage->removeEnterFrameListener(this);
 }
 

@@ -28,11 +28,9 @@ class RenderSupport;
 class Stage;
 
 namespace lumen_internal {
-// Connections the display tree needs from parts of the framework built on top of it. The framework
-// root and the touch package install them; an unset hook does nothing.
+// A connection the display tree needs from the touch package, which installs it; unset, it does
+// nothing.
 struct DisplayHooks {
-    // The stage of the current framework instance, or null.
-    static inline Stage* (*currentStage)() = nullptr;
     // Points the platform cursor at an object with a hand cursor for one "touch" event.
     static inline void (*handCursorTouch)(DisplayObject& object, Event& event) = nullptr;
 };

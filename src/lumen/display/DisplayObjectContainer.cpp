@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "lumen/core/Access.h"
+#include "lumen/core/RenderSupport.h"
 #include "lumen/display/Stage.h"
 #include "lumen/utils/MatrixUtil.h"
 #include "platform/Error.h"
@@ -315,6 +316,33 @@ DisplayObject* DisplayObjectContainer::hitTest(const Point& localPoint, bool for
             return forTouch && mTouchGroup ? this : target;
     }
     return nullptr;
+}
+
+void DisplayObjectContainer::render(RenderSupport& support, double parentAlpha) {
+    const double alpha = parentAlpha * this->alpha();
+    const size_t numChildren = mChildren.size();
+    const std::string blendMode = support.blendMode();
+
+    for (size_t i = 0; i < numChildren && i < mChildren.size(); ++i) {
+        const Ref<DisplayObject> child = mChildren[i];
+        if (!child->hasVisibleArea()) continue;
+        const Ref<FragmentFilter> filter(child->filter());
+        DisplayObject* mask = child->mask();
+
+        support.pushMatrix();
+        support.transformMatrix(*child);
+        support.setBlendMode(child->blendMode());
+        if (mask) support.pushMask(mask);
+
+        if (filter)
+            filter->render(child.get(), support, alpha);
+        else
+            child->render(support, alpha);
+
+        if (mask) support.popMask();
+        support.setBlendMode(blendMode);
+        support.popMatrix();
+    }
 }
 
 void DisplayObjectContainer::dispose() {

@@ -27,6 +27,9 @@ public:
     // Front to back; the container's own area is never a target. With touchGroup, a touch hit on any
     // child answers the container itself.
     DisplayObject* hitTest(const platform::Point& localPoint, bool forTouch = false) override;
+    // The children in index order, each with its matrix, blend mode, mask and filter; children
+    // without a visible area push nothing.
+    void render(RenderSupport& support, double parentAlpha) override;
 
     // Takes the child from any other parent first. RangeError "Invalid child index" outside
     // 0..numChildren; ArgumentError when the child is this container or one of its ancestors.

@@ -1,5 +1,7 @@
 #include "lumen/display/Sprite.h"
 
+#include "lumen/core/RenderSupport.h"
+#include "lumen/display/Stage.h"
 #include "lumen/utils/MatrixUtil.h"
 #include "lumen/utils/RectangleUtil.h"
 
@@ -70,6 +72,20 @@ Rectangle Sprite::getBounds(DisplayObject* targetSpace, Rectangle* resultRect) {
 DisplayObject* Sprite::hitTest(const Point& localPoint, bool forTouch) {
     if (mClipRect && !mClipRect->containsPoint(localPoint)) return nullptr;
     return DisplayObjectContainer::hitTest(localPoint, forTouch);
+}
+
+void Sprite::render(RenderSupport& support, double parentAlpha) {
+    // Remembered: a child's render may change the clip rectangle, and the pop must match the push.
+    const bool clipped = mClipRect.has_value();
+    if (clipped) {
+        const Rectangle clipOnStage = *getClipRect(stage());
+        if (support.pushClipRect(clipOnStage).isEmpty()) {
+            support.popClipRect();
+            return;
+        }
+    }
+    DisplayObjectContainer::render(support, parentAlpha);
+    if (clipped) support.popClipRect();
 }
 
 }  // namespace lumen

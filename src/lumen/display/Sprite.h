@@ -18,6 +18,9 @@ public:
     platform::Rectangle getBounds(DisplayObject* targetSpace, platform::Rectangle* resultRect = nullptr) override;
     // Nothing outside the clip rectangle is hit.
     DisplayObject* hitTest(const platform::Point& localPoint, bool forTouch = false) override;
+    // Through the clip rectangle, which is pushed onto the support's clip stack; a clip that leaves
+    // nothing visible draws nothing.
+    void render(RenderSupport& support, double parentAlpha) override;
 
     // Asks for a compile at the next render and broadcasts "flatten" so that the subtree can
     // prepare. ignoreChildOrder lets the compile merge batches regardless of drawing order.

@@ -3,8 +3,13 @@
 #include <cmath>
 
 #include "lumen/core/Access.h"
+#include "lumen/core/RenderHost.h"
+#include "lumen/core/RenderSupport.h"
 #include "lumen/utils/MatrixUtil.h"
+#include "platform/BitmapData.h"
 #include "platform/Error.h"
+#include "platform/Numbers.h"
+#include "platform/gpu/GpuContext.h"
 
 namespace lumen {
 
@@ -73,6 +78,33 @@ void Stage::removeEnterFrameListener(DisplayObject* listener) {
             return;
         }
     }
+}
+
+Ref<platform::BitmapData> Stage::drawToBitmapData(Ref<platform::BitmapData> destination, bool transparent) {
+    RenderHost& host = platform::deref(RenderHost::current(), "current framework instance");
+    const Ref<RenderSupport> support = platform::makeRef<RenderSupport>();
+    if (!destination) {
+        const double pixelsPerPoint = host.backBufferPixelsPerPoint();
+        destination = platform::makeRef<platform::BitmapData>(platform::toInt32(host.backBufferWidth() * pixelsPerPoint),
+                                                              platform::toInt32(host.backBufferHeight() * pixelsPerPoint),
+                                                              transparent, 0xFFFFFFFF);
+    }
+    support->setRenderTarget(nullptr);
+    const Vector3D camera = cameraPosition();
+    support->setProjectionMatrix(0, 0, mWidth, mHeight, mWidth, mHeight, &camera);
+    if (transparent)
+        support->clear();
+    else
+        support->clear(mColor, 1);
+
+    render(*support, 1.0);
+    support->finishQuadBatch();
+    support->dispose();
+
+    platform::GpuContext& context = platform::deref(host.context(), "GPU context");
+    context.drawToBitmapData(destination.get());
+    context.present();
+    return destination;
 }
 
 double Stage::focalLength() const { return mWidth / (2.0 * std::tan(mFieldOfView / 2.0)); }

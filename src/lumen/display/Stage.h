@@ -12,6 +12,10 @@
 #include "lumen/display/DisplayObjectContainer.h"
 #include "lumen/events/EnterFrameEvent.h"
 
+namespace platform {
+class BitmapData;
+}
+
 namespace lumen {
 
 class Stage : public DisplayObjectContainer {
@@ -37,6 +41,12 @@ public:
     // Broadcasts the one reused "enterFrame" event, carrying passedTime, to the registered objects
     // in registration order.
     virtual void advanceTime(double passedTime);
+
+    // Renders the whole stage into the back buffer of the current instance and copies it into
+    // destination, or into a new bitmap of the back buffer's size in pixels. transparent clears to
+    // colour 0 with alpha 0 first, otherwise to the stage colour.
+    virtual platform::Ref<platform::BitmapData> drawToBitmapData(platform::Ref<platform::BitmapData> destination = nullptr,
+                                                                 bool transparent = true);
 
     // The camera position in space's coordinates (null: stage coordinates).
     virtual platform::Vector3D getCameraPosition(DisplayObject* space = nullptr,

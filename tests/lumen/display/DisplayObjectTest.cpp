@@ -4,6 +4,7 @@
 #include <numbers>
 
 #include "DisplayFixtures.h"
+#include "lumen/animation/NumericProperties.h"
 #include "lumen/display/Stage.h"
 #include "lumen/errors/Errors.h"
 #include "lumen/utils/MatrixUtil.h"
@@ -387,4 +388,20 @@ TEST(DisplayObject, HandCursorKeepsOneTouchListener) {
     b->setUseHandCursor(false);
     EXPECT_FALSE(b->hasEventListener("touch"));
     lumen_internal::DisplayHooks::handCursorTouch = nullptr;
+}
+
+TEST(DisplayObject, PlacementIsTweenableByName) {
+    auto b = box(10, 20);
+    auto parent = sprite();
+    parent->addChild(b);
+    for (const char* name : {"x", "y", "pivotX", "pivotY", "scaleX", "scaleY", "skewX", "skewY", "rotation", "alpha"}) {
+        const NumericProperty* property = NumericProperties::find(*b, name);
+        ASSERT_NE(property, nullptr) << name;
+        property->set(*b, name, 0.5);
+        EXPECT_EQ(property->get(*b, name), 0.5) << name;
+    }
+    b->setTransformationMatrix(Matrix());
+    NumericProperties::find(*b, "width")->set(*b, "width", 30);
+    EXPECT_DOUBLE_EQ(b->scaleX(), 3);
+    EXPECT_DOUBLE_EQ(NumericProperties::find(*b, "height")->get(*b, "height"), 20);
 }

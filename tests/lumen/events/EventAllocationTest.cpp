@@ -1,39 +1,11 @@
-// A steady dispatch must not allocate. This file replaces the global allocation functions of the
-// test program with counting ones; counting is on only inside CountAllocations.
+// A steady dispatch must not allocate.
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <new>
-
+#include "../AllocationCounter.h"
 #include "lumen/events/EventDispatcher.h"
 
-namespace {
-long gAllocations = 0;
-bool gCounting = false;
-
-void* countedAlloc(std::size_t size) {
-    if (gCounting) ++gAllocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-
-struct CountAllocations {
-    CountAllocations() {
-        gAllocations = 0;
-        gCounting = true;
-    }
-    ~CountAllocations() { gCounting = false; }
-    long count() const { return gAllocations; }
-};
-}  // namespace
-
-void* operator new(std::size_t size) { return countedAlloc(size); }
-void* operator new[](std::size_t size) { return countedAlloc(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+using alloc_count::CountAllocations;
 
 using namespace lumen;
 using platform::Callback;
