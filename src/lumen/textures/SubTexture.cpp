@@ -2,6 +2,7 @@
 
 #include "lumen/utils/MatrixUtil.h"
 #include "lumen/utils/RectangleUtil.h"
+#include "lumen/utils/VertexData.h"
 #include "platform/Error.h"
 #include "platform/Numbers.h"
 #include "platform/Trace.h"
@@ -36,6 +37,21 @@ SubTexture::SubTexture(platform::Ref<Texture> parent, const Rectangle* region, b
 void SubTexture::dispose() {
     if (mOwnsParent) mParent->dispose();
     Texture::dispose();
+}
+
+void SubTexture::adjustVertexData(VertexData& vertexData, int32_t vertexID, int32_t count) {
+    adjustTexCoords(vertexData.rawData(), vertexID * VertexData::ELEMENTS_PER_VERTEX + VertexData::TEXCOORD_OFFSET,
+                    VertexData::ELEMENTS_PER_VERTEX - 2, count);
+    if (!mFrame) return;
+    if (count != 4) throw platform::ArgumentError("Textures with a frame can only be used on quads");
+
+    // The image is sized to the untrimmed frame; move its corners in onto the trimmed pixels.
+    const double deltaRight = mFrame->width + mFrame->x - mWidth;
+    const double deltaBottom = mFrame->height + mFrame->y - mHeight;
+    vertexData.translateVertex(vertexID, -mFrame->x, -mFrame->y);
+    vertexData.translateVertex(vertexID + 1, -deltaRight, -mFrame->y);
+    vertexData.translateVertex(vertexID + 2, -mFrame->x, -deltaBottom);
+    vertexData.translateVertex(vertexID + 3, -deltaRight, -deltaBottom);
 }
 
 void SubTexture::adjustTexCoords(std::vector<double>& texCoords, int32_t startIndex, int32_t stride, int32_t count) {

@@ -22,6 +22,9 @@ public:
 
     // Disposes the parent too when this sub-texture owns it.
     void dispose() override;
+    // ArgumentError "Textures with a frame can only be used on quads" for a framed texture and a
+    // count other than 4 (the texture coordinates are already changed then).
+    void adjustVertexData(VertexData& vertexData, int32_t vertexID, int32_t count) override;
     void adjustTexCoords(std::vector<double>& texCoords, int32_t startIndex = 0, int32_t stride = 0,
                          int32_t count = -1) override;
 

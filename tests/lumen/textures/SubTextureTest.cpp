@@ -5,6 +5,7 @@
 
 #include "lumen/textures/SubTexture.h"
 #include "lumen/textures/TextureStubs.h"
+#include "lumen/utils/VertexData.h"
 #include "platform/Trace.h"
 
 using lumen::SubTexture;
@@ -77,6 +78,34 @@ TEST(SubTexture, AdjustsOnlyThePairsOfTheRangeAndStride) {
     std::vector<double> shortArray = {0, 0, 1};
     EXPECT_THROW(texture->adjustTexCoords(shortArray, 0, 0, 2), platform::RangeError);
     EXPECT_EQ(shortArray, (std::vector<double>{0, 0, 1}));
+}
+
+TEST(SubTexture, MovesTheCornersOfAQuadOntoItsTrimmedPixels) {
+    // An untrimmed 100 × 100 sprite whose 80 × 60 pixels sit at (10, 30).
+    const Rectangle region(0, 0, 80, 60);
+    const Rectangle frame(-10, -30, 100, 100);
+    auto texture = makeRef<SubTexture>(makeRef<RootStub>(160, 120), &region, false, &frame);
+    lumen::VertexData quad(5);
+    const double corners[4][2] = {{0, 0}, {100, 0}, {0, 100}, {100, 100}};
+    for (int i = 0; i < 4; ++i) {
+        quad.setPosition(i + 1, corners[i][0], corners[i][1]);
+        quad.setTexCoords(i + 1, i % 2, i / 2);
+    }
+    texture->adjustVertexData(quad, 1, 4);
+    EXPECT_EQ(quad.getPosition(1), platform::Point(10, 30));
+    EXPECT_EQ(quad.getPosition(2), platform::Point(90, 30));
+    EXPECT_EQ(quad.getPosition(3), platform::Point(10, 90));
+    EXPECT_EQ(quad.getPosition(4), platform::Point(90, 90));
+    EXPECT_EQ(quad.getTexCoords(4), platform::Point(0.5, 0.5));
+    EXPECT_EQ(quad.getPosition(0), platform::Point(0, 0));
+
+    // Anything but a quad: the coordinates are mapped, then the frame is refused.
+    lumen::VertexData six(6);
+    six.setTexCoords(5, 1, 1);
+    EXPECT_THROW(texture->adjustVertexData(six, 0, 6), platform::ArgumentError);
+    EXPECT_EQ(six.getTexCoords(5), platform::Point(0.5, 0.5));
+    sub(makeRef<RootStub>(160, 120), region)->adjustVertexData(six, 0, 6);
+    EXPECT_EQ(six.getTexCoords(5), platform::Point(0.25, 0.25));
 }
 
 TEST(SubTexture, ForwardsRootPropertiesAndCopiesItsRectangles) {
