@@ -11,7 +11,6 @@
 #include "lumen/events/TouchPhase.h"
 #include "lumen/events/TouchProcessor.h"
 #include "lumen/utils/SystemUtil.h"
-#include "shader_assembler/ShaderAssembler.h"
 #include "platform/Capabilities.h"
 #include "platform/Clock.h"
 #include "platform/Error.h"
@@ -78,9 +77,6 @@ std::string messageOf(const std::exception_ptr& error) {
     }
 }
 
-Stage* currentStage() { return Lumen::current() ? Lumen::current()->stage() : nullptr; }
-const bool sStageHookInstalled = (lumen_internal::DisplayHooks::currentStage = &currentStage, true);
-
 }  // namespace
 
 // --- ContextData ---
@@ -104,7 +100,6 @@ bool ContextData::has(std::string_view key) const { return mValues.find(key) != 
 
 Lumen::Lumen(RootClass rootClass, const Ref<platform::NativeStage>& stage, std::optional<Rectangle> viewPort,
              Ref<GpuStage> gpuStage, std::string renderMode, const Value& profile) {
-    (void)sStageHookInstalled;
     if (!stage) throw platform::ArgumentError("Stage must not be null");
     if (!viewPort) viewPort = Rectangle(0, 0, stage->stageWidth(), stage->stageHeight());
     if (!gpuStage) {
@@ -131,6 +126,7 @@ Lumen::Lumen(RootClass rootClass, const Ref<platform::NativeStage>& stage, std::
         mTouchProcessor = platform::makeRef<TouchProcessor>(mStage);
         mJuggler = platform::makeRef<Juggler>();
         mLastFrameTimestamp = clockSeconds();
+        mSupport = platform::makeRef<RenderSupport>();
 
         dataFor(mGpuStage.get(), true);
 
@@ -181,7 +177,7 @@ Lumen::~Lumen() {
 
 void Lumen::detachFromCurrent() noexcept {
     sCurrent = nullptr;
-    TextureHost::setCurrent(nullptr);
+    RenderHost::setCurrent(nullptr);
 }
 
 // --- the context request ---
@@ -327,7 +323,7 @@ void Lumen::stop(bool suspendRendering) {
 
 void Lumen::makeCurrent() {
     sCurrent = this;
-    TextureHost::setCurrent(this);
+    RenderHost::setCurrent(this);
 }
 
 void Lumen::dispose() {
@@ -340,6 +336,7 @@ void Lumen::dispose() {
     mErrorConnection.disconnect();
 
     if (mStage) mStage->dispose();
+    if (mSupport) mSupport->dispose();
     if (mTouchProcessor) mTouchProcessor->dispose();
     if (sCurrent == this) detachFromCurrent();
     // Without recreation: nobody draws here any more.
@@ -432,9 +429,29 @@ void Lumen::render() {
     dispatchEventWith(Event::RENDER);
     if (!contextValid()) return;
 
+    const double scaleX = mViewPort.width / mStage->stageWidth();
+    const double scaleY = mViewPort.height / mStage->stageHeight();
     Ref<GpuContext> context = mContext;
+    Ref<RenderSupport> support = mSupport;
+    Ref<Stage> stage = mStage;
     context->setDepthTest(false, "always");
     context->setCulling("none");
+
+    support->nextFrame();
+    support->setStencilReferenceValue(0);
+    support->setRenderTarget(nullptr);
+    // A viewport reaching past the native stage's left or top edge keeps its visible part in place.
+    const platform::Vector3D camera = stage->cameraPosition();
+    support->setProjectionMatrix(mViewPort.x < 0 ? -mViewPort.x / scaleX : 0.0,
+                                 mViewPort.y < 0 ? -mViewPort.y / scaleY : 0.0, mClippedViewPort.width / scaleX,
+                                 mClippedViewPort.height / scaleY, stage->stageWidth(), stage->stageHeight(), &camera);
+    if (!mShareContext) RenderSupport::clear(stage->color(), 1.0);
+
+    stage->render(*support, 1.0);
+    support->finishQuadBatch();
+
+    if (mStatsDisplay && lumen_internal::StatsHooks::setDrawCount)
+        lumen_internal::StatsHooks::setDrawCount(*mStatsDisplay, support->drawCount());
     if (!mShareContext) context->present();
 }
 
@@ -588,9 +605,7 @@ platform::Program3D* Lumen::registerProgram(std::string_view name, const platfor
 platform::Program3D* Lumen::registerProgramFromSource(std::string_view name, const std::string& vertexShader,
                                                       const std::string& fragmentShader) {
     deleteProgram(name);
-    ShaderAssembler assembler;
-    Ref<platform::Program3D> program =
-        assembler.assemble2(&platform::deref(mContext, "context"), 1, vertexShader, fragmentShader);
+    Ref<platform::Program3D> program = RenderSupport::assembleShader(vertexShader, fragmentShader);
     return (programs()[std::string(name)] = program).get();
 }
 

@@ -27,9 +27,10 @@
 
 #include "lumen/animation/Juggler.h"
 #include "lumen/core/Internal.h"
+#include "lumen/core/RenderHost.h"
+#include "lumen/core/RenderSupport.h"
 #include "lumen/events/EventDispatcher.h"
 #include "lumen/textures/Texture.h"
-#include "lumen/textures/TextureHost.h"
 #include "platform/ByteArray.h"
 #include "platform/Completions.h"
 #include "platform/Geom.h"
@@ -111,7 +112,7 @@ struct StatsHooks {
 };
 }  // namespace lumen_internal
 
-class Lumen : public EventDispatcher, public TextureHost {
+class Lumen : public EventDispatcher, public RenderHost {
 public:
     static const std::string VERSION;
     static inline const std::string PROGRAM_DATA_NAME = "Lumen.programs";
@@ -159,10 +160,10 @@ public:
     // --- program registry of the context ---
     virtual platform::Program3D* registerProgram(std::string_view name, const platform::ByteArray& vertexShader,
                                                  const platform::ByteArray& fragmentShader);
-    virtual platform::Program3D* registerProgramFromSource(std::string_view name, const std::string& vertexShader,
-                                                           const std::string& fragmentShader);
+    platform::Program3D* registerProgramFromSource(std::string_view name, const std::string& vertexShader,
+                                                   const std::string& fragmentShader) override;
     virtual void deleteProgram(std::string_view name);
-    virtual platform::Program3D* getProgram(std::string_view name);
+    platform::Program3D* getProgram(std::string_view name) override;
     virtual bool hasProgram(std::string_view name);
 
     // --- properties ---
@@ -170,9 +171,9 @@ public:
     platform::GpuContext* context() const override { return mContext.get(); }
     ContextData& contextData() const;
     // The clipped viewport's size in pixels.
-    int32_t backBufferWidth() const;
-    int32_t backBufferHeight() const;
-    double backBufferPixelsPerPoint() const;
+    int32_t backBufferWidth() const override;
+    int32_t backBufferHeight() const override;
+    double backBufferPixelsPerPoint() const override;
 
     bool simulateMultitouch() const noexcept { return mSimulateMultitouch; }
     virtual void setSimulateMultitouch(bool value);
@@ -190,8 +191,8 @@ public:
     bool showStats() const;
     virtual void setShowStats(bool value);
     virtual void showStatsAt(std::string_view hAlign = "left", std::string_view vAlign = "top", double scale = 1);
-    Stage* stage() const noexcept { return mStage.get(); }
-    platform::GpuStage* gpuStage() const noexcept { return mGpuStage.get(); }
+    Stage* stage() const override { return mStage.get(); }
+    platform::GpuStage* gpuStage() const override { return mGpuStage.get(); }
     platform::NativeStage* nativeStage() const noexcept { return mNativeStage.get(); }
     DisplayObject* root() const noexcept { return mRoot.get(); }
     const RootClass& rootClass() const noexcept { return mRootClass; }
@@ -208,11 +209,14 @@ public:
     // Disposes the processor it replaces.
     virtual void setTouchProcessor(const platform::Ref<TouchProcessor>& value);
     // A context exists and is neither lost nor disposed.
-    bool contextValid() const;
+    bool contextValid() const override;
 
-    // TextureHost
+    // What the renderer and textures reach through the current instance.
     bool handleLostContext() const override { return sHandleLostContext; }
     EventDispatcher& contextEvents() override { return *this; }
+    // The render target of this GPU stage; null is the back buffer.
+    Texture* renderTarget() const override { return contextData().renderTarget(); }
+    void setRenderTarget(const platform::Ref<Texture>& target) override { contextData().setRenderTarget(target); }
 
 private:
     friend struct lumen_internal::Access;
@@ -249,7 +253,7 @@ private:
     RootClass mRootClass;
     platform::Ref<DisplayObject> mRoot;
     platform::Ref<Juggler> mJuggler;
-    platform::Ref<platform::Object> mSupport;
+    platform::Ref<RenderSupport> mSupport;
     platform::Ref<TouchProcessor> mTouchProcessor;
     int32_t mAntiAliasing = 0;
     bool mSimulateMultitouch = false;

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "lumen/core/Lumen.h"
+#include "lumen/display/Image.h"
+#include "lumen/display/Quad.h"
 #include "lumen/display/Sprite.h"
 #include "lumen/display/Stage.h"
 #include "lumen/events/EnterFrameEvent.h"
@@ -14,6 +16,7 @@
 #include "lumen/events/Touch.h"
 #include "lumen/events/TouchEvent.h"
 #include "lumen/events/TouchProcessor.h"
+#include "lumen/textures/Texture.h"
 #include "platform/Capabilities.h"
 #include "platform/NativeEvent.h"
 #include "platform/NativeShape.h"
@@ -283,17 +286,34 @@ TEST(Lumen, ARootClassSetLaterIsMadeAtOnceAndMustBeADisplayObject) {
 }
 
 TEST(Lumen, RecoversFromALostContext) {
-    HeadlessLumen app({.rootClass = RootClass::of<Scene>()});
+    HeadlessLumen app({.width = 64, .height = 64, .color = 0x000080, .rootClass = RootClass::of<Scene>()});
+    // A texture that refills itself, a coloured quad and a program of the caller's own.
+    auto image = makeRef<Image>(Texture::fromColor(16, 16, 0xFF00FF00));
+    image->setX(8);
+    image->setY(8);
+    auto quad = makeRef<Quad>(8, 8, 0xFF0000);
+    quad->setX(40);
+    app.root<Scene>()->addChild(image);
+    app.root<Scene>()->addChild(quad);
+    app.lumen->registerProgramFromSource("own", "m44 op, va0, vc0", "mov oc, fc0");
+    ContextData* data = &app.lumen->contextData();
+    data->set("other", Value("kept"));
     LumenLog log;
     log.listen(*app.lumen, {Event::GPU_CONTEXT_CREATE, Event::ROOT_CREATED, Event::FATAL_ERROR});
     app.step();
+    const Ref<platform::BitmapData> before = app.frame();
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->getPixel(12, 12), 0x00FF00u);
+    EXPECT_EQ(before->getPixel(42, 2), 0xFF0000u);
+    EXPECT_EQ(before->getPixel(60, 60), 0x000080u);
+    const std::vector<std::string> programsBefore = [&] {
+        std::vector<std::string> names;
+        for (const auto& [name, program] : data->programs()) names.push_back(name);
+        return names;
+    }();
     const Ref<platform::GpuContext> first(app.lumen->context());
-    ContextData* data = &app.lumen->contextData();
-    data->set("other", Value("kept"));
-    app.lumen->registerProgramFromSource("p", "m44 op, va0, vc0", "mov oc, fc0");
-    EXPECT_TRUE(app.lumen->hasProgram("p"));
 
-    platform::TraceCapture trace;
+    app.trace.clear();
     app.loseContext();
     EXPECT_FALSE(app.lumen->contextValid());
     // A frame without a context does nothing at all.
@@ -301,18 +321,30 @@ TEST(Lumen, RecoversFromALostContext) {
     app.host.dispatchEnterFrame();
     EXPECT_EQ(app.backend->stats().presents, presents);
 
+    // The new context starts with an empty registry; the frame registers again what it draws with.
+    size_t programsAtRecovery = 99;
+    app.lumen->addEventListener(Event::GPU_CONTEXT_CREATE,
+                                Callback([&] { programsAtRecovery = app.lumen->contextData().programs().size(); }));
     app.step();
     ASSERT_TRUE(app.lumen->contextValid());
     EXPECT_NE(app.lumen->context(), first.get());
     EXPECT_EQ(log.events, Strings{Event::GPU_CONTEXT_CREATE});
-    EXPECT_EQ(trace.lines(), (Strings{"[Lumen] Initialization complete.",
-                                      "[Lumen] Display Driver: " + platform::gpu::soft::SoftBackend::DRIVER_INFO}));
-    // The data of the GPU stage survives; the programs of the lost context do not.
+    EXPECT_EQ(app.trace.lines(), (Strings{"[Lumen] Initialization complete.",
+                                          "[Lumen] Display Driver: " + platform::gpu::soft::SoftBackend::DRIVER_INFO}));
+    EXPECT_EQ(programsAtRecovery, 0u);
+    EXPECT_FALSE(app.lumen->hasProgram("own"));
+    for (const std::string& name : programsBefore) {
+        if (name == "own") continue;
+        ASSERT_TRUE(app.lumen->hasProgram(name)) << name;
+        EXPECT_TRUE(app.lumen->getProgram(name)->uploaded());
+    }
+    // The data of the GPU stage survives, and the frame is drawn as before.
     EXPECT_EQ(&app.lumen->contextData(), data);
     EXPECT_EQ(data->get("other").toString(), "kept");
-    EXPECT_FALSE(app.lumen->hasProgram("p"));
-    EXPECT_EQ(app.lumen->context()->backBufferWidth(), 320);
     EXPECT_EQ(app.backend->stats().presents, presents + 1);
+    const Ref<platform::BitmapData> after = app.frame();
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) ASSERT_EQ(after->getPixel32(x, y), before->getPixel32(x, y)) << x << "," << y;
 }
 
 TEST(Lumen, ALostContextWithoutRecoveryStopsWithTheFatalBox) {
@@ -581,8 +613,19 @@ TEST(Lumen, AnInstanceCanDrawIntoAContextItShares) {
 }
 
 TEST(Lumen, TheViewportIsClippedToTheNativeStageAndFollowedWhenChangedInPlace) {
-    HeadlessLumen app({.width = 640, .height = 480, .viewPort = platform::Rectangle(-100, 0, 640, 480)});
+    HeadlessLumen app({.width = 640,
+                       .height = 480,
+                       .rootClass = RootClass::of<Scene>(),
+                       .viewPort = platform::Rectangle(-100, 0, 640, 480)});
+    auto marker = makeRef<Quad>(10, 10, 0xFF0000);
+    marker->setX(100);
+    app.root<Scene>()->addChild(marker);
     app.step();
+    // The visible part keeps its place: stage point 100 sits at the native stage's left edge.
+    EXPECT_EQ(app.frame()->width(), 540);
+    EXPECT_EQ(app.frame()->getPixel(0, 0), 0xFF0000u);
+    EXPECT_EQ(app.frame()->getPixel(9, 9), 0xFF0000u);
+    EXPECT_EQ(app.frame()->getPixel(10, 0), 0x000000u);
     EXPECT_EQ(app.lumen->backBufferWidth(), 540);
     EXPECT_EQ(app.lumen->context()->backBufferWidth(), 540);
     EXPECT_EQ(app.lumen->context()->backBufferHeight(), 480);
@@ -591,9 +634,13 @@ TEST(Lumen, TheViewportIsClippedToTheNativeStageAndFollowedWhenChangedInPlace) {
 
     app.lumen->viewPort().width = 320;
     EXPECT_EQ(app.lumen->context()->backBufferWidth(), 540);
+    marker->setX(200);
     app.step();
     EXPECT_EQ(app.lumen->context()->backBufferWidth(), 220);
     EXPECT_EQ(app.lumen->contentScaleFactor(), 0.5);
+    // At half scale stage point 200 is at the left edge, and the marker 5 pixels wide.
+    EXPECT_EQ(app.frame()->getPixel(4, 4), 0xFF0000u);
+    EXPECT_EQ(app.frame()->getPixel(5, 4), 0x000000u);
 
     // A viewport inside the native stage moves the GPU stage there.
     app.lumen->setViewPort(platform::Rectangle(20, 30, 300, 200));
@@ -602,4 +649,41 @@ TEST(Lumen, TheViewportIsClippedToTheNativeStageAndFollowedWhenChangedInPlace) {
     EXPECT_EQ(app.gpuStage->y(), 30);
     EXPECT_EQ(app.lumen->context()->backBufferWidth(), 300);
     EXPECT_DOUBLE_EQ(app.lumen->nativeOverlay()->x(), 20);
+}
+
+TEST(Lumen, TheStatisticsBoxIsPlacedOnTheStageOnceThereIsARoot) {
+    // A stand-in box of 50 × 25 points that records the draw counts it is given.
+    static std::vector<int32_t> drawCounts;
+    drawCounts.clear();
+    lumen_internal::StatsHooks::create = [] { return Ref<DisplayObject>(makeRef<Quad>(50, 25, 0)); };
+    lumen_internal::StatsHooks::setDrawCount = [](DisplayObject&, int32_t count) { drawCounts.push_back(count); };
+    struct Uninstall {
+        ~Uninstall() {
+            lumen_internal::StatsHooks::create = nullptr;
+            lumen_internal::StatsHooks::setDrawCount = nullptr;
+        }
+    } uninstall;
+
+    HeadlessLumen app({.rootClass = RootClass::of<Scene>(), .waitForContext = false});
+    app.lumen->showStatsAt("right", "bottom", 2);
+    EXPECT_FALSE(app.lumen->showStats());
+    app.step();
+    ASSERT_TRUE(app.lumen->showStats());
+    Stage& stage = app.stage();
+    DisplayObject* box = stage.getChildAt(stage.numChildren() - 1);
+    EXPECT_EQ(stage.numChildren(), 2);
+    EXPECT_FALSE(box->touchable());
+    EXPECT_EQ(box->scaleX(), 2);
+    EXPECT_EQ(box->x(), 320 - 100);
+    EXPECT_EQ(box->y(), 480 - 50);
+    ASSERT_FALSE(drawCounts.empty());
+    EXPECT_GT(drawCounts.back(), 0);
+
+    app.lumen->setShowStats(false);
+    EXPECT_EQ(box->parent(), nullptr);
+    app.lumen->setShowStats(true);
+    EXPECT_EQ(box->parent(), &stage);
+    app.lumen->showStatsAt("center", "middle");
+    EXPECT_EQ(box->x(), 135);
+    EXPECT_EQ(box->y(), 227);
 }
