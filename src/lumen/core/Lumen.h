@@ -38,12 +38,12 @@
 #include "platform/NativeEventDispatcher.h"
 #include "platform/Object.h"
 #include "platform/Value.h"
+#include "platform/gpu/Program3D.h"
 
 namespace platform {
 class GpuContext;
 class GpuStage;
 class NativeEvent;
-class Program3D;
 }  // namespace platform
 
 namespace lumen {
