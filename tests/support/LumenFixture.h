@@ -97,7 +97,8 @@ public:
     // The context is lost now and made again in the next frame's completions.
     void loseContext() { backend->loseContext(); }
 
-    // Every line the framework writes to the debug log.
+    // Every line written to the debug log: the framework's, and the errors that ended a native
+    // event (a frame, an input event, a timer, a completion), which the host logs and goes on.
     platform::TraceCapture trace;
     platform::HeadlessHost host;
     platform::Ref<platform::gpu::soft::SoftBackend> backend;

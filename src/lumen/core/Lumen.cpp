@@ -53,12 +53,12 @@ std::vector<ContextDataEntry>& contextDataEntries() {
 
 ContextData& dataFor(GpuStage* stage, bool fresh) {
     auto& entries = contextDataEntries();
-    std::erase_if(entries, [](const ContextDataEntry& e) { return e.stage.expired(); });
     for (ContextDataEntry& e : entries) {
         if (e.stage.get() != stage) continue;
         if (fresh) e.data = platform::makeRef<ContextData>();
         return *e.data;
     }
+    std::erase_if(entries, [](const ContextDataEntry& e) { return e.stage.expired(); });
     entries.push_back({platform::WeakRef<GpuStage>(stage), platform::makeRef<ContextData>()});
     return *entries.back().data;
 }
