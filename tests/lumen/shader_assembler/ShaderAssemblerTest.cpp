@@ -42,7 +42,7 @@ struct Code {
 };
 
 // Register type codes and the identity swizzle / full write mask.
-constexpr uint32_t VA = 0, VC = 1, TEMP = 2, OUT = 3, VARYING = 4, FS = 5;
+constexpr uint32_t VA = 0, VC = 1, TEMP = 2, OUT = 3, VARYING = 4;
 constexpr uint32_t XYZW = 0xE4, ALL = 0x0F;
 
 Bytes assemble(const std::string& mode, const std::string& src, uint32_t version = 1, bool ignorelimits = false,
