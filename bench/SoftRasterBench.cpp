@@ -1,8 +1,11 @@
-// Fill rate of the software GPU on the framework's own image program (untinted, bilinear,
-// mip-mapped, normal premultiplied blending): whole-screen layers of a 640 × 960 screen, and many
-// small quads in one draw. Each runs with the fast paths (argument 1) and interpreted (0); the
-// "pixels" rate is the covered pixels per second. The aim: four full layers in under a third of a
-// 60 Hz frame (about 440 M pixels per second).
+// Fill rate of the software GPU on the framework's own image programs (bilinear, mip-mapped,
+// normal premultiplied blending): whole-screen layers of a 640 × 960 screen, and many small quads
+// in one draw. FullScreenLayers and ManySmallQuads run the untinted program with the fast paths
+// (argument 1) and interpreted (0); the "pixels" rate is the covered pixels per second.
+// FourLayerFrame is the aim itself: four full layers per iteration, so its time is that of a
+// frame, to stay under a third of a 60 Hz frame (about 5.5 ms); for the untinted and the tinted program, with the texture
+// shown texel for texel (as sprites usually are) and scaled by 0.8 at a fractional offset (every
+// lookup a true bilinear mix).
 
 #include <benchmark/benchmark.h>
 
@@ -30,14 +33,18 @@ struct Scene {
     Ref<IndexBuffer3D> indices;
     int quads = 0;
 
-    explicit Scene(bool fast) {
+    explicit Scene(bool fast, bool tinted = false) {
         backend->setFastPaths(fast);
         context = makeRef<GpuContext>(nullptr, backend->createDevice("auto", Profile::BaselineConstrained).device,
                                       Profile::BaselineConstrained);
         context->configureBackBuffer(W, H, 0, true);
         lumen::ShaderAssembler assembler;
-        program = assembler.assemble2(context.get(), 1, "m44 op, va0, vc1 \nmov v1, va2      \n",
-                                      "tex  oc,  v1, fs0 <2d,clamp,linear,mipnearest> \n");
+        if (tinted)
+            program = assembler.assemble2(context.get(), 1, "m44 op, va0, vc1 \nmul v0, va1, vc0 \nmov v1, va2 \n",
+                                          "tex ft1, v1, fs0 <2d,clamp,linear,mipnearest> \nmul oc, ft1, v0 \n");
+        else
+            program = assembler.assemble2(context.get(), 1, "m44 op, va0, vc1 \nmov v1, va2      \n",
+                                          "tex  oc,  v1, fs0 <2d,clamp,linear,mipnearest> \n");
         // A 1024 × 1024 atlas with soft-edged, half-transparent content and every mip level.
         BitmapData bmp(1024, 1024, true, 0);
         for (int y = 0; y < 1024; ++y)
@@ -50,17 +57,20 @@ struct Scene {
         }
     }
 
-    // Quads of w × h pixels laid over the screen row by row, each showing a w × h part of the atlas.
-    void layout(int count, double w, double h) {
+    // Quads of w × h pixels laid over the screen row by row, each showing a w × h part of the atlas
+    // (or, with a scale, a part scale times as large from a fractional texel offset), in a colour
+    // of (r, g, b) at an alpha.
+    void layout(int count, double w, double h, double scale = 1, const double (&tint)[4] = {1, 1, 1, 1}) {
         std::vector<double> data;
         std::vector<uint32_t> idx;
         for (int i = 0; i < count; ++i) {
             const int perRow = std::max(1, int(W / w));
             const double x = (i % perRow) * w, y = std::fmod((i / perRow) * h, H - h + 1);
-            const double u0 = std::fmod(x, 1024 - w) / 1024, v0 = std::fmod(y, 1024 - h) / 1024;
-            const double u1 = u0 + w / 1024, v1 = v0 + h / 1024;
+            const double offset = scale == 1 ? 0 : 0.37;
+            const double u0 = (std::fmod(x, 1024 - w) + offset) / 1024, v0 = (std::fmod(y, 1024 - h) + offset) / 1024;
+            const double u1 = u0 + w * scale / 1024, v1 = v0 + h * scale / 1024;
             const double corners[4][4] = {{x, y, u0, v0}, {x + w, y, u1, v0}, {x, y + h, u0, v1}, {x + w, y + h, u1, v1}};
-            for (const auto& c : corners) data.insert(data.end(), {c[0], c[1], 1, 1, 1, 1, c[2], c[3]});
+            for (const auto& c : corners) data.insert(data.end(), {c[0], c[1], tint[0], tint[1], tint[2], 1, c[2], c[3]});
             const uint32_t b = uint32_t(i * 4);
             idx.insert(idx.end(), {b, b + 1, b + 2, b + 1, b + 3, b + 2});
         }
@@ -74,11 +84,12 @@ struct Scene {
         Matrix3D m;
         const double raw[16] = {2.0 / W, 0, 0, 0, 0, -2.0 / H, 0, 0, 0, 0, 1, 0, -1, 1, 0.5, 1};
         m.setRawData(raw);
-        const double alpha[4] = {1, 1, 1, 1};
+        const double alpha[4] = {tint[3], tint[3], tint[3], tint[3]};
         c.setProgram(program.get());
         c.setProgramConstantsFromVector("vertex", 0, alpha, 1);
         c.setProgramConstantsFromMatrix("vertex", 1, m, true);
         c.setVertexBufferAt(0, vertices.get(), 0, "float2");
+        c.setVertexBufferAt(1, vertices.get(), 2, "float4");
         c.setVertexBufferAt(2, vertices.get(), 6, "float2");
         c.setTextureAt(0, texture.get());
         c.setBlendFactors("one", "oneMinusSourceAlpha");
@@ -104,5 +115,19 @@ void ManySmallQuads(benchmark::State& state) {
     state.counters["quads"] = benchmark::Counter(count, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(ManySmallQuads)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// Four full-screen layers as one frame: argument 0 picks the program (0 untinted, 1 tinted by a
+// colour at alpha 0.75), argument 1 the placement (0 texel for texel, 1 scaled by 0.8).
+void FourLayerFrame(benchmark::State& state) {
+    const bool tinted = state.range(0) != 0, scaled = state.range(1) != 0;
+    Scene s(true, tinted);
+    const double tint[4] = {0.8, 0.6, 1, tinted ? 0.75 : 1};
+    s.layout(1, W, H, scaled ? 0.8 : 1, tint);
+    for (auto _ : state) {
+        for (int layer = 0; layer < 4; ++layer) s.context->drawTriangles(s.indices.get(), 0, 2);
+    }
+    state.counters["pixels"] = benchmark::Counter(double(W) * H * 4, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(FourLayerFrame)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"tinted", "scaled"})->Unit(benchmark::kMillisecond);
 
 }  // namespace
