@@ -90,7 +90,7 @@ struct Evaluator {
     }
 };
 
-enum class BlendKind { Replace, Over, Generic };
+enum class BlendKind { Replace, Over, Add, Generic };
 
 template <BlendKind B>
 inline uint32_t blend(uint32_t src, uint32_t dst, BlendFactor sf, BlendFactor df) {
@@ -98,6 +98,8 @@ inline uint32_t blend(uint32_t src, uint32_t dst, BlendFactor sf, BlendFactor df
         return src;
     } else if constexpr (B == BlendKind::Over) {
         return blendOver(src, dst);
+    } else if constexpr (B == BlendKind::Add) {
+        return blendAdd(src, dst);
     } else {
         return blendPixel(src, dst, sf, df);
     }
@@ -185,11 +187,21 @@ void fill(const Setup& t, const DrawState& s, Shader& shader) {
     }
 }
 
-// The fast texture path over planes (all 2D content) without stencil work: whole rows at a time,
-// with the level or levels chosen once per triangle. It performs exactly the operations of
-// TextureShader (evaluation, sampleTexture, blend) pixel by pixel.
+// The tinted program's colour at one pixel: quantize(unitChannel(channel) × (base + slope × d))
+// per channel, the operations of TextureShader<true>.
+inline uint32_t tintTexel(uint32_t c, const float* base, const float* slope, float d) {
+    return packColor(quantize(unitChannel((c >> 16) & 0xFF) * (base[0] + slope[0] * d)),
+                     quantize(unitChannel((c >> 8) & 0xFF) * (base[1] + slope[1] * d)),
+                     quantize(unitChannel(c & 0xFF) * (base[2] + slope[2] * d)),
+                     quantize(unitChannel(c >> 24) * (base[3] + slope[3] * d)));
+}
+
+// The fast texture paths over planes (all 2D content) without stencil work: whole rows at a time,
+// with the level or levels chosen once per triangle. They perform exactly the operations of
+// TextureShader (evaluation, sampleTexture, the tint, blend) pixel by pixel. tint is the first
+// component of the colour varying of the tinted program, or −1.
 template <BlendKind B, bool RepeatU, bool RepeatV, bool Linear, bool TwoLevels>
-void fillTexturePlanes(const Setup& t, const DrawState& s, int coord, const LevelChoice& levels) {
+void fillTexturePlanes(const Setup& t, const DrawState& s, int coord, int tint, const LevelChoice& levels) {
     const int y0 = std::max(t.py0, s.clipY0), y1 = std::min(t.py1, s.clipY1 - 1);
     const int bx0 = std::max(t.px0, s.clipX0), bx1 = std::min(t.px1, s.clipX1 - 1);
     if (y0 > y1 || bx0 > bx1) return;
@@ -203,6 +215,9 @@ void fillTexturePlanes(const Setup& t, const DrawState& s, int coord, const Leve
         else
             return nearestTexel<RepeatU, RepeatV>(l, texelFixed(u, sx, 0.0f), texelFixed(v, sy, 0.0f));
     };
+    float tintSlope[4];
+    if (tint >= 0)
+        for (int k = 0; k < 4; ++k) tintSlope[k] = float(t.planes[tint + k].dfdx);
     for (int py = y0; py <= y1; ++py) {
         int64_t c[3];
         int lo, hi;
@@ -211,40 +226,56 @@ void fillTexturePlanes(const Setup& t, const DrawState& s, int coord, const Leve
         const double rowDy = double(py - t.py0);
         const float bu = float(pu.base + pu.dfdy * rowDy), bv = float(pv.base + pv.dfdy * rowDy);
         const float du = float(pu.dfdx), dv = float(pv.dfdx);
+        float tintBase[4];
+        bool tinted = false;
+        if (tint >= 0) {
+            for (int k = 0; k < 4; ++k) {
+                const Plane& pc = t.planes[tint + k];
+                tintBase[k] = float(pc.base + pc.dfdy * rowDy);
+                // Under white every sample passes unchanged: quantize(unitChannel(c) × 1) is c.
+                tinted = tinted || tintBase[k] != 1.0f || tintSlope[k] != 0.0f;
+            }
+        }
         uint32_t* color = s.target.color + size_t(py) * size_t(s.target.width);
         int px = lo;
-        if constexpr (Linear && !TwoLevels && RepeatU == RepeatV && B != BlendKind::Generic)
-            px = fillTextureSpanWide({&l0, bu, bv, du, dv, lo, hi, t.px0, color, RepeatU, B == BlendKind::Over});
+        if constexpr (Linear && !TwoLevels && RepeatU == RepeatV && B != BlendKind::Generic) {
+            constexpr SpanBlend mode = B == BlendKind::Replace ? SpanBlend::Replace
+                                       : B == BlendKind::Over  ? SpanBlend::Over
+                                                               : SpanBlend::Add;
+            px = fillTextureSpanWide({&l0, bu, bv, du, dv, lo, hi, t.px0, color, RepeatU, mode,
+                                      tinted ? tintBase : nullptr, tintSlope});
+        }
         for (; px <= hi; ++px) {
             const float d = float(px - t.px0);
             const float u = bu + du * d, v = bv + dv * d;
             uint32_t texel = sample(l0, u, v);
             if constexpr (TwoLevels) texel = gather(lerp8(spread(texel), spread(sample(l1, u, v)), levels.weight));
+            if (tinted) texel = tintTexel(texel, tintBase, tintSlope, d);
             color[px] = blend<B>(texel, color[px], s.sourceFactor, s.destinationFactor);
         }
     }
 }
 
 template <BlendKind B, bool RepeatU, bool RepeatV>
-void fillTexturePlanes(const Setup& t, const DrawState& s, int coord, const LevelChoice& levels, bool linear) {
+void fillTexturePlanes(const Setup& t, const DrawState& s, int coord, int tint, const LevelChoice& levels, bool linear) {
     if (linear) {
-        if (levels.second) fillTexturePlanes<B, RepeatU, RepeatV, true, true>(t, s, coord, levels);
-        else fillTexturePlanes<B, RepeatU, RepeatV, true, false>(t, s, coord, levels);
+        if (levels.second) fillTexturePlanes<B, RepeatU, RepeatV, true, true>(t, s, coord, tint, levels);
+        else fillTexturePlanes<B, RepeatU, RepeatV, true, false>(t, s, coord, tint, levels);
     } else {
-        if (levels.second) fillTexturePlanes<B, RepeatU, RepeatV, false, true>(t, s, coord, levels);
-        else fillTexturePlanes<B, RepeatU, RepeatV, false, false>(t, s, coord, levels);
+        if (levels.second) fillTexturePlanes<B, RepeatU, RepeatV, false, true>(t, s, coord, tint, levels);
+        else fillTexturePlanes<B, RepeatU, RepeatV, false, false>(t, s, coord, tint, levels);
     }
 }
 
 template <BlendKind B>
-void fillTexturePlanes(const Setup& t, const DrawState& s, int coord, const LevelChoice& levels,
+void fillTexturePlanes(const Setup& t, const DrawState& s, int coord, int tint, const LevelChoice& levels,
                        const SamplerState& state) {
     const bool linear = state.filter == SamplerFilter::Linear;
     switch (state.wrap) {
-        case SamplerWrap::Clamp: fillTexturePlanes<B, false, false>(t, s, coord, levels, linear); break;
-        case SamplerWrap::Repeat: fillTexturePlanes<B, true, true>(t, s, coord, levels, linear); break;
-        case SamplerWrap::ClampURepeatV: fillTexturePlanes<B, false, true>(t, s, coord, levels, linear); break;
-        case SamplerWrap::RepeatUClampV: fillTexturePlanes<B, true, false>(t, s, coord, levels, linear); break;
+        case SamplerWrap::Clamp: fillTexturePlanes<B, false, false>(t, s, coord, tint, levels, linear); break;
+        case SamplerWrap::Repeat: fillTexturePlanes<B, true, true>(t, s, coord, tint, levels, linear); break;
+        case SamplerWrap::ClampURepeatV: fillTexturePlanes<B, false, true>(t, s, coord, tint, levels, linear); break;
+        case SamplerWrap::RepeatUClampV: fillTexturePlanes<B, true, false>(t, s, coord, tint, levels, linear); break;
     }
 }
 
@@ -338,26 +369,29 @@ void fillWith(const Setup& t, const DrawState& s) {
     const bool stencil = s.target.stencil &&
                          !(face.compare == CompareMode::Always && face.onBothPass == StencilAction::Keep);
     const BlendFactor sf = s.sourceFactor, df = s.destinationFactor;
-    const BlendKind kind = sf == BlendFactor::One && df == BlendFactor::Zero ? BlendKind::Replace
-                           : sf == BlendFactor::One && df == BlendFactor::OneMinusSourceAlpha ? BlendKind::Over
-                                                                                             : BlendKind::Generic;
-    if constexpr (std::is_same_v<Shader, TextureShader<false>>) {
+    const BlendKind kind = sf != BlendFactor::One                     ? BlendKind::Generic
+                           : df == BlendFactor::Zero                ? BlendKind::Replace
+                           : df == BlendFactor::OneMinusSourceAlpha ? BlendKind::Over
+                           : df == BlendFactor::One                 ? BlendKind::Add
+                                                                    : BlendKind::Generic;
+    if constexpr (std::is_same_v<Shader, TextureShader<false>> || std::is_same_v<Shader, TextureShader<true>>) {
         if (t.affine && !stencil) {
             const LevelChoice levels = chooseLevels(shader.tex, shader.state.mip, shader.lambda);
-            if (kind == BlendKind::Replace) fillTexturePlanes<BlendKind::Replace>(t, s, shader.coord, levels, shader.state);
-            else if (kind == BlendKind::Over) fillTexturePlanes<BlendKind::Over>(t, s, shader.coord, levels, shader.state);
-            else fillTexturePlanes<BlendKind::Generic>(t, s, shader.coord, levels, shader.state);
+            const int tint = std::is_same_v<Shader, TextureShader<true>> ? shader.color : -1;
+            switch (kind) {
+                case BlendKind::Replace: fillTexturePlanes<BlendKind::Replace>(t, s, shader.coord, tint, levels, shader.state); break;
+                case BlendKind::Over: fillTexturePlanes<BlendKind::Over>(t, s, shader.coord, tint, levels, shader.state); break;
+                case BlendKind::Add: fillTexturePlanes<BlendKind::Add>(t, s, shader.coord, tint, levels, shader.state); break;
+                case BlendKind::Generic: fillTexturePlanes<BlendKind::Generic>(t, s, shader.coord, tint, levels, shader.state); break;
+            }
             return;
         }
     }
-    if (stencil) {
-        if (kind == BlendKind::Replace) fill<BlendKind::Replace, true>(t, s, shader);
-        else if (kind == BlendKind::Over) fill<BlendKind::Over, true>(t, s, shader);
-        else fill<BlendKind::Generic, true>(t, s, shader);
-    } else {
-        if (kind == BlendKind::Replace) fill<BlendKind::Replace, false>(t, s, shader);
-        else if (kind == BlendKind::Over) fill<BlendKind::Over, false>(t, s, shader);
-        else fill<BlendKind::Generic, false>(t, s, shader);
+    switch (kind) {
+        case BlendKind::Replace: stencil ? fill<BlendKind::Replace, true>(t, s, shader) : fill<BlendKind::Replace, false>(t, s, shader); break;
+        case BlendKind::Over: stencil ? fill<BlendKind::Over, true>(t, s, shader) : fill<BlendKind::Over, false>(t, s, shader); break;
+        case BlendKind::Add: stencil ? fill<BlendKind::Add, true>(t, s, shader) : fill<BlendKind::Add, false>(t, s, shader); break;
+        case BlendKind::Generic: stencil ? fill<BlendKind::Generic, true>(t, s, shader) : fill<BlendKind::Generic, false>(t, s, shader); break;
     }
 }
 

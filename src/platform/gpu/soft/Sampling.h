@@ -143,6 +143,19 @@ SOFT_INLINE uint32_t blendOver(uint32_t s, uint32_t d) {
 #endif
 }
 
+// blendPixel for the factors (one, one), additive blending: (s·255 + d·255 + 127) / 255 is s + d,
+// at most 255.
+SOFT_INLINE uint32_t blendAdd(uint32_t s, uint32_t d) {
+#if defined(__SSE2__)
+    return uint32_t(_mm_cvtsi128_si32(_mm_adds_epu8(_mm_cvtsi32_si128(int(s)), _mm_cvtsi32_si128(int(d)))));
+#else
+    uint64_t sum = spread(s) + spread(d);
+    const uint64_t over = (sum & 0x0100010001000100ull) >> 8;
+    sum = (sum | over * 0xFF) & 0x00FF00FF00FF00FFull;
+    return gather(sum);
+#endif
+}
+
 #undef SOFT_INLINE
 
 }  // namespace platform::gpu::soft

@@ -1,5 +1,5 @@
 #pragma once
-// Wide (several pixels per step) versions of the fast paths' commonest span.
+// Wide (several pixels per step) versions of the fast paths' commonest spans.
 
 #include <cstdint>
 
@@ -7,16 +7,23 @@
 
 namespace platform::gpu::soft {
 
+// How a span's colours meet the target: replacing it (one, zero), over it (one,
+// oneMinusSourceAlpha) or added to it (one, one).
+enum class SpanBlend : uint8_t { Replace, Over, Add };
+
 // Pixels first..last of one row: the texture coordinates are base + slope × float(px − origin) in
-// float arithmetic; one level, bilinear; written over (one, oneMinusSourceAlpha) or replacing the
-// target.
+// float arithmetic; one level, bilinear. With a tint (the tinted program's colour varying), each
+// channel k (r, g, b, a) of a sample is multiplied by tintBase[k] + tintSlope[k] × float(px −
+// origin) and quantised, as the program's mul does.
 struct TextureSpan {
     const TexLevel* level;
     float baseU, baseV, slopeU, slopeV;
     int first, last, origin;
     uint32_t* color;  // the row
     bool repeat;      // both axes repeat, else both clamp
-    bool over;
+    SpanBlend blend;
+    const float* tintBase = nullptr;  // null: untinted
+    const float* tintSlope = nullptr;
 };
 
 // Fills as many pixels from first on as it can; returns the first pixel left to the caller

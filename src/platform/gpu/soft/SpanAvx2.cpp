@@ -1,6 +1,6 @@
-// Eight pixels at a time of the commonest span of all: a bilinear lookup in one texture level,
-// replaced or blended over the target with (one, oneMinusSourceAlpha). Used where the processor
-// has AVX2. Every step is the scalar code's operation on more lanes (the same IEEE double and
+// Eight pixels at a time of the commonest spans of all: a bilinear lookup in one texture level,
+// tinted or not, replacing the target, over it (one, oneMinusSourceAlpha) or added (one, one).
+// Used where the processor has AVX2. Every step is the scalar code's operation on more lanes (the same IEEE double and
 // float roundings, the same integer formulas), so the pixels are exactly those of the scalar
 // path and of the interpreter.
 
@@ -69,118 +69,188 @@ struct Coordinates {
           last(a.last),
           origin(a.origin) {}
 
-    __attribute__((target("avx2"))) void at(int px, __m256i& live, __m256i& fx, __m256i& fy) const {
+    // d: float(px − origin) of each lane.
+    __attribute__((target("avx2"))) void at(int px, __m256i& live, __m256i& fx, __m256i& fy, __m256& d) const {
         live = _mm256_cmpgt_epi32(_mm256_set1_epi32(last - px + 1), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
         // float(px − origin) + k is exact: the integers involved are small.
-        const __m256 d = _mm256_add_ps(_mm256_set1_ps(float(px - origin)), _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7));
+        d = _mm256_add_ps(_mm256_set1_ps(float(px - origin)), _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7));
         fx = fixedCoords(bu, du, d, width);
         fy = fixedCoords(bv, dv, d, height);
     }
 };
 
-template <bool Repeat, bool Over>
-__attribute__((target("avx2"))) int span(const TextureSpan& a) {
-    const TexLevel& l = *a.level;
+// Bilinear lookups of eight pixels, four gathers; both axes wrapped alike.
+template <bool Repeat>
+__attribute__((target("avx2"))) inline __m256i bilinearGathered(const TexLevel& l, __m256i fx, __m256i fy) {
     const int* texels = reinterpret_cast<const int*>(l.texels.data());
-    const Coordinates coords(a);
     const __m256i rowWidth = _mm256_set1_epi32(l.width), one = _mm256_set1_epi32(1), low = _mm256_set1_epi32(255);
     const __m256i zero = _mm256_setzero_si256();
-    int px = a.first;
-    for (; px <= a.last; px += 8) {
-        __m256i live, fx, fy;
-        coords.at(px, live, fx, fy);
-        const __m256i ix = _mm256_srai_epi32(fx, 8), iy = _mm256_srai_epi32(fy, 8);
-        const __m256i x0 = wrap<Repeat>(ix, l.width), x1 = wrap<Repeat>(_mm256_add_epi32(ix, one), l.width);
-        const __m256i r0 = _mm256_mullo_epi32(wrap<Repeat>(iy, l.height), rowWidth);
-        const __m256i r1 = _mm256_mullo_epi32(wrap<Repeat>(_mm256_add_epi32(iy, one), l.height), rowWidth);
-        const __m256i c00 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r0, x0), 4);
-        const __m256i c10 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r0, x1), 4);
-        const __m256i c01 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r1, x0), 4);
-        const __m256i c11 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r1, x1), 4);
+    const __m256i ix = _mm256_srai_epi32(fx, 8), iy = _mm256_srai_epi32(fy, 8);
+    const __m256i x0 = wrap<Repeat>(ix, l.width), x1 = wrap<Repeat>(_mm256_add_epi32(ix, one), l.width);
+    const __m256i r0 = _mm256_mullo_epi32(wrap<Repeat>(iy, l.height), rowWidth);
+    const __m256i r1 = _mm256_mullo_epi32(wrap<Repeat>(_mm256_add_epi32(iy, one), l.height), rowWidth);
+    const __m256i c00 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r0, x0), 4);
+    const __m256i c10 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r0, x1), 4);
+    const __m256i c01 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r1, x0), 4);
+    const __m256i c11 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r1, x1), 4);
 
-        // Each pixel's weights in the four 16-bit lanes of its channels, in unpacking order.
-        const __m256i wx = _mm256_and_si256(fx, low), wy = _mm256_and_si256(fy, low);
-        const __m256i wx2 = _mm256_or_si256(wx, _mm256_slli_epi32(wx, 16)), wy2 = _mm256_or_si256(wy, _mm256_slli_epi32(wy, 16));
-        __m256i lo = lerp(lerp(_mm256_unpacklo_epi8(c00, zero), _mm256_unpacklo_epi8(c10, zero), _mm256_unpacklo_epi32(wx2, wx2)),
-                          lerp(_mm256_unpacklo_epi8(c01, zero), _mm256_unpacklo_epi8(c11, zero), _mm256_unpacklo_epi32(wx2, wx2)),
-                          _mm256_unpacklo_epi32(wy2, wy2));
-        __m256i hi = lerp(lerp(_mm256_unpackhi_epi8(c00, zero), _mm256_unpackhi_epi8(c10, zero), _mm256_unpackhi_epi32(wx2, wx2)),
-                          lerp(_mm256_unpackhi_epi8(c01, zero), _mm256_unpackhi_epi8(c11, zero), _mm256_unpackhi_epi32(wx2, wx2)),
-                          _mm256_unpackhi_epi32(wy2, wy2));
-        if constexpr (Over) {
-            const __m256i dst = _mm256_maskload_epi32(reinterpret_cast<const int*>(a.color + px), live);
-            lo = over(lo, _mm256_unpacklo_epi8(dst, zero));
-            hi = over(hi, _mm256_unpackhi_epi8(dst, zero));
-        }
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(a.color + px), live, _mm256_packus_epi16(lo, hi));
-    }
-    return px;
+    // Each pixel's weights in the four 16-bit lanes of its channels, in unpacking order.
+    const __m256i wx = _mm256_and_si256(fx, low), wy = _mm256_and_si256(fy, low);
+    const __m256i wx2 = _mm256_or_si256(wx, _mm256_slli_epi32(wx, 16)), wy2 = _mm256_or_si256(wy, _mm256_slli_epi32(wy, 16));
+    const __m256i lo = lerp(lerp(_mm256_unpacklo_epi8(c00, zero), _mm256_unpacklo_epi8(c10, zero), _mm256_unpacklo_epi32(wx2, wx2)),
+                            lerp(_mm256_unpacklo_epi8(c01, zero), _mm256_unpacklo_epi8(c11, zero), _mm256_unpacklo_epi32(wx2, wx2)),
+                            _mm256_unpacklo_epi32(wy2, wy2));
+    const __m256i hi = lerp(lerp(_mm256_unpackhi_epi8(c00, zero), _mm256_unpackhi_epi8(c10, zero), _mm256_unpackhi_epi32(wx2, wx2)),
+                            lerp(_mm256_unpackhi_epi8(c01, zero), _mm256_unpackhi_epi8(c11, zero), _mm256_unpackhi_epi32(wx2, wx2)),
+                            _mm256_unpackhi_epi32(wy2, wy2));
+    return _mm256_packus_epi16(lo, hi);
 }
 
-// Clamped lookups without half the gathering: each pixel loads its two neighbouring texels of a
-// row as one 64-bit pair, at the column clamped to 0 … width − 2. Where the clamp moved it, the
-// weight 0 or 256 picks the one texel clamping reads (a blend of a texel with itself is itself).
-// Needs a width of at least 2.
-template <bool Over>
-__attribute__((target("avx2"))) int spanPairs(const TextureSpan& a) {
-    const TexLevel& l = *a.level;
+// Clamped bilinear lookups without half the gathering: each pixel loads its two neighbouring
+// texels of a row as one 64-bit pair, at the column clamped to 0 … width − 2. Where the clamp
+// moved it, the weight 0 or 256 picks the one texel clamping reads (a blend of a texel with itself
+// is itself). Needs a width of at least 2.
+__attribute__((target("avx2"))) inline __m256i bilinearPairs(const TexLevel& l, __m256i fx, __m256i fy) {
     const long long* base = reinterpret_cast<const long long*>(l.texels.data());
-    const Coordinates coords(a);
     const __m256i rowWidth = _mm256_set1_epi32(l.width), one = _mm256_set1_epi32(1), low = _mm256_set1_epi32(255);
     const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi32(256);
     const __m256i lastPair = _mm256_set1_epi32(l.width - 2), lastColumn = _mm256_set1_epi32(l.width - 1);
     const __m256i minusOne = _mm256_set1_epi32(-1);
+    const __m256i ix = _mm256_srai_epi32(fx, 8), iy = _mm256_srai_epi32(fy, 8);
+    const __m256i pair = _mm256_max_epi32(zero, _mm256_min_epi32(ix, lastPair));
+    __m256i wx = _mm256_and_si256(fx, low);
+    wx = _mm256_andnot_si256(_mm256_cmpgt_epi32(zero, ix), wx);                                          // ix < 0: 0
+    wx = _mm256_blendv_epi8(wx, full, _mm256_cmpgt_epi32(ix, _mm256_add_epi32(lastColumn, minusOne)));  // ix ≥ w − 1: 256
+    const __m256i wy = _mm256_and_si256(fy, low);
+    const __m256i r0 = _mm256_add_epi32(_mm256_mullo_epi32(wrap<false>(iy, l.height), rowWidth), pair);
+    const __m256i r1 = _mm256_add_epi32(_mm256_mullo_epi32(wrap<false>(_mm256_add_epi32(iy, one), l.height), rowWidth), pair);
+    // Pairs (left, right) of pixels 0–3 and 4–7, top and bottom row; 4-byte index units.
+    const __m256i t03 = _mm256_i32gather_epi64(base, _mm256_castsi256_si128(r0), 4);
+    const __m256i t47 = _mm256_i32gather_epi64(base, _mm256_extracti128_si256(r0, 1), 4);
+    const __m256i b03 = _mm256_i32gather_epi64(base, _mm256_castsi256_si128(r1), 4);
+    const __m256i b47 = _mm256_i32gather_epi64(base, _mm256_extracti128_si256(r1, 1), 4);
+
+    // Weights as 16-bit lanes [(256 − w) × 4, w × 4] for the pixel of each 128-bit lane.
+    const __m256i wdup = _mm256_or_si256(wx, _mm256_slli_epi32(wx, 16));
+    const __m256i iw = _mm256_sub_epi32(full, wx);
+    const __m256i iwdup = _mm256_or_si256(iw, _mm256_slli_epi32(iw, 16));
+    auto weights = [&](int p, int q) __attribute__((target("avx2"))) {
+        const __m256i idx = _mm256_setr_epi32(p, p, p, p, q, q, q, q);
+        return _mm256_blend_epi32(_mm256_permutevar8x32_epi32(iwdup, idx), _mm256_permutevar8x32_epi32(wdup, idx), 0xCC);
+    };
+    // (L·(256 − w) + R·w + 128) >> 8 of the pairs of two pixels, left in the low half.
+    auto rows = [&](__m256i pairs16, __m256i w) __attribute__((target("avx2"))) {
+        const __m256i p = _mm256_mullo_epi16(pairs16, w);
+        return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(p, _mm256_srli_si256(p, 8)), _mm256_set1_epi16(128)), 8);
+    };
+    const __m256i w0 = weights(0, 2), w1 = weights(1, 3), w4 = weights(4, 6), w5 = weights(5, 7);
+    // Rows of pixels [0 1 | 2 3] and [4 5 | 6 7] in 16-bit lanes.
+    const __m256i top03 = _mm256_unpacklo_epi64(rows(_mm256_unpacklo_epi8(t03, zero), w0), rows(_mm256_unpackhi_epi8(t03, zero), w1));
+    const __m256i top47 = _mm256_unpacklo_epi64(rows(_mm256_unpacklo_epi8(t47, zero), w4), rows(_mm256_unpackhi_epi8(t47, zero), w5));
+    const __m256i bot03 = _mm256_unpacklo_epi64(rows(_mm256_unpacklo_epi8(b03, zero), w0), rows(_mm256_unpackhi_epi8(b03, zero), w1));
+    const __m256i bot47 = _mm256_unpacklo_epi64(rows(_mm256_unpacklo_epi8(b47, zero), w4), rows(_mm256_unpackhi_epi8(b47, zero), w5));
+    const __m256i wydup = _mm256_or_si256(wy, _mm256_slli_epi32(wy, 16));
+    const __m256i c03 = lerp(top03, bot03, _mm256_permutevar8x32_epi32(wydup, _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3)));
+    const __m256i c47 = lerp(top47, bot47, _mm256_permutevar8x32_epi32(wydup, _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7)));
+    return _mm256_permute4x64_epi64(_mm256_packus_epi16(c03, c47), 0xD8);
+}
+
+// Lookups whose weights are all 0 (every pixel on a texel centre, as when a texture is drawn
+// texel for texel): the bilinear mix of lerp8 with weight 0 is the first texel itself, so each
+// pixel is the texel (ix, iy). Eight consecutive texels of one row load at once.
+template <bool Repeat>
+__attribute__((target("avx2"))) inline __m256i centred(const TexLevel& l, __m256i fx, __m256i fy, bool full) {
+    const int* texels = reinterpret_cast<const int*>(l.texels.data());
+    const __m256i x = wrap<Repeat>(_mm256_srai_epi32(fx, 8), l.width), y = wrap<Repeat>(_mm256_srai_epi32(fy, 8), l.height);
+    const int x0 = _mm256_cvtsi256_si32(x), y0 = _mm256_cvtsi256_si32(y);
+    if (full) {
+        const __m256i run = _mm256_add_epi32(_mm256_set1_epi32(x0), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m256i same = _mm256_and_si256(_mm256_cmpeq_epi32(x, run), _mm256_cmpeq_epi32(y, _mm256_set1_epi32(y0)));
+        if (_mm256_movemask_epi8(same) == -1)
+            return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + size_t(y0) * size_t(l.width) + size_t(x0)));
+    }
+    return _mm256_i32gather_epi32(texels, _mm256_add_epi32(_mm256_mullo_epi32(y, _mm256_set1_epi32(l.width)), x), 4);
+}
+
+// quantize() of eight floats.
+__attribute__((target("avx2"))) inline __m256i quantize8(__m256 x) {
+    const __m256 t = _mm256_floor_ps(_mm256_add_ps(_mm256_mul_ps(x, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
+    const __m256i top = _mm256_castps_si256(_mm256_cmp_ps(x, _mm256_set1_ps(1.0f), _CMP_GE_OQ));
+    const __m256i positive = _mm256_castps_si256(_mm256_cmp_ps(x, _mm256_setzero_ps(), _CMP_GT_OQ));
+    return _mm256_and_si256(_mm256_blendv_epi8(_mm256_cvttps_epi32(t), _mm256_set1_epi32(255), top), positive);
+}
+
+// One channel of the tinted program: quantize(unitChannel(channel) × (base + slope × d)).
+template <int Shift>
+__attribute__((target("avx2"))) inline __m256i tintChannel(__m256i c, __m256 d, float base, float slope) {
+    const __m256 unit = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(c, Shift), _mm256_set1_epi32(255))),
+                                      _mm256_set1_ps(1.0f / 255.0f));
+    const __m256 value = _mm256_add_ps(_mm256_set1_ps(base), _mm256_mul_ps(_mm256_set1_ps(slope), d));
+    return _mm256_slli_epi32(quantize8(_mm256_mul_ps(unit, value)), Shift);
+}
+
+__attribute__((target("avx2"))) inline __m256i tint(__m256i c, __m256 d, const float* base, const float* slope) {
+    return _mm256_or_si256(_mm256_or_si256(tintChannel<16>(c, d, base[0], slope[0]), tintChannel<8>(c, d, base[1], slope[1])),
+                           _mm256_or_si256(tintChannel<0>(c, d, base[2], slope[2]), tintChannel<24>(c, d, base[3], slope[3])));
+}
+
+// blendOver of eight pixels.
+__attribute__((target("avx2"))) inline __m256i over8(__m256i s, __m256i d) {
+    const __m256i zero = _mm256_setzero_si256();
+    return _mm256_packus_epi16(over(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero)),
+                               over(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero)));
+}
+
+enum class Lookup { Repeat, Clamp, ClampPairs };
+
+template <Lookup L, SpanBlend B, bool Tinted>
+__attribute__((target("avx2"))) int span(const TextureSpan& a) {
+    constexpr bool Repeat = L == Lookup::Repeat;
+    const TexLevel& l = *a.level;
+    const Coordinates coords(a);
+    const __m256i low = _mm256_set1_epi32(255), alpha = _mm256_set1_epi32(int(0xFF000000u));
     int px = a.first;
     for (; px <= a.last; px += 8) {
         __m256i live, fx, fy;
-        coords.at(px, live, fx, fy);
-        const __m256i ix = _mm256_srai_epi32(fx, 8), iy = _mm256_srai_epi32(fy, 8);
-        const __m256i pair = _mm256_max_epi32(zero, _mm256_min_epi32(ix, lastPair));
-        __m256i wx = _mm256_and_si256(fx, low);
-        wx = _mm256_andnot_si256(_mm256_cmpgt_epi32(zero, ix), wx);                              // ix < 0: 0
-        wx = _mm256_blendv_epi8(wx, full, _mm256_cmpgt_epi32(ix, _mm256_add_epi32(lastColumn, minusOne)));  // ix ≥ w − 1: 256
-        const __m256i wy = _mm256_and_si256(fy, low);
-        const __m256i r0 = _mm256_add_epi32(_mm256_mullo_epi32(wrap<false>(iy, l.height), rowWidth), pair);
-        const __m256i r1 = _mm256_add_epi32(_mm256_mullo_epi32(wrap<false>(_mm256_add_epi32(iy, one), l.height), rowWidth), pair);
-        // Pairs (left, right) of pixels 0–3 and 4–7, top and bottom row; 4-byte index units.
-        const __m256i t03 = _mm256_i32gather_epi64(base, _mm256_castsi256_si128(r0), 4);
-        const __m256i t47 = _mm256_i32gather_epi64(base, _mm256_extracti128_si256(r0, 1), 4);
-        const __m256i b03 = _mm256_i32gather_epi64(base, _mm256_castsi256_si128(r1), 4);
-        const __m256i b47 = _mm256_i32gather_epi64(base, _mm256_extracti128_si256(r1, 1), 4);
+        __m256 d;
+        coords.at(px, live, fx, fy, d);
+        const bool full = a.last - px >= 7;
+        __m256i src;
+        if (_mm256_testz_si256(_mm256_and_si256(_mm256_or_si256(fx, fy), low), live)) src = centred<Repeat>(l, fx, fy, full);
+        else if constexpr (L == Lookup::ClampPairs) src = bilinearPairs(l, fx, fy);
+        else src = bilinearGathered<Repeat>(l, fx, fy);
+        if constexpr (Tinted) src = tint(src, d, a.tintBase, a.tintSlope);
 
-        // Weights as 16-bit lanes [(256 − w) × 4, w × 4] for the pixel of each 128-bit lane.
-        const __m256i wdup = _mm256_or_si256(wx, _mm256_slli_epi32(wx, 16));
-        const __m256i iw = _mm256_sub_epi32(full, wx);
-        const __m256i iwdup = _mm256_or_si256(iw, _mm256_slli_epi32(iw, 16));
-        auto weights = [&](int p, int q) __attribute__((target("avx2"))) {
-            const __m256i idx = _mm256_setr_epi32(p, p, p, p, q, q, q, q);
-            return _mm256_blend_epi32(_mm256_permutevar8x32_epi32(iwdup, idx), _mm256_permutevar8x32_epi32(wdup, idx), 0xCC);
-        };
-        // (L·(256 − w) + R·w + 128) >> 8 of the pairs of two pixels, left in the low half.
-        auto rows = [&](__m256i pairs16, __m256i w) __attribute__((target("avx2"))) {
-            const __m256i p = _mm256_mullo_epi16(pairs16, w);
-            return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(p, _mm256_srli_si256(p, 8)), _mm256_set1_epi16(128)), 8);
-        };
-        const __m256i w0 = weights(0, 2), w1 = weights(1, 3), w4 = weights(4, 6), w5 = weights(5, 7);
-        // Rows of pixels [0 1 | 2 3] and [4 5 | 6 7] in 16-bit lanes.
-        const __m256i top03 = _mm256_unpacklo_epi64(rows(_mm256_unpacklo_epi8(t03, zero), w0), rows(_mm256_unpackhi_epi8(t03, zero), w1));
-        const __m256i top47 = _mm256_unpacklo_epi64(rows(_mm256_unpacklo_epi8(t47, zero), w4), rows(_mm256_unpackhi_epi8(t47, zero), w5));
-        const __m256i bot03 = _mm256_unpacklo_epi64(rows(_mm256_unpacklo_epi8(b03, zero), w0), rows(_mm256_unpackhi_epi8(b03, zero), w1));
-        const __m256i bot47 = _mm256_unpacklo_epi64(rows(_mm256_unpacklo_epi8(b47, zero), w4), rows(_mm256_unpackhi_epi8(b47, zero), w5));
-        const __m256i wydup = _mm256_or_si256(wy, _mm256_slli_epi32(wy, 16));
-        __m256i c03 = lerp(top03, bot03, _mm256_permutevar8x32_epi32(wydup, _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3)));
-        __m256i c47 = lerp(top47, bot47, _mm256_permutevar8x32_epi32(wydup, _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7)));
-        if constexpr (Over) {
-            // The target in the same order: [0 1 | 2 3] and [4 5 | 6 7].
-            const __m256i dst =
-                _mm256_permute4x64_epi64(_mm256_maskload_epi32(reinterpret_cast<const int*>(a.color + px), live), 0xD8);
-            c03 = over(c03, _mm256_unpacklo_epi8(dst, zero));
-            c47 = over(c47, _mm256_unpackhi_epi8(dst, zero));
+        auto* out = reinterpret_cast<int*>(a.color + px);
+        if constexpr (B != SpanBlend::Replace) {
+            // A transparent black source leaves the target as it is under both blends.
+            if (_mm256_testz_si256(src, live)) continue;
+            // Over an opaque source the target's share, (d·0 + 127) / 255, is 0.
+            const bool opaque = B == SpanBlend::Over && _mm256_testc_si256(_mm256_cmpeq_epi32(_mm256_and_si256(src, alpha), alpha), live);
+            if (!opaque) {
+                const __m256i dst = full ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out)) : _mm256_maskload_epi32(out, live);
+                src = B == SpanBlend::Over ? over8(src, dst) : _mm256_adds_epu8(src, dst);
+            }
         }
-        const __m256i out = _mm256_permute4x64_epi64(_mm256_packus_epi16(c03, c47), 0xD8);
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(a.color + px), live, out);
+        if (full) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), src);
+        else _mm256_maskstore_epi32(out, live, src);
     }
     return px;
+}
+
+template <Lookup L, SpanBlend B>
+int spanTinted(const TextureSpan& a) {
+    return a.tintBase ? span<L, B, true>(a) : span<L, B, false>(a);
+}
+
+template <Lookup L>
+int spanBlended(const TextureSpan& a) {
+    switch (a.blend) {
+        case SpanBlend::Replace: return spanTinted<L, SpanBlend::Replace>(a);
+        case SpanBlend::Over: return spanTinted<L, SpanBlend::Over>(a);
+        case SpanBlend::Add: return spanTinted<L, SpanBlend::Add>(a);
+    }
+    return a.first;
 }
 
 bool hasAvx2() {
@@ -194,9 +264,9 @@ int fillTextureSpanWide(const TextureSpan& a) {
     if (!gWide || !hasAvx2()) return a.first;
     const TexLevel& l = *a.level;
     if (a.repeat && ((l.width & (l.width - 1)) != 0 || (l.height & (l.height - 1)) != 0)) return a.first;
-    if (a.repeat) return a.over ? span<true, true>(a) : span<true, false>(a);
-    if (l.width >= 2) return a.over ? spanPairs<true>(a) : spanPairs<false>(a);
-    return a.over ? span<false, true>(a) : span<false, false>(a);
+    if (a.repeat) return spanBlended<Lookup::Repeat>(a);
+    if (l.width >= 2) return spanBlended<Lookup::ClampPairs>(a);
+    return spanBlended<Lookup::Clamp>(a);
 }
 
 #else
