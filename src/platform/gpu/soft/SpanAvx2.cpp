@@ -6,6 +6,10 @@
 
 #include "platform/gpu/soft/Span.h"
 
+#include <algorithm>
+
+#include "platform/gpu/soft/Sampling.h"
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -79,21 +83,9 @@ struct Coordinates {
     }
 };
 
-// Bilinear lookups of eight pixels, four gathers; both axes wrapped alike.
-template <bool Repeat>
-__attribute__((target("avx2"))) inline __m256i bilinearGathered(const TexLevel& l, __m256i fx, __m256i fy) {
-    const int* texels = reinterpret_cast<const int*>(l.texels.data());
-    const __m256i rowWidth = _mm256_set1_epi32(l.width), one = _mm256_set1_epi32(1), low = _mm256_set1_epi32(255);
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i ix = _mm256_srai_epi32(fx, 8), iy = _mm256_srai_epi32(fy, 8);
-    const __m256i x0 = wrap<Repeat>(ix, l.width), x1 = wrap<Repeat>(_mm256_add_epi32(ix, one), l.width);
-    const __m256i r0 = _mm256_mullo_epi32(wrap<Repeat>(iy, l.height), rowWidth);
-    const __m256i r1 = _mm256_mullo_epi32(wrap<Repeat>(_mm256_add_epi32(iy, one), l.height), rowWidth);
-    const __m256i c00 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r0, x0), 4);
-    const __m256i c10 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r0, x1), 4);
-    const __m256i c01 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r1, x0), 4);
-    const __m256i c11 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r1, x1), 4);
-
+// bilinear() of eight pixels from their four texels and fixed-point coordinates.
+__attribute__((target("avx2"))) inline __m256i mix(__m256i c00, __m256i c10, __m256i c01, __m256i c11, __m256i fx, __m256i fy) {
+    const __m256i low = _mm256_set1_epi32(255), zero = _mm256_setzero_si256();
     // Each pixel's weights in the four 16-bit lanes of its channels, in unpacking order.
     const __m256i wx = _mm256_and_si256(fx, low), wy = _mm256_and_si256(fy, low);
     const __m256i wx2 = _mm256_or_si256(wx, _mm256_slli_epi32(wx, 16)), wy2 = _mm256_or_si256(wy, _mm256_slli_epi32(wy, 16));
@@ -104,6 +96,57 @@ __attribute__((target("avx2"))) inline __m256i bilinearGathered(const TexLevel& 
                             lerp(_mm256_unpackhi_epi8(c01, zero), _mm256_unpackhi_epi8(c11, zero), _mm256_unpackhi_epi32(wx2, wx2)),
                             _mm256_unpackhi_epi32(wy2, wy2));
     return _mm256_packus_epi16(lo, hi);
+}
+
+// Lane i of the sixteen texels (lo, hi), i in 0..15.
+__attribute__((target("avx2"))) inline __m256i pick(__m256i lo, __m256i hi, __m256i i) {
+    return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(lo, i), _mm256_permutevar8x32_epi32(hi, i),
+                              _mm256_cmpgt_epi32(i, _mm256_set1_epi32(7)));
+}
+
+// Bilinear lookups without gathering, when all eight pixels lie between the same two texel rows
+// and their texel columns ix and ix + 1 lie inside the texture (no wrapping or clamping moves
+// them) and within sixteen texels from the first: those texels load as two runs per row and each
+// pixel picks its four. The texels, and so the results, are those gathering reads. False when
+// the pixels do not fit.
+template <bool Repeat>
+__attribute__((target("avx2"))) inline bool bilinearWindow(const TexLevel& l, __m256i fx, __m256i fy, __m256i& out) {
+    const __m256i ix = _mm256_srai_epi32(fx, 8), iy = _mm256_srai_epi32(fy, 8);
+    const int first = _mm256_cvtsi256_si32(ix), lastIx = _mm256_extract_epi32(ix, 7), y = _mm256_cvtsi256_si32(iy);
+    // Lookups move monotonically along a span: the leftmost column is that of lane 0 or 7.
+    const int base = std::min(first, lastIx);
+    if (base < 0 || base + 16 > l.width) return false;
+    const __m256i i0 = _mm256_sub_epi32(ix, _mm256_set1_epi32(base));
+    // Every i0 in 0..14, so that i0 + 1 ≤ 15; every row the same.
+    const __m256i bad = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), i0),
+                                        _mm256_or_si256(_mm256_cmpgt_epi32(i0, _mm256_set1_epi32(14)),
+                                                        _mm256_xor_si256(_mm256_cmpeq_epi32(iy, _mm256_set1_epi32(y)), _mm256_set1_epi32(-1))));
+    if (!_mm256_testz_si256(bad, bad)) return false;
+    const int y0 = wrapIndex<Repeat>(y, l.height), y1 = wrapIndex<Repeat>(y + 1, l.height);
+    const uint32_t* r0 = l.texels.data() + size_t(y0) * size_t(l.width) + size_t(base);
+    const uint32_t* r1 = l.texels.data() + size_t(y1) * size_t(l.width) + size_t(base);
+    const __m256i t0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r0)), t1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r0 + 8));
+    const __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r1)), b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(r1 + 8));
+    const __m256i i1 = _mm256_add_epi32(i0, _mm256_set1_epi32(1));
+    out = mix(pick(t0, t1, i0), pick(t0, t1, i1), pick(b0, b1, i0), pick(b0, b1, i1), fx, fy);
+    return true;
+}
+
+// Bilinear lookups of eight pixels, four gathers; both axes wrapped alike.
+template <bool Repeat>
+__attribute__((target("avx2"))) inline __m256i bilinearGathered(const TexLevel& l, __m256i fx, __m256i fy) {
+    const int* texels = reinterpret_cast<const int*>(l.texels.data());
+    const __m256i rowWidth = _mm256_set1_epi32(l.width), one = _mm256_set1_epi32(1);
+    const __m256i ix = _mm256_srai_epi32(fx, 8), iy = _mm256_srai_epi32(fy, 8);
+    const __m256i x0 = wrap<Repeat>(ix, l.width), x1 = wrap<Repeat>(_mm256_add_epi32(ix, one), l.width);
+    const __m256i r0 = _mm256_mullo_epi32(wrap<Repeat>(iy, l.height), rowWidth);
+    const __m256i r1 = _mm256_mullo_epi32(wrap<Repeat>(_mm256_add_epi32(iy, one), l.height), rowWidth);
+    const __m256i c00 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r0, x0), 4);
+    const __m256i c10 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r0, x1), 4);
+    const __m256i c01 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r1, x0), 4);
+    const __m256i c11 = _mm256_i32gather_epi32(texels, _mm256_add_epi32(r1, x1), 4);
+
+    return mix(c00, c10, c01, c11, fx, fy);
 }
 
 // Clamped bilinear lookups without half the gathering: each pixel loads its two neighbouring
@@ -217,7 +260,8 @@ __attribute__((target("avx2"))) int span(const TextureSpan& a) {
         const bool full = a.last - px >= 7;
         __m256i src;
         if (_mm256_testz_si256(_mm256_and_si256(_mm256_or_si256(fx, fy), low), live)) src = centred<Repeat>(l, fx, fy, full);
-        else if constexpr (L == Lookup::ClampPairs) src = bilinearPairs(l, fx, fy);
+        else if (bilinearWindow<Repeat>(l, fx, fy, src)) {
+        } else if constexpr (L == Lookup::ClampPairs) src = bilinearPairs(l, fx, fy);
         else src = bilinearGathered<Repeat>(l, fx, fy);
         if constexpr (Tinted) src = tint(src, d, a.tintBase, a.tintSlope);
 
