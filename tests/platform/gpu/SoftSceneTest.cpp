@@ -352,3 +352,112 @@ TEST(SoftScene, CullingDropsTheFacesItNames) {
         EXPECT_EQ(f.frame()->getPixel32(20, 20), drawn ? 0xFFFFFFFFu : 0xFF000000u) << face;
     }
 }
+
+TEST(SoftScene, ConstantTintTablesAgreeWithTheProgramsMul) {
+    // A constant tint runs as a table per channel and, where the table is a line, as its mul and
+    // add in 16-bit arithmetic; both must give what the program's float mul and quantising give.
+    const float values[] = {0.0f, 1e-6f, 0.25f, 0.45f, 0.5f, 0.6f, 0.75f, 0.9999f, 1.0f, 1.5f, -0.5f, 0.203124985f};
+    bool sawCurve = false;
+    for (size_t i = 0; i < std::size(values); i += 4) {
+        gpu::soft::TintTable t;
+        const float v[4] = {values[i], values[i + 1], values[i + 2], values[i + 3]};
+        gpu::soft::prepareTint(t, v);
+        for (int k = 0; k < 4; ++k)
+            for (uint32_t c = 0; c < 256; ++c) {
+                ASSERT_EQ(t.table[k][c], gpu::soft::quantize(gpu::soft::unitChannel(c) * v[k])) << v[k] << " at " << c;
+                if (!t.linear) continue;
+                const uint32_t h = (c * 256 * t.mul[k]) >> 16;
+                ASSERT_EQ(((h + t.add[k]) & 0xFFFF) >> 8, t.table[k][c]) << v[k] << " at " << c;
+            }
+        sawCurve = sawCurve || !t.linear;
+    }
+    // 0.203124985 is one of the rare values whose table is no line (and above 1 the table saturates).
+    EXPECT_TRUE(sawCurve);
+    gpu::soft::TintTable half;
+    const float halves[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+    gpu::soft::prepareTint(half, halves);
+    EXPECT_TRUE(half.linear);
+}
+
+TEST(SoftScene, FastPathsMatchTheInterpreterOnAxisAlignedSprites) {
+    // Sprites as a 2D renderer draws them: axis-aligned, texel for texel at whole pixels (every
+    // lookup on a texel centre), scaled, flipped or at fractional offsets, untinted or in a colour,
+    // over runs of opaque, transparent and half-transparent texels; replacing, over or added.
+    std::mt19937 rng(7);
+    auto sheet = [&](int w, int h) {
+        auto bmp = makeRef<BitmapData>(w, h, true, 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t rgb = uint32_t(rng()) & 0xFFFFFF;
+                const int kind = (x / 8 + y / 4) % 3;
+                bmp->setPixel32(x, y, kind == 0 ? 0xFF000000 | rgb : kind == 1 ? rgb : (uint32_t(rng()) & 0xFF000000) | rgb);
+            }
+        return bmp;
+    };
+    struct Placement {
+        double x, y, w, h, u0, v0, u1, v1;  // pixels, and texels of the sheet
+    };
+    const Placement placements[] = {
+        {3, 2, 40, 24, 0, 0, 40, 24},             // texel for texel
+        {1, 30, 70, 20, 5, 3, 75, 23},            // texel for texel, past the sheet's edge
+        {44.5, 3.25, 30, 20, 1, 1, 31, 21},       // between pixel centres
+        {50, 30, 44, 32, 2.37, 1.37, 37.57, 27},  // scaled by 0.8
+        {10, 50, 40, 12, 40.3, 0.6, 8.3, 10.2},   // flipped and scaled
+        {60, 52, 30, 12, 3.1, 2.2, 9.1, 5.2},     // magnified
+    };
+    struct Tint {
+        const char* name;
+        bool tinted;
+        double rgba[4][4];  // per corner
+    };
+    const Tint tints[] = {
+        {"untinted", false, {}},
+        {"white", true, {{1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}, {1, 1, 1, 1}}},
+        {"flat", true, {{0.6, 0.45, 0.75, 0.75}, {0.6, 0.45, 0.75, 0.75}, {0.6, 0.45, 0.75, 0.75}, {0.6, 0.45, 0.75, 0.75}}},
+        {"curve", true, {{0.203124985, 0.5, 1, 0.5}, {0.203124985, 0.5, 1, 0.5}, {0.203124985, 0.5, 1, 0.5}, {0.203124985, 0.5, 1, 0.5}}},
+        {"shaded", true, {{1, 0.5, 0.2, 1}, {0.1, 0.9, 0.4, 0.8}, {0.5, 0.5, 0.5, 0.5}, {0, 0.3, 0.7, 1}}},
+    };
+    const char* blends[][2] = {{"one", "zero"}, {"one", "oneMinusSourceAlpha"}, {"one", "one"}};
+    for (const bool repeat : {false, true}) {
+        const int tw = repeat ? 32 : 64, th = 32;
+        auto bmp = sheet(tw, th);
+        for (const Tint& tint : tints)
+            for (const auto& blend : blends) {
+                auto scene = [&](Fixture& f) {
+                    f.context->clear(0.3, 0.5, 0.25, 0.75);
+                    f.context->setBlendFactors(blend[0], blend[1]);
+                    auto texture = textureFrom(*f.context, *bmp, false);
+                    auto p = quadProgram(*f.context, true, tint.tinted, LINEAR | (repeat ? REPEAT : CLAMP));
+                    std::vector<Quad> quads;
+                    for (const Placement& pl : placements) {
+                        Quad q = rect(pl.x, pl.y, pl.w, pl.h);
+                        const double us[4] = {pl.u0, pl.u1, pl.u0, pl.u1}, vs[4] = {pl.v0, pl.v0, pl.v1, pl.v1};
+                        for (int k = 0; k < 4; ++k) {
+                            q.v[k].u = us[k] / tw;
+                            q.v[k].v = vs[k] / th;
+                            if (tint.tinted) std::tie(q.v[k].r, q.v[k].g, q.v[k].b, q.v[k].a) =
+                                std::tuple(tint.rgba[k][0], tint.rgba[k][1], tint.rgba[k][2], tint.rgba[k][3]);
+                        }
+                        quads.push_back(q);
+                    }
+                    f.draw(p.get(), quads, texture.get());
+                    f.context->present();
+                };
+                Fixture interpreted(96, 64), fast(96, 64), narrow(96, 64);
+                interpreted.backend->setFastPaths(false);
+                scene(interpreted);
+                scene(fast);
+                gpu::soft::setWideSpans(false);
+                scene(narrow);
+                gpu::soft::setWideSpans(true);
+                EXPECT_GT(fast.backend->stats().fastDraws, 0u);
+                const auto& a = interpreted.backend->presentedPixels();
+                const auto& b = fast.backend->presentedPixels();
+                const auto& c = narrow.backend->presentedPixels();
+                for (size_t i = 0; i < a.size(); ++i) {
+                    ASSERT_EQ(a[i], b[i]) << tint.name << " " << blend[1] << (repeat ? " repeat" : " clamp") << " at " << i % 96 << ", " << i / 96;
+                    ASSERT_EQ(b[i], c[i]) << tint.name << " " << blend[1] << (repeat ? " repeat" : " clamp") << " at " << i % 96 << ", " << i / 96;
+                }
+            }
+    }
+}

@@ -215,9 +215,26 @@ void fillTexturePlanes(const Setup& t, const DrawState& s, int coord, int tint, 
         else
             return nearestTexel<RepeatU, RepeatV>(l, texelFixed(u, sx, 0.0f), texelFixed(v, sy, 0.0f));
     };
+    // A tint the same over the whole triangle (every colour the same) is a table per channel.
     float tintSlope[4];
-    if (tint >= 0)
-        for (int k = 0; k < 4; ++k) tintSlope[k] = float(t.planes[tint + k].dfdx);
+    bool flatTint = tint >= 0;
+    if (tint >= 0) {
+        float value[4];
+        for (int k = 0; k < 4; ++k) {
+            const Plane& pc = t.planes[tint + k];
+            tintSlope[k] = float(pc.dfdx);
+            value[k] = float(pc.base);
+            flatTint = flatTint && pc.dfdx == 0.0 && pc.dfdy == 0.0;
+        }
+        // Under white every sample passes unchanged: quantize(unitChannel(c) × 1) is c.
+        if (flatTint && value[0] == 1.0f && value[1] == 1.0f && value[2] == 1.0f && value[3] == 1.0f) {
+            tint = -1;
+            flatTint = false;
+        } else if (flatTint) {
+            prepareTint(*s.tint, value);
+        }
+    }
+    const TintTable& table = *s.tint;
     for (int py = y0; py <= y1; ++py) {
         int64_t c[3];
         int lo, hi;
@@ -228,11 +245,10 @@ void fillTexturePlanes(const Setup& t, const DrawState& s, int coord, int tint, 
         const float du = float(pu.dfdx), dv = float(pv.dfdx);
         float tintBase[4];
         bool tinted = false;
-        if (tint >= 0) {
+        if (tint >= 0 && !flatTint) {
             for (int k = 0; k < 4; ++k) {
                 const Plane& pc = t.planes[tint + k];
                 tintBase[k] = float(pc.base + pc.dfdy * rowDy);
-                // Under white every sample passes unchanged: quantize(unitChannel(c) × 1) is c.
                 tinted = tinted || tintBase[k] != 1.0f || tintSlope[k] != 0.0f;
             }
         }
@@ -242,8 +258,17 @@ void fillTexturePlanes(const Setup& t, const DrawState& s, int coord, int tint, 
             constexpr SpanBlend mode = B == BlendKind::Replace ? SpanBlend::Replace
                                        : B == BlendKind::Over  ? SpanBlend::Over
                                                                : SpanBlend::Add;
-            px = fillTextureSpanWide({&l0, bu, bv, du, dv, lo, hi, t.px0, color, RepeatU, mode,
-                                      tinted ? tintBase : nullptr, tintSlope});
+            TextureSpan span{&l0, bu, bv, du, dv, lo, hi, t.px0, color, RepeatU, mode};
+            if (tinted) {
+                span.tintBase = tintBase;
+                span.tintSlope = tintSlope;
+            } else if (flatTint && table.linear) {
+                span.tintLine = &table;
+            } else if (flatTint) {
+                span.tintBase = table.value;
+                span.tintSlope = tintSlope;
+            }
+            px = fillTextureSpanWide(span);
         }
         for (; px <= hi; ++px) {
             const float d = float(px - t.px0);
@@ -251,6 +276,9 @@ void fillTexturePlanes(const Setup& t, const DrawState& s, int coord, int tint, 
             uint32_t texel = sample(l0, u, v);
             if constexpr (TwoLevels) texel = gather(lerp8(spread(texel), spread(sample(l1, u, v)), levels.weight));
             if (tinted) texel = tintTexel(texel, tintBase, tintSlope, d);
+            else if (flatTint)
+                texel = packColor(table.table[0][(texel >> 16) & 0xFF], table.table[1][(texel >> 8) & 0xFF],
+                                  table.table[2][texel & 0xFF], table.table[3][texel >> 24]);
             color[px] = blend<B>(texel, color[px], s.sourceFactor, s.destinationFactor);
         }
     }

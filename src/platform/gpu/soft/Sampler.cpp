@@ -73,6 +73,47 @@ uint32_t sampleTexture(const SoftTexture& tex, float u, float v, const SamplerSt
 }
 
 // ---------------------------------------------------------------------------------------------
+// Tints
+
+namespace {
+
+// A mul and add reproducing a table, or false. The line through the table's ends is the first
+// guess; nearby slopes follow. For each slope the adds that suit every c form one interval.
+bool fitLine(const uint8_t* table, uint16_t& mul, uint16_t& add) {
+    const long guess = std::lround(double(table[255]) / 255.0 * 65536.0);
+    for (long step = 0; step <= 512; ++step) {
+        for (const long m : {guess + step, guess - step}) {
+            if (m < 0 || m > 65535 || (step == 0 && m < guess)) continue;
+            long lo = -65536, hi = 65535;
+            for (long c = 0; c < 256 && lo <= hi; ++c) {
+                const long h = (c * 256 * m) >> 16, want = long(table[c]) * 256;
+                lo = std::max(lo, want - h);
+                hi = std::min(hi, want + 255 - h);
+            }
+            if (lo <= hi) {
+                mul = uint16_t(m);
+                add = uint16_t(lo & 0xFFFF);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+void prepareTint(TintTable& t, const float value[4]) {
+    if (t.valid && std::memcmp(t.value, value, sizeof t.value) == 0) return;
+    std::memcpy(t.value, value, sizeof t.value);
+    t.valid = true;
+    t.linear = true;
+    for (int k = 0; k < 4; ++k) {
+        for (uint32_t c = 0; c < 256; ++c) t.table[k][c] = uint8_t(quantize(unitChannel(c) * value[k]));
+        t.linear = t.linear && fitLine(t.table[k], t.mul[k], t.add[k]);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
 // Blending
 
 namespace {

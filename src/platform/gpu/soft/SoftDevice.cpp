@@ -82,6 +82,7 @@ public:
         s.stencil = c.stencil;
         s.culling = c.culling;
         s.useFastPaths = mBackend->mFastPaths;
+        s.tint = &mTint;
         if (s.useFastPaths && prog.fastFragment != FastFragment::None) ++stats.fastDraws;
 
         // Each vertex runs once per draw, however many triangles share it.
@@ -156,6 +157,7 @@ private:
     std::vector<uint32_t> mStamps;
     std::vector<float> mShaded;
     uint32_t mStamp = 0;
+    TintTable mTint;
 };
 
 SoftBackend::SoftBackend() = default;

@@ -79,6 +79,23 @@ inline uint32_t packColor(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { retu
 
 uint32_t blendPixel(uint32_t src, uint32_t dst, BlendFactor sf, BlendFactor df);
 
+// The tinted program's colour when it is the same over a whole triangle: for each channel k
+// (r, g, b, a) the table of quantize(unitChannel(c) × value[k]) for every c, which is what the
+// program's mul gives. Usually each table is also a line in 16-bit arithmetic,
+// floor((floor(c·256·mul / 65536) + add) / 256) (wrapping sums), with mul and add found by search
+// and checked for all 256 channel values; the wide spans then need two multiplies for eight
+// pixels instead of the float operations.
+struct TintTable {
+    float value[4] = {};
+    bool valid = false;
+    bool linear = false;
+    uint8_t table[4][256] = {};
+    uint16_t mul[4] = {}, add[4] = {};
+};
+
+// Makes the table of these values, unless it holds them already (bit for bit).
+void prepareTint(TintTable& t, const float value[4]);
+
 // ---------------------------------------------------------------------------------------------
 // Programs
 
@@ -194,6 +211,7 @@ struct DrawState {
     StencilState stencil;
     TriangleFace culling;
     bool useFastPaths;
+    TintTable* tint;  // the device's, remade when the tint changes
 };
 
 // Clips, sets up and fills one triangle given its three shaded vertices.

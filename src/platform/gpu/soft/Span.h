@@ -14,7 +14,8 @@ enum class SpanBlend : uint8_t { Replace, Over, Add };
 // Pixels first..last of one row: the texture coordinates are base + slope × float(px − origin) in
 // float arithmetic; one level, bilinear. With a tint (the tinted program's colour varying), each
 // channel k (r, g, b, a) of a sample is multiplied by tintBase[k] + tintSlope[k] × float(px −
-// origin) and quantised, as the program's mul does.
+// origin) and quantised, as the program's mul does; or, for a constant tint whose TintTable is
+// linear, computed from its mul and add.
 struct TextureSpan {
     const TexLevel* level;
     float baseU, baseV, slopeU, slopeV;
@@ -22,8 +23,9 @@ struct TextureSpan {
     uint32_t* color;  // the row
     bool repeat;      // both axes repeat, else both clamp
     SpanBlend blend;
-    const float* tintBase = nullptr;  // null: untinted
+    const float* tintBase = nullptr;  // null: untinted, unless tintLine is given
     const float* tintSlope = nullptr;
+    const TintTable* tintLine = nullptr;
 };
 
 // Fills as many pixels from first on as it can; returns the first pixel left to the caller

@@ -215,27 +215,62 @@ __attribute__((target("avx2"))) inline __m256i centred(const TexLevel& l, __m256
     return _mm256_i32gather_epi32(texels, _mm256_add_epi32(_mm256_mullo_epi32(y, _mm256_set1_epi32(l.width)), x), 4);
 }
 
-// quantize() of eight floats.
+// quantize() of eight floats: clamped to 0..1 first (maxps gives its second operand, 0, for NaN),
+// which leaves floor(x × 255 + 0.5) at 0 for x ≤ 0 and at 255 for x ≥ 1.
 __attribute__((target("avx2"))) inline __m256i quantize8(__m256 x) {
-    const __m256 t = _mm256_floor_ps(_mm256_add_ps(_mm256_mul_ps(x, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f)));
-    const __m256i top = _mm256_castps_si256(_mm256_cmp_ps(x, _mm256_set1_ps(1.0f), _CMP_GE_OQ));
-    const __m256i positive = _mm256_castps_si256(_mm256_cmp_ps(x, _mm256_setzero_ps(), _CMP_GT_OQ));
-    return _mm256_and_si256(_mm256_blendv_epi8(_mm256_cvttps_epi32(t), _mm256_set1_epi32(255), top), positive);
+    const __m256 c = _mm256_min_ps(_mm256_max_ps(x, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
+    return _mm256_cvttps_epi32(_mm256_floor_ps(_mm256_add_ps(_mm256_mul_ps(c, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f))));
 }
 
-// One channel of the tinted program: quantize(unitChannel(channel) × (base + slope × d)).
+// One channel of the tinted program: quantize(unitChannel(channel) × value).
 template <int Shift>
-__attribute__((target("avx2"))) inline __m256i tintChannel(__m256i c, __m256 d, float base, float slope) {
+__attribute__((target("avx2"))) inline __m256i tintChannel(__m256i c, __m256 value) {
     const __m256 unit = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(c, Shift), _mm256_set1_epi32(255))),
                                       _mm256_set1_ps(1.0f / 255.0f));
-    const __m256 value = _mm256_add_ps(_mm256_set1_ps(base), _mm256_mul_ps(_mm256_set1_ps(slope), d));
     return _mm256_slli_epi32(quantize8(_mm256_mul_ps(unit, value)), Shift);
 }
 
-__attribute__((target("avx2"))) inline __m256i tint(__m256i c, __m256 d, const float* base, const float* slope) {
-    return _mm256_or_si256(_mm256_or_si256(tintChannel<16>(c, d, base[0], slope[0]), tintChannel<8>(c, d, base[1], slope[1])),
-                           _mm256_or_si256(tintChannel<0>(c, d, base[2], slope[2]), tintChannel<24>(c, d, base[3], slope[3])));
-}
+// The tint of a span: per channel (r, g, b, a) base + slope × d, the same at every pixel when
+// the slopes are 0 (x + 0 × d is x; at most the sign of a zero differs, which quantises alike);
+// or the lines of a constant tint's table.
+struct Tint {
+    __m256 base[4], slope[4];
+    __m256i mul, add;  // 16-bit lanes in the order of a pixel's bytes: b, g, r, a
+    bool flat = true, line = false;
+
+    __attribute__((target("avx2"))) explicit Tint(const TextureSpan& a) {
+        if (const TintTable* t = a.tintLine) {
+            line = true;
+            auto lanes = [](const uint16_t* v) {
+                return int64_t(uint64_t(v[2]) | uint64_t(v[1]) << 16 | uint64_t(v[0]) << 32 | uint64_t(v[3]) << 48);
+            };
+            mul = _mm256_set1_epi64x(lanes(t->mul));
+            add = _mm256_set1_epi64x(lanes(t->add));
+            return;
+        }
+        if (!a.tintBase) return;
+        for (int k = 0; k < 4; ++k) {
+            base[k] = _mm256_set1_ps(a.tintBase[k]);
+            slope[k] = _mm256_set1_ps(a.tintSlope[k]);
+            flat = flat && a.tintSlope[k] == 0.0f;
+        }
+    }
+
+    __attribute__((target("avx2"))) __m256i apply(__m256i c, __m256 d) const {
+        if (line) {
+            // Unpacked above a zero byte, each channel is c·256.
+            const __m256i zero = _mm256_setzero_si256();
+            auto channels = [&](__m256i hi8) __attribute__((target("avx2"))) {
+                return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mulhi_epu16(hi8, mul), add), 8);
+            };
+            return _mm256_packus_epi16(channels(_mm256_unpacklo_epi8(zero, c)), channels(_mm256_unpackhi_epi8(zero, c)));
+        }
+        __m256 v[4];
+        for (int k = 0; k < 4; ++k) v[k] = flat ? base[k] : _mm256_add_ps(base[k], _mm256_mul_ps(slope[k], d));
+        return _mm256_or_si256(_mm256_or_si256(tintChannel<16>(c, v[0]), tintChannel<8>(c, v[1])),
+                               _mm256_or_si256(tintChannel<0>(c, v[2]), tintChannel<24>(c, v[3])));
+    }
+};
 
 // blendOver of eight pixels.
 __attribute__((target("avx2"))) inline __m256i over8(__m256i s, __m256i d) {
@@ -251,6 +286,7 @@ __attribute__((target("avx2"))) int span(const TextureSpan& a) {
     constexpr bool Repeat = L == Lookup::Repeat;
     const TexLevel& l = *a.level;
     const Coordinates coords(a);
+    const Tint tint(a);
     const __m256i low = _mm256_set1_epi32(255), alpha = _mm256_set1_epi32(int(0xFF000000u));
     int px = a.first;
     for (; px <= a.last; px += 8) {
@@ -263,7 +299,7 @@ __attribute__((target("avx2"))) int span(const TextureSpan& a) {
         else if (bilinearWindow<Repeat>(l, fx, fy, src)) {
         } else if constexpr (L == Lookup::ClampPairs) src = bilinearPairs(l, fx, fy);
         else src = bilinearGathered<Repeat>(l, fx, fy);
-        if constexpr (Tinted) src = tint(src, d, a.tintBase, a.tintSlope);
+        if constexpr (Tinted) src = tint.apply(src, d);
 
         auto* out = reinterpret_cast<int*>(a.color + px);
         if constexpr (B != SpanBlend::Replace) {
@@ -284,7 +320,7 @@ __attribute__((target("avx2"))) int span(const TextureSpan& a) {
 
 template <Lookup L, SpanBlend B>
 int spanTinted(const TextureSpan& a) {
-    return a.tintBase ? span<L, B, true>(a) : span<L, B, false>(a);
+    return a.tintBase || a.tintLine ? span<L, B, true>(a) : span<L, B, false>(a);
 }
 
 template <Lookup L>
