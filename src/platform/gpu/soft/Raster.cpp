@@ -258,7 +258,7 @@ void fillTexturePlanes(const Setup& t, const DrawState& s, int coord, int tint, 
             constexpr SpanBlend mode = B == BlendKind::Replace ? SpanBlend::Replace
                                        : B == BlendKind::Over  ? SpanBlend::Over
                                                                : SpanBlend::Add;
-            TextureSpan span{&l0, bu, bv, du, dv, lo, hi, t.px0, color, RepeatU, mode};
+            TextureSpan span{&l0, bu, bv, du, dv, lo, hi, t.px0, color, s.target.width, RepeatU, mode};
             if (tinted) {
                 span.tintBase = tintBase;
                 span.tintSlope = tintSlope;

@@ -21,6 +21,7 @@ struct TextureSpan {
     float baseU, baseV, slopeU, slopeV;
     int first, last, origin;
     uint32_t* color;  // the row
+    int stride;       // of the target, in pixels
     bool repeat;      // both axes repeat, else both clamp
     SpanBlend blend;
     const float* tintBase = nullptr;  // null: untinted, unless tintLine is given

@@ -110,18 +110,18 @@ __attribute__((target("avx2"))) inline __m256i pick(__m256i lo, __m256i hi, __m2
 // pixel picks its four. The texels, and so the results, are those gathering reads. False when
 // the pixels do not fit.
 template <bool Repeat>
-__attribute__((target("avx2"))) inline bool bilinearWindow(const TexLevel& l, __m256i fx, __m256i fy, __m256i& out) {
+__attribute__((target("avx2"))) inline bool bilinearWindow(const TexLevel& l, __m256i fx, __m256i fy, __m256i live, __m256i& out) {
     const __m256i ix = _mm256_srai_epi32(fx, 8), iy = _mm256_srai_epi32(fy, 8);
     const int first = _mm256_cvtsi256_si32(ix), lastIx = _mm256_extract_epi32(ix, 7), y = _mm256_cvtsi256_si32(iy);
     // Lookups move monotonically along a span: the leftmost column is that of lane 0 or 7.
     const int base = std::min(first, lastIx);
     if (base < 0 || base + 16 > l.width) return false;
     const __m256i i0 = _mm256_sub_epi32(ix, _mm256_set1_epi32(base));
-    // Every i0 in 0..14, so that i0 + 1 ≤ 15; every row the same.
+    // Every live i0 in 0..14, so that i0 + 1 ≤ 15; every live row the same.
     const __m256i bad = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), i0),
                                         _mm256_or_si256(_mm256_cmpgt_epi32(i0, _mm256_set1_epi32(14)),
                                                         _mm256_xor_si256(_mm256_cmpeq_epi32(iy, _mm256_set1_epi32(y)), _mm256_set1_epi32(-1))));
-    if (!_mm256_testz_si256(bad, bad)) return false;
+    if (!_mm256_testz_si256(bad, live)) return false;
     const int y0 = wrapIndex<Repeat>(y, l.height), y1 = wrapIndex<Repeat>(y + 1, l.height);
     const uint32_t* r0 = l.texels.data() + size_t(y0) * size_t(l.width) + size_t(base);
     const uint32_t* r1 = l.texels.data() + size_t(y1) * size_t(l.width) + size_t(base);
@@ -198,19 +198,26 @@ __attribute__((target("avx2"))) inline __m256i bilinearPairs(const TexLevel& l, 
     return _mm256_permute4x64_epi64(_mm256_packus_epi16(c03, c47), 0xD8);
 }
 
+// A hint to load what lies `ahead` elements after p (the next row down), which the processor's
+// own prefetching misses when many short rows of small quads are drawn.
+inline void prefetch(const void* p, size_t ahead) {
+    _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) + ahead * 4), _MM_HINT_T0);
+}
+
 // Lookups whose weights are all 0 (every pixel on a texel centre, as when a texture is drawn
 // texel for texel): the bilinear mix of lerp8 with weight 0 is the first texel itself, so each
-// pixel is the texel (ix, iy). Eight consecutive texels of one row load at once.
+// pixel is the texel (ix, iy). Consecutive texels of one row load at once.
 template <bool Repeat>
-__attribute__((target("avx2"))) inline __m256i centred(const TexLevel& l, __m256i fx, __m256i fy, bool full) {
+__attribute__((target("avx2"))) inline __m256i centred(const TexLevel& l, __m256i fx, __m256i fy, __m256i live) {
     const int* texels = reinterpret_cast<const int*>(l.texels.data());
     const __m256i x = wrap<Repeat>(_mm256_srai_epi32(fx, 8), l.width), y = wrap<Repeat>(_mm256_srai_epi32(fy, 8), l.height);
     const int x0 = _mm256_cvtsi256_si32(x), y0 = _mm256_cvtsi256_si32(y);
-    if (full) {
-        const __m256i run = _mm256_add_epi32(_mm256_set1_epi32(x0), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-        const __m256i same = _mm256_and_si256(_mm256_cmpeq_epi32(x, run), _mm256_cmpeq_epi32(y, _mm256_set1_epi32(y0)));
-        if (_mm256_movemask_epi8(same) == -1)
-            return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(texels + size_t(y0) * size_t(l.width) + size_t(x0)));
+    const __m256i run = _mm256_add_epi32(_mm256_set1_epi32(x0), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i same = _mm256_and_si256(_mm256_cmpeq_epi32(x, run), _mm256_cmpeq_epi32(y, _mm256_set1_epi32(y0)));
+    if (_mm256_testc_si256(same, live)) {  // the live lanes, valid texels, lie in one row from x0 on
+        const int* run0 = texels + size_t(y0) * size_t(l.width) + size_t(x0);
+        prefetch(run0, l.width);
+        return _mm256_maskload_epi32(run0, live);
     }
     return _mm256_i32gather_epi32(texels, _mm256_add_epi32(_mm256_mullo_epi32(y, _mm256_set1_epi32(l.width)), x), 4);
 }
@@ -295,13 +302,14 @@ __attribute__((target("avx2"))) int span(const TextureSpan& a) {
         coords.at(px, live, fx, fy, d);
         const bool full = a.last - px >= 7;
         __m256i src;
-        if (_mm256_testz_si256(_mm256_and_si256(_mm256_or_si256(fx, fy), low), live)) src = centred<Repeat>(l, fx, fy, full);
-        else if (bilinearWindow<Repeat>(l, fx, fy, src)) {
+        if (_mm256_testz_si256(_mm256_and_si256(_mm256_or_si256(fx, fy), low), live)) src = centred<Repeat>(l, fx, fy, live);
+        else if (bilinearWindow<Repeat>(l, fx, fy, live, src)) {
         } else if constexpr (L == Lookup::ClampPairs) src = bilinearPairs(l, fx, fy);
         else src = bilinearGathered<Repeat>(l, fx, fy);
         if constexpr (Tinted) src = tint.apply(src, d);
 
         auto* out = reinterpret_cast<int*>(a.color + px);
+        prefetch(out, size_t(a.stride));
         if constexpr (B != SpanBlend::Replace) {
             // A transparent black source leaves the target as it is under both blends.
             if (_mm256_testz_si256(src, live)) continue;
