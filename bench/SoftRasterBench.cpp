@@ -3,9 +3,9 @@
 // in one draw. FullScreenLayers and ManySmallQuads run the untinted program with the fast paths
 // (argument 1) and interpreted (0); the "pixels" rate is the covered pixels per second.
 // FourLayerFrame is the aim itself: four full layers per iteration, so its time is that of a
-// frame, to stay under a third of a 60 Hz frame (about 5.5 ms); for the untinted and the tinted program, with the texture
-// shown texel for texel (as sprites usually are) and scaled by 0.8 at a fractional offset (every
-// lookup a true bilinear mix).
+// frame, to stay under a third of a 60 Hz frame (about 5.5 ms); for the untinted and the tinted
+// program, with the texture shown texel for texel (as sprites usually are) and scaled by 0.8 at a
+// fractional offset (every lookup a true bilinear mix).
 
 #include <benchmark/benchmark.h>
 
