@@ -22,6 +22,7 @@
 #include "platform/Geom.h"
 #include "platform/Trace.h"
 #include "platform/Value.h"
+#include "platform/gpu/GpuContext.h"
 #include "platform/gpu/GpuStage.h"
 #include "platform/gpu/soft/SoftBackend.h"
 #include "platform/host/headless/HeadlessHost.h"
