@@ -27,7 +27,7 @@ void setWideSpans(bool enabled) { gWide = enabled; }
 namespace {
 
 // texelFixed(base + slope × d, scale256, 128) for eight pixels.
-__attribute__((target("avx2"))) inline __m256i fixedCoords(__m256 base, __m256 slope, __m256 d, __m256 scale256) {
+__attribute__((target("avx2"), always_inline)) inline __m256i fixedCoords(__m256 base, __m256 slope, __m256 d, __m256 scale256) {
     const __m256 u = _mm256_add_ps(base, _mm256_mul_ps(slope, d));
     __m256 s = _mm256_sub_ps(_mm256_mul_ps(u, scale256), _mm256_set1_ps(128.0f));
     s = _mm256_max_ps(s, _mm256_set1_ps(-1073741824.0f));  // NaN gives the lower bound
@@ -36,20 +36,20 @@ __attribute__((target("avx2"))) inline __m256i fixedCoords(__m256 base, __m256 s
 }
 
 template <bool Repeat>
-__attribute__((target("avx2"))) inline __m256i wrap(__m256i i, int size) {
+__attribute__((target("avx2"), always_inline)) inline __m256i wrap(__m256i i, int size) {
     if constexpr (Repeat) return _mm256_and_si256(i, _mm256_set1_epi32(size - 1));
     return _mm256_max_epi32(_mm256_setzero_si256(), _mm256_min_epi32(i, _mm256_set1_epi32(size - 1)));
 }
 
 // (a·(256 − w) + b·w + 128) >> 8 in 16-bit lanes.
-__attribute__((target("avx2"))) inline __m256i lerp(__m256i a, __m256i b, __m256i w) {
+__attribute__((target("avx2"), always_inline)) inline __m256i lerp(__m256i a, __m256i b, __m256i w) {
     const __m256i p = _mm256_add_epi16(_mm256_mullo_epi16(a, _mm256_sub_epi16(_mm256_set1_epi16(256), w)),
                                        _mm256_mullo_epi16(b, w));
     return _mm256_srli_epi16(_mm256_add_epi16(p, _mm256_set1_epi16(128)), 8);
 }
 
 // s + (d·(255 − sa) + 127) / 255 per 16-bit lane, the division exact for what can occur.
-__attribute__((target("avx2"))) inline __m256i over(__m256i s, __m256i d) {
+__attribute__((target("avx2"), always_inline)) inline __m256i over(__m256i s, __m256i d) {
     const __m256i alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
     const __m256i x = _mm256_add_epi16(_mm256_mullo_epi16(d, _mm256_sub_epi16(_mm256_set1_epi16(255), alpha)),
                                        _mm256_set1_epi16(127));
@@ -84,7 +84,7 @@ struct Coordinates {
 };
 
 // bilinear() of eight pixels from their four texels and fixed-point coordinates.
-__attribute__((target("avx2"))) inline __m256i mix(__m256i c00, __m256i c10, __m256i c01, __m256i c11, __m256i fx, __m256i fy) {
+__attribute__((target("avx2"), always_inline)) inline __m256i mix(__m256i c00, __m256i c10, __m256i c01, __m256i c11, __m256i fx, __m256i fy) {
     const __m256i low = _mm256_set1_epi32(255), zero = _mm256_setzero_si256();
     // Each pixel's weights in the four 16-bit lanes of its channels, in unpacking order.
     const __m256i wx = _mm256_and_si256(fx, low), wy = _mm256_and_si256(fy, low);
@@ -99,7 +99,7 @@ __attribute__((target("avx2"))) inline __m256i mix(__m256i c00, __m256i c10, __m
 }
 
 // Lane i of the sixteen texels (lo, hi), i in 0..15.
-__attribute__((target("avx2"))) inline __m256i pick(__m256i lo, __m256i hi, __m256i i) {
+__attribute__((target("avx2"), always_inline)) inline __m256i pick(__m256i lo, __m256i hi, __m256i i) {
     return _mm256_blendv_epi8(_mm256_permutevar8x32_epi32(lo, i), _mm256_permutevar8x32_epi32(hi, i),
                               _mm256_cmpgt_epi32(i, _mm256_set1_epi32(7)));
 }
@@ -110,7 +110,7 @@ __attribute__((target("avx2"))) inline __m256i pick(__m256i lo, __m256i hi, __m2
 // pixel picks its four. The texels, and so the results, are those gathering reads. False when
 // the pixels do not fit.
 template <bool Repeat>
-__attribute__((target("avx2"))) inline bool bilinearWindow(const TexLevel& l, __m256i fx, __m256i fy, __m256i live, __m256i& out) {
+__attribute__((target("avx2"), always_inline)) inline bool bilinearWindow(const TexLevel& l, __m256i fx, __m256i fy, __m256i live, __m256i& out) {
     const __m256i ix = _mm256_srai_epi32(fx, 8), iy = _mm256_srai_epi32(fy, 8);
     const int first = _mm256_cvtsi256_si32(ix), lastIx = _mm256_extract_epi32(ix, 7), y = _mm256_cvtsi256_si32(iy);
     // Lookups move monotonically along a span: the leftmost column is that of lane 0 or 7.
@@ -134,7 +134,7 @@ __attribute__((target("avx2"))) inline bool bilinearWindow(const TexLevel& l, __
 
 // Bilinear lookups of eight pixels, four gathers; both axes wrapped alike.
 template <bool Repeat>
-__attribute__((target("avx2"))) inline __m256i bilinearGathered(const TexLevel& l, __m256i fx, __m256i fy) {
+__attribute__((target("avx2"), always_inline)) inline __m256i bilinearGathered(const TexLevel& l, __m256i fx, __m256i fy) {
     const int* texels = reinterpret_cast<const int*>(l.texels.data());
     const __m256i rowWidth = _mm256_set1_epi32(l.width), one = _mm256_set1_epi32(1);
     const __m256i ix = _mm256_srai_epi32(fx, 8), iy = _mm256_srai_epi32(fy, 8);
@@ -153,7 +153,7 @@ __attribute__((target("avx2"))) inline __m256i bilinearGathered(const TexLevel& 
 // texels of a row as one 64-bit pair, at the column clamped to 0 … width − 2. Where the clamp
 // moved it, the weight 0 or 256 picks the one texel clamping reads (a blend of a texel with itself
 // is itself). Needs a width of at least 2.
-__attribute__((target("avx2"))) inline __m256i bilinearPairs(const TexLevel& l, __m256i fx, __m256i fy) {
+__attribute__((target("avx2"), always_inline)) inline __m256i bilinearPairs(const TexLevel& l, __m256i fx, __m256i fy) {
     const long long* base = reinterpret_cast<const long long*>(l.texels.data());
     const __m256i rowWidth = _mm256_set1_epi32(l.width), one = _mm256_set1_epi32(1), low = _mm256_set1_epi32(255);
     const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi32(256);
@@ -208,7 +208,7 @@ inline void prefetch(const void* p, size_t ahead) {
 // texel for texel): the bilinear mix of lerp8 with weight 0 is the first texel itself, so each
 // pixel is the texel (ix, iy). Consecutive texels of one row load at once.
 template <bool Repeat>
-__attribute__((target("avx2"))) inline __m256i centred(const TexLevel& l, __m256i fx, __m256i fy, __m256i live) {
+__attribute__((target("avx2"), always_inline)) inline __m256i centred(const TexLevel& l, __m256i fx, __m256i fy, __m256i live) {
     const int* texels = reinterpret_cast<const int*>(l.texels.data());
     const __m256i x = wrap<Repeat>(_mm256_srai_epi32(fx, 8), l.width), y = wrap<Repeat>(_mm256_srai_epi32(fy, 8), l.height);
     const int x0 = _mm256_cvtsi256_si32(x), y0 = _mm256_cvtsi256_si32(y);
@@ -224,14 +224,14 @@ __attribute__((target("avx2"))) inline __m256i centred(const TexLevel& l, __m256
 
 // quantize() of eight floats: clamped to 0..1 first (maxps gives its second operand, 0, for NaN),
 // which leaves floor(x × 255 + 0.5) at 0 for x ≤ 0 and at 255 for x ≥ 1.
-__attribute__((target("avx2"))) inline __m256i quantize8(__m256 x) {
+__attribute__((target("avx2"), always_inline)) inline __m256i quantize8(__m256 x) {
     const __m256 c = _mm256_min_ps(_mm256_max_ps(x, _mm256_setzero_ps()), _mm256_set1_ps(1.0f));
     return _mm256_cvttps_epi32(_mm256_floor_ps(_mm256_add_ps(_mm256_mul_ps(c, _mm256_set1_ps(255.0f)), _mm256_set1_ps(0.5f))));
 }
 
 // One channel of the tinted program: quantize(unitChannel(channel) × value).
 template <int Shift>
-__attribute__((target("avx2"))) inline __m256i tintChannel(__m256i c, __m256 value) {
+__attribute__((target("avx2"), always_inline)) inline __m256i tintChannel(__m256i c, __m256 value) {
     const __m256 unit = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(c, Shift), _mm256_set1_epi32(255))),
                                       _mm256_set1_ps(1.0f / 255.0f));
     return _mm256_slli_epi32(quantize8(_mm256_mul_ps(unit, value)), Shift);
@@ -280,7 +280,7 @@ struct Tint {
 };
 
 // blendOver of eight pixels.
-__attribute__((target("avx2"))) inline __m256i over8(__m256i s, __m256i d) {
+__attribute__((target("avx2"), always_inline)) inline __m256i over8(__m256i s, __m256i d) {
     const __m256i zero = _mm256_setzero_si256();
     return _mm256_packus_epi16(over(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero)),
                                over(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero)));
