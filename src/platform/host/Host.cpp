@@ -6,9 +6,13 @@
 #include "platform/Capabilities.h"
 #include "platform/Clock.h"
 #include "platform/Completions.h"
+#include "platform/ImageCodec.h"
 #include "platform/NativeGuard.h"
 #include "platform/ScopeExit.h"
 #include "platform/Timers.h"
+#include "platform/Trace.h"
+#include "platform/gpu/GpuStage.h"
+#include "platform/gpu/soft/SoftBackend.h"
 
 namespace platform {
 
@@ -50,6 +54,45 @@ void Host::broadcast(NativeEvent* event) {
 }
 
 void Host::dispatchEnterFrame() { broadcast(mEnterFrameEvent.get()); }
+
+void Host::queueInput(int64_t frame, NativeInput input) { mInputs.emplace(frame, std::move(input)); }
+
+void Host::scheduleScreenshot(int64_t frame, std::string path) { mScreenshots.emplace(frame, std::move(path)); }
+
+Ref<BitmapData> Host::presentedFrame() const {
+    if (mFrameSource) return mFrameSource();
+    if (mStage->gpuStages().empty()) return nullptr;
+    auto* soft = dynamic_cast<gpu::soft::SoftBackend*>(mStage->gpuStages().front()->backend());
+    return soft ? soft->presentedFrame() : nullptr;
+}
+
+void Host::runFrame() {
+    ++mFrame;
+
+    // Input queued during delivery for this frame waits for the next one.
+    const auto end = mInputs.upper_bound(mFrame);
+    std::multimap<int64_t, NativeInput> due;
+    due.insert(std::make_move_iterator(mInputs.begin()), std::make_move_iterator(end));
+    mInputs.erase(mInputs.begin(), end);
+    for (const auto& [frame, input] : due) deliver(input);
+
+    runTimersAndCompletions();
+    dispatchEnterFrame();
+
+    const auto shotsEnd = mScreenshots.upper_bound(mFrame);
+    if (mScreenshots.begin() == shotsEnd) return;
+    std::vector<std::string> paths;
+    for (auto it = mScreenshots.begin(); it != shotsEnd; ++it) paths.push_back(it->second);
+    mScreenshots.erase(mScreenshots.begin(), shotsEnd);
+    Ref<BitmapData> shot;
+    runNativeEvent([&] { shot = presentedFrame(); });
+    for (const std::string& path : paths) {
+        const bool written = shot && runNativeEvent([&] { savePNG(*shot, path); });
+        if (written) continue;
+        if (!shot) trace("Screenshot", path, "not taken: no frame was presented by frame", mFrame);
+        mFailedScreenshots.push_back(path);
+    }
+}
 
 void Host::runTimersAndCompletions() {
     TimerQueue::instance().runDue(clock().nowMs());

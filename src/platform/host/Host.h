@@ -5,11 +5,22 @@
 //
 // Each native event — an input event, a timer, a completion, one object's "enterFrame" — runs on
 // its own: what it throws is logged and the host goes on with the next.
+//
+// One frame, n (counted from 1), once the host's clock stands at the frame's time:
+//   1. the input queued for frame n (or for a frame already run), in the order it was queued —
+//      a window host delivers the window's own input before that;
+//   2. the timers due by then, then the pending completions;
+//   3. "enterFrame" to every listening object of the native display list;
+//   4. the screenshots asked for frame n: the frame presented by then, written as PNG files.
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
+#include "platform/BitmapData.h"
 #include "platform/NativeApplication.h"
 #include "platform/NativeDisplay.h"
 #include "platform/host/NativeInput.h"
@@ -50,6 +61,32 @@ public:
     // 1000 / frameRate(), in milliseconds.
     double frameDurationMs() const noexcept { return 1000.0 / frameRate(); }
 
+    // Frames run so far, counting the one in progress (so inside frame n it is n).
+    int64_t frame() const noexcept { return mFrame; }
+
+    // Delivers the input just before the given frame's "enterFrame"; a frame already run means the
+    // next one.
+    void queueInput(int64_t frame, NativeInput input);
+    size_t queuedInputs() const noexcept { return mInputs.size(); }
+
+    // Writes the frame presented by the end of the given frame (after its "enterFrame") to a PNG
+    // file. A screenshot that cannot be taken — nothing presented yet, a file that cannot be
+    // written — is logged and listed in failedScreenshots().
+    void scheduleScreenshot(int64_t frame, std::string path);
+    size_t pendingScreenshots() const noexcept { return mScreenshots.size(); }
+    const std::vector<std::string>& failedScreenshots() const noexcept { return mFailedScreenshots; }
+
+    // Where presentedFrame() comes from. By default: the software backend of the stage's first GPU
+    // stage, when it has one.
+    using FrameSource = std::function<Ref<BitmapData>()>;
+    void setFrameSource(FrameSource source) { mFrameSource = std::move(source); }
+    // The last frame presented, with straight alpha; null before the first one.
+    Ref<BitmapData> presentedFrame() const;
+
+protected:
+    // One frame as described at the top, once the clock stands at its time.
+    void runFrame();
+
 private:
     void deliverMouse(const MouseInput& in);
     void deliverTouch(const TouchInput& in);
@@ -62,6 +99,11 @@ private:
     std::vector<Ref<NativeDisplayObject>> mScratch;
     std::vector<int32_t> mTouchesDown;
     std::optional<int32_t> mPrimaryTouch;
+    int64_t mFrame = 0;
+    std::multimap<int64_t, NativeInput> mInputs;
+    std::multimap<int64_t, std::string> mScreenshots;
+    std::vector<std::string> mFailedScreenshots;
+    FrameSource mFrameSource;
 };
 
 }  // namespace platform

@@ -10,8 +10,6 @@ HeadlessHost::HeadlessHost(const Options& options, double startMs)
 
 HeadlessHost::~HeadlessHost() = default;
 
-void HeadlessHost::queueInput(int64_t frame, NativeInput input) { mInputs.emplace(frame, std::move(input)); }
-
 void HeadlessHost::step() {
     if (mStepping) throw IllegalOperationError("A frame cannot be run from inside a frame");
     mStepping = true;
@@ -21,21 +19,11 @@ void HeadlessHost::step() {
     // frames at 60 per second are exactly 1000 ms.
     if (frameRate() != mRate) {
         mBaseMs = mClock.nowMs();
-        mBaseFrame = mFrame;
+        mBaseFrame = frame();
         mRate = frameRate();
     }
-    ++mFrame;
-    mClock.set(mBaseMs + static_cast<double>(mFrame - mBaseFrame) * 1000.0 / mRate);
-
-    // Input queued during delivery for this frame waits for the next one.
-    const auto end = mInputs.upper_bound(mFrame);
-    std::multimap<int64_t, NativeInput> due;
-    due.insert(std::make_move_iterator(mInputs.begin()), std::make_move_iterator(end));
-    mInputs.erase(mInputs.begin(), end);
-    for (const auto& [frame, input] : due) deliver(input);
-
-    runTimersAndCompletions();
-    dispatchEnterFrame();
+    mClock.set(mBaseMs + static_cast<double>(frame() + 1 - mBaseFrame) * 1000.0 / mRate);
+    runFrame();
 }
 
 void HeadlessHost::runFrames(int64_t n) {

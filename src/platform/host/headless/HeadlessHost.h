@@ -4,11 +4,8 @@
 // time. Input is scripted: each piece is queued for a frame and delivered just before that frame's
 // "enterFrame".
 //
-// One step, frame n (counted from 1):
-//   1. the clock moves to n frames after the start;
-//   2. the input queued for frame n (or for a frame already run), in the order it was queued;
-//   3. the timers due by then, then the pending completions;
-//   4. "enterFrame" to every listening object of the native display list.
+// One step, frame n (counted from 1): the clock moves to n frames after the start, then the frame
+// runs as Host describes (input, timers and completions, "enterFrame", screenshots).
 //
 //   HeadlessHost host({.width = 640, .height = 960});
 //   host.stage().addChild(mainObject);
@@ -16,7 +13,6 @@
 //   host.runFrames(60);
 
 #include <cstdint>
-#include <map>
 
 #include "platform/Clock.h"
 #include "platform/host/Host.h"
@@ -31,14 +27,6 @@ public:
 
     // The host's clock; it is the platform clock (getTimer) while the host lives.
     VirtualClock& clock() noexcept { return mClock; }
-    // Frames run so far, counting the one in progress (so inside frame n it is n).
-    int64_t frame() const noexcept { return mFrame; }
-
-    // Delivers the input just before the given frame's "enterFrame"; a frame already run means the
-    // next one.
-    void queueInput(int64_t frame, NativeInput input);
-    size_t queuedInputs() const noexcept { return mInputs.size(); }
-
     // One frame. IllegalOperationError when called from inside a frame.
     void step();
     void runFrames(int64_t n);
@@ -46,12 +34,10 @@ public:
 private:
     VirtualClock mClock;
     ClockScope mClockScope;
-    int64_t mFrame = 0;
     // The clock at the frame where the rate last changed: a new frame rate counts from there.
     double mBaseMs;
     int64_t mBaseFrame = 0;
     double mRate;  // frames per second since then
-    std::multimap<int64_t, NativeInput> mInputs;
     bool mStepping = false;
 };
 

@@ -1,0 +1,114 @@
+#include "platform/host/HostOptions.h"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+
+#include "platform/Assets.h"
+#include "platform/Capabilities.h"
+#include "platform/Error.h"
+#include "platform/Random.h"
+#include "platform/SharedObject.h"
+#include "platform/host/InputScript.h"
+
+namespace platform {
+
+namespace {
+template <class T>
+bool parseWhole(std::string_view text, T& out) {
+    if (text.empty() || text.front() == '+' || text.front() == '-') return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+// A CLI11 check made of a parsing function: the parser's message on failure.
+template <class F>
+CLI::Validator checkWith(std::string description, F parse) {
+    return CLI::Validator(
+        [parse](std::string& value) -> std::string {
+            try {
+                parse(value);
+                return {};
+            } catch (const Error& e) {
+                return e.message();
+            }
+        },
+        std::move(description));
+}
+}  // namespace
+
+ScreenshotRequest parseScreenshotRequest(std::string_view text) {
+    const auto colon = text.find(':');
+    ScreenshotRequest request;
+    if (colon == std::string_view::npos || !parseWhole(text.substr(0, colon), request.frame) || request.frame < 1 ||
+        colon + 1 == text.size())
+        throw ArgumentError("A screenshot is FRAME:FILE.png with a frame from 1, not \"" + std::string(text) + "\"");
+    request.path = std::string(text.substr(colon + 1));
+    return request;
+}
+
+void parseSize(std::string_view text, int32_t& width, int32_t& height) {
+    const auto x = text.find('x');
+    int32_t w = 0, h = 0;
+    if (x == std::string_view::npos || !parseWhole(text.substr(0, x), w) || !parseWhole(text.substr(x + 1), h) ||
+        w < 1 || h < 1 || w > 4096 || h > 4096)
+        throw ArgumentError("A size is WxH with sides from 1 to 4096, not \"" + std::string(text) + "\"");
+    width = w;
+    height = h;
+}
+
+void addHostOptions(CLI::App& app, HostOptions& options) {
+    app.add_flag("--headless", options.headless, "Run without a window on a virtual clock");
+    app.add_option("--frames", options.frames, "Stop after N frames (0: run until the window closes)")
+        ->check(CLI::NonNegativeNumber);
+    app.add_option("--input", options.inputFile, "Script of touches, mouse, keys, resizes and focus by frame")
+        ->check(CLI::ExistingFile);
+    app.add_option_function<std::vector<std::string>>(
+           "--screenshot",
+           [&options](const std::vector<std::string>& values) {
+               for (const std::string& v : values) options.screenshots.push_back(parseScreenshotRequest(v));
+           },
+           "FRAME:FILE.png: write the frame presented by the end of FRAME (repeatable)")
+        ->check(checkWith("FRAME:FILE.png", [](const std::string& v) { parseScreenshotRequest(v); }));
+    app.add_option_function<uint64_t>(
+        "--seed", [&options](uint64_t seed) { options.seed = seed; },
+        "Seed of the random source (also GLOAMREACH_SEED)");
+    app.add_option("--data-dir", options.dataDir, "Folder of the local stores");
+    app.add_option("--lang", options.lang, "System language the application sees: eng (en) or chn (zh-CN)")
+        ->check(CLI::IsMember({"eng", "chn"}));
+    app.add_option("--renderer", options.renderer, "GPU backend")->check(CLI::IsMember({"soft", "gl"}));
+    app.add_option_function<std::string>(
+           "--size", [&options](const std::string& v) { parseSize(v, options.width, options.height); },
+           "Stage and window size WxH in pixels (default 640x960)")
+        ->check(checkWith("WxH", [](const std::string& v) {
+            int32_t w, h;
+            parseSize(v, w, h);
+        }));
+    app.add_option("--res", options.resDir, "Folder that holds the application's res/ folder")
+        ->check(CLI::ExistingDirectory);
+}
+
+void applyHostOptions(const HostOptions& options) {
+    if (options.seed) seedRandom(*options.seed);
+    if (!options.dataDir.empty()) SharedObject::setDataDirectory(options.dataDir);
+    if (!options.resDir.empty()) setAssetRoot(options.resDir);
+    if (!options.lang.empty()) {
+        Capabilities::Values values = Capabilities::values();
+        values.language = options.lang == "chn" ? "zh-CN" : "en";
+        Capabilities::set(std::move(values));
+    }
+}
+
+Host::Options hostOptionsOf(const HostOptions& options) {
+    Host::Options o;
+    o.width = options.width;
+    o.height = options.height;
+    return o;
+}
+
+void prepareHost(Host& host, const HostOptions& options) {
+    if (!options.inputFile.empty()) queueInputScript(host, loadInputScript(options.inputFile));
+    for (const ScreenshotRequest& shot : options.screenshots) host.scheduleScreenshot(shot.frame, shot.path);
+}
+
+}  // namespace platform

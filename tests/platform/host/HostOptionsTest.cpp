@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <CLI/CLI.hpp>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/Assets.h"
+#include "platform/Capabilities.h"
+#include "platform/Completions.h"
+#include "platform/Error.h"
+#include "platform/ImageCodec.h"
+#include "platform/Random.h"
+#include "platform/SharedObject.h"
+#include "platform/Trace.h"
+#include "platform/gpu/GpuContext.h"
+#include "platform/gpu/GpuStage.h"
+#include "platform/gpu/soft/SoftBackend.h"
+#include "platform/host/HostOptions.h"
+#include "platform/host/headless/HeadlessHost.h"
+#include "support/ErrorMessage.h"
+#include "support/TempDataDir.h"
+
+using namespace platform;
+
+namespace {
+// Parses a command line into the options; the parser's error text, or "" when it parsed.
+std::string parse(std::vector<std::string> args, HostOptions& options) {
+    CLI::App app{"test"};
+    addHostOptions(app, options);
+    args.insert(args.begin(), "prog");
+    std::vector<const char*> argv;
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    try {
+        app.parse(static_cast<int>(argv.size()), argv.data());
+    } catch (const CLI::ParseError& e) {
+        return e.what();
+    }
+    return "";
+}
+}  // namespace
+
+TEST(HostOptions, ParseAndApply) {
+    testsupport::TempDataDir dir;
+    const std::string folder = dir.path().string();
+    HostOptions o;
+    ASSERT_EQ(parse({"--headless", "--frames", "90", "--screenshot", "10:a.png", "--screenshot", "90:b/c.png",
+                     "--seed", "42", "--data-dir", folder + "/stores", "--lang", "chn", "--renderer", "soft",
+                     "--size", "640x1136", "--res", folder},
+                    o),
+              "");
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.frames, 90);
+    ASSERT_EQ(o.screenshots.size(), 2u);
+    EXPECT_EQ(o.screenshots[1].frame, 90);
+    EXPECT_EQ(o.screenshots[1].path, "b/c.png");
+    EXPECT_EQ(o.seed, 42u);
+    EXPECT_EQ(o.renderer, "soft");
+    EXPECT_EQ(o.width, 640);
+    EXPECT_EQ(o.height, 1136);
+
+    {
+        CapabilitiesScope capabilities(Capabilities::values());
+        RandomScope random(std::make_unique<SeededRandom>(1));
+        applyHostOptions(o);
+        EXPECT_EQ(randomSeed(), 42u);
+        EXPECT_EQ(Capabilities::language(), "zh-CN");
+        EXPECT_EQ(SharedObject::dataDirectory(), folder + "/stores");
+        EXPECT_EQ(resolveAsset("res/map.png"), folder + "/res/map.png");
+        o.lang = "eng";
+        applyHostOptions(o);
+        EXPECT_EQ(Capabilities::language(), "en");
+        setAssetRoot("");
+    }
+
+    // Defaults: a 640 × 960 window on the GL backend, nothing else changed.
+    HostOptions d;
+    ASSERT_EQ(parse({}, d), "");
+    EXPECT_FALSE(d.headless);
+    EXPECT_EQ(d.renderer, "gl");
+    EXPECT_EQ(hostOptionsOf(d).width, 640);
+    EXPECT_EQ(hostOptionsOf(d).height, 960);
+    EXPECT_FALSE(d.seed);
+
+    for (const std::vector<std::string>& bad :
+         {std::vector<std::string>{"--size", "640"}, {"--size", "0x960"}, {"--size", "640x-9"}, {"--size", "5000x5"},
+          {"--screenshot", "a.png"}, {"--screenshot", "0:a.png"}, {"--screenshot", "3:"}, {"--lang", "fr"},
+          {"--renderer", "vulkan"}, {"--frames", "-1"}, {"--input", "/nonexistent"}}) {
+        HostOptions x;
+        EXPECT_NE(parse(bad, x), "") << bad[0] << " " << bad[1];
+    }
+    EXPECT_EQ(testsupport::messageOf<ArgumentError>([] { parseScreenshotRequest("x:y.png"); }),
+              "A screenshot is FRAME:FILE.png with a frame from 1, not \"x:y.png\"");
+}
+
+TEST(HostOptions, AssetPathsStayInsideTheRoot) {
+    setAssetRoot("/srv/game/");
+    EXPECT_EQ(resolveAsset("res/sound/click.mp3"), "/srv/game/res/sound/click.mp3");
+    EXPECT_EQ(resolveAsset("res/..x/a..b"), "/srv/game/res/..x/a..b");
+    for (const char* bad : {"", "/etc/passwd", "..", "../x", "res/../../x", "res/.."})
+        EXPECT_NE(testsupport::messageOf<ArgumentError>([&] { resolveAsset(bad); }), "no error") << bad;
+    setAssetRoot("");
+    EXPECT_EQ(resolveAsset("res/map.png"), "res/map.png");
+}
+
+TEST(HostOptions, ScreenshotsWriteThePresentedFrame) {
+    testsupport::TempDataDir dir;
+    HeadlessHost host({.width = 8, .height = 4});
+    auto backend = makeRef<gpu::soft::SoftBackend>();
+    auto gpuStage = makeRef<GpuStage>(backend);
+    host.stage().addGpuStage(gpuStage);
+    gpuStage->requestGpuContext("auto", "baseline");
+    // Frame 2 draws red, frame 3 blue.
+    ScopedConnection draw = host.stage().addEventListener("enterFrame", Callback([&] {
+        GpuContext* context = gpuStage->gpuContext();
+        if (!context || host.frame() < 2) return;
+        context->configureBackBuffer(8, 4, 0);
+        context->clear(host.frame() == 2 ? 1 : 0, 0, host.frame() == 2 ? 0 : 1, 1);
+        context->present();
+    }));
+
+    HostOptions options;
+    for (const char* shot : {"1:early.png", "2:red.png", "3:blue.png", "3:blue2.png", "9:late.png"})
+        options.screenshots.push_back(parseScreenshotRequest(shot));
+    for (auto& s : options.screenshots) s.path = (dir.path() / s.path).string();
+    options.screenshots.push_back({3, (dir.path() / "missing-folder" / "x.png").string()});
+    prepareHost(host, options);
+
+    TraceCapture traces;
+    host.runFrames(3);
+    EXPECT_EQ(loadImageFile(dir.file("red.png").string())->getPixel32(7, 3), 0xFFFF0000u);
+    EXPECT_EQ(loadImageFile(dir.file("blue.png").string())->getPixel32(0, 0), 0xFF0000FFu);
+    EXPECT_TRUE(std::filesystem::exists(dir.file("blue2.png")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("early.png")));
+    EXPECT_EQ(host.failedScreenshots(),
+              (std::vector<std::string>{dir.file("early.png").string(),
+                                        (dir.path() / "missing-folder" / "x.png").string()}));
+    EXPECT_TRUE(traces.contains("not taken: no frame was presented by frame 1"));
+    EXPECT_EQ(host.pendingScreenshots(), 1u);
+}
