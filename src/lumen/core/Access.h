@@ -69,6 +69,12 @@ struct Access {
         return touch.bubbleChain();
     }
 
+    // Display objects: the flag of objects inside a 3D sprite.
+    template <class D>
+    static void setIs3D(D& object, bool value) {
+        object.setIs3D(value);
+    }
+
     // Rendering: the size of a render support's batch pool, and the program name of a batch state.
     template <class S>
     static size_t numQuadBatches(const S& support) {

@@ -331,8 +331,11 @@ Point DisplayObject::localToGlobal(const Point& localPoint, Point* resultPoint) 
 
 Point DisplayObject::globalToLocal(const Point& globalPoint, Point* resultPoint) {
     if (mIs3D) {
+        // The ray from the camera through the point meets the object's plane: both ends in the
+        // object's own space.
         const Vector3D local = globalToLocal3D(globalPoint);
-        return MathUtil::intersectLineWithXYPlane(stage()->cameraPosition(), local, resultPoint);
+        const Vector3D camera = stage()->getCameraPosition(this);
+        return MathUtil::intersectLineWithXYPlane(camera, local, resultPoint);
     }
     Matrix fromBase = getTransformationMatrix(base());
     fromBase.invert();
