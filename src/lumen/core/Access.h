@@ -4,6 +4,7 @@
 // forwarders below. The forwarders are templates, so this header needs no class definitions and a
 // class opts in just by befriending Access. Only framework sources include this header.
 
+#include <cstddef>
 #include <utility>
 
 #include "lumen/core/Internal.h"
@@ -73,6 +74,16 @@ struct Access {
     template <class D>
     static void setIs3D(D& object, bool value) {
         object.setIs3D(value);
+    }
+
+    // Filters: the output as a batch for flattening, and the cache a filter keeps for itself.
+    template <class F, class D>
+    static auto compileFilter(F& filter, D* object) {
+        return filter.compile(object);
+    }
+    template <class F>
+    static auto cachedBatch(const F& filter) {
+        return filter.cachedBatch();
     }
 
     // Rendering: the size of a render support's batch pool, and the program name of a batch state.

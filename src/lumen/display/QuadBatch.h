@@ -64,6 +64,17 @@ public:
     virtual bool isStateChange(bool tinted, double parentAlpha, Texture* texture, std::string_view smoothing,
                                std::string_view blendMode, int32_t numQuads = 1) const;
 
+    // Flattening. compile turns object's subtree, in drawing order and relative to object, into as
+    // few batches as that order allows; object's own alpha, transformation and blend mode are left
+    // to whoever draws the batches. quadBatches is reused: its batches are reset and refilled,
+    // surplus ones disposed, missing ones made. Masks and clip rectangles below object are ignored
+    // (with a warning). IllegalOperationError "Sprite3D objects cannot be flattened"; Error
+    // "Unsupported display object: <class>" for anything but containers, quads and batches.
+    static void compile(DisplayObject* object, std::vector<platform::Ref<QuadBatch>>& quadBatches);
+    // Merges batches of equal state regardless of drawing order: a later batch's content is drawn
+    // with the first batch of its state, before the batches between them. The list gets shorter.
+    static void optimize(std::vector<platform::Ref<QuadBatch>>& quadBatches);
+
     virtual void setQuad(int32_t quadID, Quad* quad);
     virtual void transformQuad(int32_t quadID, const platform::Matrix& matrix);
     virtual uint32_t getVertexColor(int32_t quadID, int32_t vertexID) const;
@@ -101,6 +112,13 @@ protected:
 
 private:
     friend struct lumen_internal::Access;
+
+    // Appends object's quads, transformed into the compiled root's space, to the batch at
+    // quadBatchID and later ones; returns the last batch used. −1 marks the root's call.
+    static int32_t compileObject(DisplayObject* object, std::vector<platform::Ref<QuadBatch>>& quadBatches,
+                                 int32_t quadBatchID, const platform::Matrix& transformationMatrix,
+                                 double alpha = 1.0, std::string_view blendMode = {},
+                                 bool ignoreCurrentFilter = false);
 
     void onContextCreated();
     void expand();

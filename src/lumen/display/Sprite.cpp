@@ -1,6 +1,8 @@
 #include "lumen/display/Sprite.h"
 
 #include "lumen/core/RenderSupport.h"
+#include "lumen/display/BlendMode.h"
+#include "lumen/display/QuadBatch.h"
 #include "lumen/display/Stage.h"
 #include "lumen/utils/MatrixUtil.h"
 #include "lumen/utils/RectangleUtil.h"
@@ -10,6 +12,7 @@ namespace lumen {
 using platform::Matrix;
 using platform::Point;
 using platform::Rectangle;
+using platform::Ref;
 
 namespace {
 constexpr double MAX_VALUE = 1.7976931348623157e308;
@@ -19,8 +22,16 @@ Sprite::Sprite() = default;
 Sprite::~Sprite() = default;
 
 void Sprite::dispose() {
-    unflatten();
+    disposeFlattenedContents();
     DisplayObjectContainer::dispose();
+}
+
+void Sprite::disposeFlattenedContents() {
+    if (!mFlattenedContents) return;
+    // Taken out first: a batch's dispose cannot reach the list any more.
+    const std::vector<Ref<QuadBatch>> batches = std::move(*mFlattenedContents);
+    mFlattenedContents.reset();
+    for (const Ref<QuadBatch>& batch : batches) batch->dispose();
 }
 
 void Sprite::flatten(bool ignoreChildOrder) {
@@ -29,9 +40,12 @@ void Sprite::flatten(bool ignoreChildOrder) {
     broadcastEventWith(Event::FLATTEN);
 }
 
-void Sprite::unflatten() { mFlattenRequested = false; }
+void Sprite::unflatten() {
+    mFlattenRequested = false;
+    disposeFlattenedContents();
+}
 
-bool Sprite::isFlattened() const { return mFlattenRequested; }
+bool Sprite::isFlattened() const { return mFlattenedContents.has_value() || mFlattenRequested; }
 
 void Sprite::setClipRect(const std::optional<Rectangle>& value) {
     if (mClipRect && value)
@@ -84,7 +98,32 @@ void Sprite::render(RenderSupport& support, double parentAlpha) {
             return;
         }
     }
-    DisplayObjectContainer::render(support, parentAlpha);
+    if (mFlattenedContents || mFlattenRequested) {
+        if (!mFlattenedContents) mFlattenedContents.emplace();
+        if (mFlattenRequested) {
+            QuadBatch::compile(this, *mFlattenedContents);
+            if (mFlattenOptimized) QuadBatch::optimize(*mFlattenedContents);
+            // Filters compiled on the way drew with their own render support: the scissor and the
+            // stencil reference on the GPU are this support's again.
+            support.applyClipRect();
+            support.setStencilReferenceValue(support.stencilReferenceValue());
+            mFlattenRequested = false;
+        }
+
+        const double alpha = parentAlpha * this->alpha();
+        const std::vector<Ref<QuadBatch>>& batches = *mFlattenedContents;
+        // A copy: drawing what is pending may reuse the support's own matrix.
+        const platform::Matrix3D mvpMatrix = support.mvpMatrix3D();
+        support.finishQuadBatch();
+        support.raiseDrawCount(static_cast<uint32_t>(batches.size()));
+        for (const Ref<QuadBatch>& batch : batches) {
+            const std::string& blendMode =
+                batch->blendMode() == BlendMode::AUTO ? support.blendMode() : batch->blendMode();
+            batch->renderCustom(mvpMatrix, alpha, blendMode);
+        }
+    } else {
+        DisplayObjectContainer::render(support, parentAlpha);
+    }
     if (clipped) support.popClipRect();
 }
 

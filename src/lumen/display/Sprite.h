@@ -3,10 +3,13 @@
 // drawn from batches compiled once, until it is flattened again or unflattened).
 
 #include <optional>
+#include <vector>
 
 #include "lumen/display/DisplayObjectContainer.h"
 
 namespace lumen {
+
+class QuadBatch;
 
 class Sprite : public DisplayObjectContainer {
 public:
@@ -23,9 +26,14 @@ public:
     void render(RenderSupport& support, double parentAlpha) override;
 
     // Asks for a compile at the next render and broadcasts "flatten" so that the subtree can
-    // prepare. ignoreChildOrder lets the compile merge batches regardless of drawing order.
+    // prepare. ignoreChildOrder lets the compile merge batches regardless of drawing order. The
+    // batches are a snapshot: changes below the sprite show only after the next flatten (or
+    // unflatten), while the sprite's own transformation, alpha and blend mode keep applying. The
+    // compile's errors (a 3D sprite or an unsupported object below) are raised by that render.
     virtual void flatten(bool ignoreChildOrder = false);
+    // Disposes the batches; the children are drawn again.
     virtual void unflatten();
+    // Flattened, or a compile is due.
     virtual bool isFlattened() const;
 
     // The sprite's own rectangle in its own coordinates (changing it changes the clip), or null.
@@ -36,11 +44,11 @@ public:
     virtual std::optional<platform::Rectangle> getClipRect(DisplayObject* targetSpace,
                                                            platform::Rectangle* resultRect = nullptr);
 
-protected:
-    bool flattenRequested() const noexcept { return mFlattenRequested; }
-    bool flattenOptimized() const noexcept { return mFlattenOptimized; }
-
 private:
+    void disposeFlattenedContents();
+
+    // Absent while the sprite is not flattened.
+    std::optional<std::vector<platform::Ref<QuadBatch>>> mFlattenedContents;
     bool mFlattenRequested = false;
     bool mFlattenOptimized = false;
     std::optional<platform::Rectangle> mClipRect;
