@@ -26,6 +26,9 @@ double numberValue(bool present, const platform::Value& v, double defaultValue);
 // Absent: the default. Present with the text "0", "NaN", "", "false", "null" or "undefined":
 // false. Otherwise true (exact, case-sensitive texts).
 bool flagValue(bool present, const platform::Value& v, bool defaultValue);
+// The same two rules on the text of a present XML attribute.
+double numberValue(std::string_view attributeText);
+bool flagValue(std::string_view attributeText);
 inline double nanToZero(double v) noexcept { return v != v ? 0 : v; }
 // Frames at frameRate to whole milliseconds, halves rounded up; NaN (and a zero rate) give 0.
 int32_t framesToMs(double frames, uint32_t frameRate) noexcept;

@@ -3,20 +3,19 @@
 #include <cmath>
 #include <numbers>
 
+#include "DataBuilders.h"
 #include "devodeVuder/objects/DataParser.h"
 #include "platform/Error.h"
 #include "platform/Numbers.h"
 #include "platform/Trace.h"
 
 using namespace devodeVuder;
+using namespace testsupport;
 using platform::NaN;
 using platform::Value;
 using std::numbers::pi;
 
 namespace {
-
-Value obj(std::initializer_list<std::pair<std::string, Value>> props) { return Value::newObject(props); }
-Value list(std::initializer_list<Value> items) { return Value::newArray(items); }
 
 // Two armatures given parent-relative ("isGlobal" 0): a hero with a bone chain listed out of
 // order, two slots, a skin with images and a child armature, a looping animation with curves and

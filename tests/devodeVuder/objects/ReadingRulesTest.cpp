@@ -76,6 +76,11 @@ TEST(ReadingRules, NumbersAndFlagsWithDefaults) {
         SCOPED_TRACE(c.v.toString());
         EXPECT_TRUE(same(numberValue(c.present, c.v, 5), c.number));
         EXPECT_EQ(flagValue(c.present, c.v, c.flagDefault), c.flag);
+        // The same texts as attributes of the XML form.
+        if (c.present && c.v.isString()) {
+            EXPECT_TRUE(same(numberValue(c.v.string()), c.number));
+            EXPECT_EQ(flagValue(c.v.string()), c.flag);
+        }
     }
     EXPECT_EQ(nanToZero(NaN), 0);
     EXPECT_EQ(nanToZero(-3), -3);
