@@ -1,0 +1,5 @@
+#include "Skeletons.h"
+
+namespace assetgen {
+void writeSkeletonPackages(const std::filesystem::path&) {}
+}  // namespace assetgen

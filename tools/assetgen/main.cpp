@@ -1,0 +1,78 @@
+// gloamreach-assetgen: writes the placeholder asset set under res/ (atlases, loading picture,
+// skeleton packages and sounds). Run it from the repository root after changing the generator and
+// commit what it writes; the build and the game never run it. Same inputs, same bytes.
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "Atlas.h"
+#include "Frames.h"
+#include "Output.h"
+#include "Png.h"
+#include "Skeletons.h"
+#include "Sounds.h"
+
+using namespace assetgen;
+
+namespace {
+
+void writeAtlas(const std::vector<FrameSpec>& specs, const std::string& atlas, const std::string& file, Edition e,
+                const std::filesystem::path& res) {
+    std::vector<AtlasFrame> frames;
+    for (const auto& s : specs)
+        if (s.atlas == atlas) frames.push_back({s.name, paintFrame(s, e)});
+    PackedAtlas packed = pack(std::move(frames));
+    writeFile(res / (file + ".png"), encodePng(packed.sheet));
+    writeFile(res / (file + ".xml"), atlasXml(packed, file + ".png"));
+    std::cout << file << ": " << packed.frames.size() << " frames on " << packed.sheet.width() << " x "
+              << packed.sheet.height() << "\n";
+}
+
+Canvas loadingPicture() {
+    // Shown on the loading backdrop (colour 0x272321) at the layout scale.
+    Canvas c(320, 120);
+    c.fillRoundRect(0, 0, 320, 120, 18, rgb(0x4A4038));
+    c.fillRoundRect(3, 3, 314, 114, 16, rgb(0x272321));
+    font::drawTextInBox(c, 10, 12, 300, 50, "LOADING", rgb(0xF2C14E), rgb(0x100C0A), 5);
+    for (int k = 0; k < 5; ++k) c.fillRoundRect(70 + k * 38, 80, 26, 14, 6, k < 3 ? rgb(0xF2C14E) : rgb(0x4A4038));
+    return c;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Writes the placeholder art, skeleton packages and sounds of Gloamreach under res/. "
+                 "A developer step: the build never runs it. Encoding the sounds needs the `lame` "
+                 "program (Debian package lame)."};
+    std::string res = "res";
+    std::string frameList = ASSETGEN_FRAME_LIST;
+    std::string lame = "lame";
+    bool skipSounds = false;
+    app.add_option("--res", res, "asset root to write into")->capture_default_str();
+    app.add_option("--frames", frameList, "frame list of the screen atlases")->capture_default_str();
+    app.add_option("--lame", lame, "MP3 encoder program")->capture_default_str();
+    app.add_flag("--skip-sounds", skipSounds, "leave the sounds as they are");
+    CLI11_PARSE(app, argc, argv);
+
+    try {
+        const std::filesystem::path root(res);
+        std::vector<FrameSpec> specs = readFrameList(frameList);
+        writeAtlas(specs, "title", "tittleEN", Edition::EN, root);
+        writeAtlas(specs, "title", "tittleCN", Edition::CN, root);
+        writeAtlas(specs, "map", "map", Edition::EN, root);
+        writeAtlas(specs, "battle", "battleEN", Edition::EN, root);
+        writeAtlas(specs, "battle", "battleCN", Edition::CN, root);
+        writeFile(root / "loading.png", encodePng(loadingPicture()));
+        writeSkeletonPackages(root / "skeleton");
+        if (!skipSounds) writeSounds(root / "sound", lame);
+    } catch (const std::exception& e) {
+        std::cerr << "gloamreach-assetgen: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
