@@ -76,6 +76,9 @@ PackedAtlas pack(std::vector<AtlasFrame> frames, int maxSide, int gap) {
     std::stable_sort(candidates.begin(), candidates.end(), [](auto a, auto b) {
         long areaA = long(a.first) * a.second, areaB = long(b.first) * b.second;
         if (areaA != areaB) return areaA < areaB;
+        // Of two sheets of one area the squarer one, then the wider one.
+        if (std::max(a.first, a.second) != std::max(b.first, b.second))
+            return std::max(a.first, a.second) < std::max(b.first, b.second);
         return a.first > b.first;
     });
     for (auto [w, h] : candidates) {

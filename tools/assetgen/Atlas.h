@@ -21,7 +21,7 @@ struct PackedAtlas {
 };
 
 // Packs the frames with a gap of `gap` pixels into the smallest power-of-two sheet (by area, then
-// the wider one) of at most maxSide on each side. Throws when they do not fit.
+// the squarer, then the wider one) of at most maxSide on each side. Throws when they do not fit.
 PackedAtlas pack(std::vector<AtlasFrame> frames, int maxSide = 2048, int gap = 2);
 
 // The atlas XML of a packed sheet whose image file is imagePath.

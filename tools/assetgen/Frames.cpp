@@ -520,6 +520,11 @@ void digit(Canvas& c, char ch, bool bold) {
 
 // --- shared pictures -------------------------------------------------------------------------
 
+HeroLook heroLook(int type) {
+    if (type < 1 || type > 6) type = 0;
+    return {HERO_TUNIC[type], HERO_HAIR[type], HERO_SKIN[type]};
+}
+
 void drawCoin(Canvas& c, int x, int y, int size) {
     c.fillEllipse(x, y, size, size, GOLD_DARK);
     c.fillEllipse(x + 2, y + 1, size - 4, size - 4, GOLD);

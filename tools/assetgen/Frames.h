@@ -34,6 +34,11 @@ std::string captionFor(const FrameSpec& spec, Edition edition);
 Canvas paintFrame(const FrameSpec& spec, Edition edition);
 
 // Pictures shared with the skeleton packages.
+struct HeroLook {
+    Color tunic, hair, skin;
+};
+// The colours of hero type 1..6 (any other type: grey).
+HeroLook heroLook(int type);
 void drawHeroPortrait(Canvas& c, int x, int y, int size, int heroType);
 void drawCoin(Canvas& c, int x, int y, int size);
 void drawHeart(Canvas& c, int x, int y, int size, Color fill);
