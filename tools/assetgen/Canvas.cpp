@@ -171,6 +171,22 @@ Canvas Canvas::flippedY() const {
     return out;
 }
 
+void stampOutlined(Canvas& dst, const Canvas& mask, int x, int y, Color fill, Color outline) {
+    for (int j = -1; j <= mask.height(); ++j) {
+        for (int i = -1; i <= mask.width(); ++i) {
+            if (mask.at(i, j)) {
+                dst.blend(x + i, y + j, fill);
+                continue;
+            }
+            if (!(outline >> 24)) continue;
+            bool near = false;
+            for (int dj = -1; dj <= 1 && !near; ++dj)
+                for (int di = -1; di <= 1 && !near; ++di) near = mask.at(i + di, j + dj) != 0;
+            if (near) dst.blend(x + i, y + j, outline);
+        }
+    }
+}
+
 namespace font {
 
 namespace {
@@ -295,20 +311,9 @@ int textWidth(std::string_view text, int scale) {
 }
 
 void drawText(Canvas& canvas, int x, int y, std::string_view text, int scale, Color c, Color outline) {
-    if (outline >> 24) {
-        // The outline is the glyphs grown by one pixel in the eight directions, drawn underneath.
-        Canvas mask(textWidth(text, scale) + 2, GLYPH_H * scale + 2);
-        for (size_t k = 0; k < text.size(); ++k) drawGlyph(mask, 1 + int(k) * ADVANCE * scale, 1, text[k], scale, scale, rgb(0xFFFFFF));
-        for (int j = 0; j < mask.height(); ++j) {
-            for (int i = 0; i < mask.width(); ++i) {
-                bool near = false;
-                for (int dj = -1; dj <= 1 && !near; ++dj)
-                    for (int di = -1; di <= 1 && !near; ++di) near = mask.at(i + di, j + dj) != 0;
-                if (near && mask.at(i, j) == 0) canvas.blend(x - 1 + i, y - 1 + j, outline);
-            }
-        }
-    }
-    for (size_t k = 0; k < text.size(); ++k) drawGlyph(canvas, x + int(k) * ADVANCE * scale, y, text[k], scale, scale, c);
+    Canvas mask(textWidth(text, scale), GLYPH_H * scale);
+    for (size_t k = 0; k < text.size(); ++k) drawGlyph(mask, int(k) * ADVANCE * scale, 0, text[k], scale, scale, c | 0xFF000000u);
+    stampOutlined(canvas, mask, x, y, c, outline);
 }
 
 std::vector<std::string> wrap(std::string_view text, int scale, int maxWidth) {

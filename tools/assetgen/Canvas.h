@@ -55,6 +55,10 @@ private:
     std::vector<Color> mPixels;
 };
 
+// Draws the set pixels of mask at (x, y) in fill, and a one-pixel outline around them (in the eight
+// directions) when outline has alpha.
+void stampOutlined(Canvas& dst, const Canvas& mask, int x, int y, Color fill, Color outline);
+
 // The built-in 5 x 7 pixel font (printable ASCII; anything else draws as '?').
 namespace font {
 

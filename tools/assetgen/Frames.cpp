@@ -497,23 +497,11 @@ void labels(Canvas& c, const FrameSpec& spec, Edition e, const std::vector<Label
 void digit(Canvas& c, char ch, bool bold) {
     // Tall glyphs: two pixels wide and three high per font pixel fill the 23-pixel cell.
     const int sx = 2, sy = 3, gw = font::GLYPH_W * sx + (bold ? 1 : 0);
-    const int x0 = (c.width() - gw) / 2, y0 = (c.height() - font::GLYPH_H * sy) / 2;
-    Color fill = bold ? rgb(0xFFD24A) : WHITE, outline = bold ? rgb(0x4A2A00) : rgb(0x202028);
-    Canvas mask(c.width(), c.height());
-    font::drawGlyph(mask, x0, y0, ch, sx, sy, WHITE);
-    if (bold) font::drawGlyph(mask, x0 + 1, y0, ch, sx, sy, WHITE);
-    for (int j = 0; j < c.height(); ++j) {
-        for (int i = 0; i < c.width(); ++i) {
-            if (mask.at(i, j)) {
-                c.put(i, j, fill);
-                continue;
-            }
-            bool near = false;
-            for (int dj = -1; dj <= 1 && !near; ++dj)
-                for (int di = -1; di <= 1 && !near; ++di) near = mask.at(i + di, j + dj) != 0;
-            if (near) c.put(i, j, outline);
-        }
-    }
+    Canvas mask(gw, font::GLYPH_H * sy);
+    font::drawGlyph(mask, 0, 0, ch, sx, sy, WHITE);
+    if (bold) font::drawGlyph(mask, 1, 0, ch, sx, sy, WHITE);
+    stampOutlined(c, mask, (c.width() - gw) / 2, (c.height() - mask.height()) / 2, bold ? rgb(0xFFD24A) : WHITE,
+                  bold ? rgb(0x4A2A00) : rgb(0x202028));
 }
 
 }  // namespace

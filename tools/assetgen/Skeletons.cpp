@@ -246,22 +246,10 @@ Animation burst(int frames, double from, double to) {
 
 // --- pictures --------------------------------------------------------------------------------
 
-void outlinedGlyph(Canvas& c, int x, int y, char ch, Color fill) {
-    Canvas mask(c.width(), c.height());
-    font::drawGlyph(mask, x, y, ch, 2, 2, rgb(0xFFFFFF));
-    for (int j = 0; j < c.height(); ++j)
-        for (int i = 0; i < c.width(); ++i) {
-            bool near = false;
-            for (int dj = -1; dj <= 1 && !near; ++dj)
-                for (int di = -1; di <= 1 && !near; ++di) near = mask.at(i + di, j + dj) != 0;
-            if (mask.at(i, j)) c.put(i, j, fill);
-            else if (near) c.put(i, j, INK);
-        }
-}
-
 Canvas barDigit(char ch) {
-    Canvas c(12, 16);
-    outlinedGlyph(c, 1, 1, ch, rgb(0xFFFFFF));
+    Canvas c(12, 16), mask(10, 14);
+    font::drawGlyph(mask, 0, 0, ch, 2, 2, rgb(0xFFFFFF));
+    stampOutlined(c, mask, 1, 1, rgb(0xFFFFFF), INK);
     return c;
 }
 
