@@ -1,10 +1,13 @@
 #pragma once
 // What unpacking a skeleton package yields: the image kind and bytes, and the two decoded values.
-// It dispatches the runtime's events ("complete" once its image is decoded).
+// It decodes its image and dispatches the runtime's events: "complete" once the image is there, or
+// "error" (a NativeErrorEvent) when the bytes are no PNG or JPEG image. Movie and "ctf" images are
+// never run or interpreted: they count as undecodable.
 
 #include <string>
 
 #include "platform/ByteArray.h"
+#include "platform/Completions.h"
 #include "platform/NativeEventDispatcher.h"
 #include "platform/Object.h"
 #include "platform/Value.h"
@@ -15,6 +18,9 @@ class DecompressedData : public platform::NativeEventDispatcher {
 public:
     std::string qualifiedClassName() const override { return "devodeVuder.objects::DecompressedData"; }
 
+    // Starts decoding the image bytes and returns at once; the result arrives with the completions
+    // of a later frame (when the record still lives then).
+    void parseTextureAtlasBytes();
     // Drops the values, the image bytes and the decoded image; name and kind stay readable.
     void dispose();
 
@@ -28,6 +34,10 @@ public:
     platform::Ref<platform::ByteArray> textureAtlasBytes;
     // The decoded image, null until decoding completes; its taker owns it.
     platform::Ref<platform::Object> textureAtlas;
+
+private:
+    void loaderCompleteHandler();
+    platform::Lifeline mLifeline;
 };
 
 }  // namespace devodeVuder

@@ -1,0 +1,261 @@
+#include "devodeVuder/animation/SlotTimelineState.h"
+
+#include <cmath>
+
+#include "devodeVuder/Armature.h"
+#include "devodeVuder/Slot.h"
+#include "devodeVuder/animation/AnimationState.h"
+#include "devodeVuder/animation/TimelineState.h"
+#include "devodeVuder/utils/MathUtil.h"
+
+using platform::ColorTransform;
+using platform::makeRef;
+using platform::Ref;
+
+namespace devodeVuder {
+
+namespace {
+std::vector<Ref<SlotTimelineState>>& pool() {
+    static std::vector<Ref<SlotTimelineState>> states;
+    return states;
+}
+bool moves(double difference) noexcept { return difference != 0 && !std::isnan(difference); }
+}  // namespace
+
+Ref<SlotTimelineState> SlotTimelineState::borrowObject() {
+    std::vector<Ref<SlotTimelineState>>& states = pool();
+    if (states.empty()) return makeRef<SlotTimelineState>();
+    Ref<SlotTimelineState> state = std::move(states.back());
+    states.pop_back();
+    state->_inPool = false;
+    return state;
+}
+
+void SlotTimelineState::returnObject(SlotTimelineState* timeline) {
+    Ref<SlotTimelineState> state(timeline);
+    if (!state->_inPool) {
+        state->_inPool = true;
+        pool().push_back(state);
+    }
+    state->clearState();
+}
+
+void SlotTimelineState::clear() {
+    std::vector<Ref<SlotTimelineState>> states;
+    states.swap(pool());
+    for (size_t i = states.size(); i-- > 0;) states[i]->clearState();
+}
+
+void SlotTimelineState::clearState() {
+    _slot = nullptr;
+    _armature = nullptr;
+    _animation = nullptr;
+    _animationState = nullptr;
+    _timelineData = nullptr;
+}
+
+void SlotTimelineState::fadeIn(Slot* slot, AnimationState* animationState, SlotTimeline* timelineData) {
+    _slot = Ref<Slot>(slot);
+    _armature = slot->armature();
+    _animation = _armature ? _armature->animation() : nullptr;
+    _animationState = animationState;
+    _timelineData = Ref<SlotTimeline>(timelineData);
+    name = timelineData->name;
+    _totalTime = timelineData->duration;
+    _blendEnabled = false;
+    _isComplete = false;
+    _tweenColor = false;
+    _currentTime = -1;
+    _currentFrameIndex = -1;
+    _tweenEasing = platform::NaN;
+    _tweenCurve = nullptr;
+    const size_t frameCount = timelineData->frameList().size();
+    _updateMode = frameCount == 0 ? 0 : frameCount == 1 ? 1 : -1;
+}
+
+void SlotTimelineState::update(double progress) {
+    if (_updateMode == 1) {
+        _updateMode = 0;
+        updateSingleFrame();
+    } else if (_updateMode == -1) {
+        updateMultipleFrame(progress);
+    }
+}
+
+void SlotTimelineState::applyFrameColor(const SlotFrame& frame) {
+    if (!_animationState->displayControl) return;
+    if (frame.color) {
+        const ColorTransform& c = *frame.color;
+        _slot->updateDisplayColor(c.alphaOffset, c.redOffset, c.greenOffset, c.blueOffset, c.alphaMultiplier,
+                                  c.redMultiplier, c.greenMultiplier, c.blueMultiplier, true);
+    } else if (_slot->_isColorChanged) {
+        _slot->updateDisplayColor(0, 0, 0, 0, 1, 1, 1, 1, false);
+    }
+}
+
+void SlotTimelineState::updateSingleFrame() {
+    Ref<Slot> slot = _slot;
+    Ref<SlotTimeline> data = _timelineData;
+    SlotFrame& frame = data->frameAt(0);
+    slot->arriveAtFrame(&frame, this, _animationState, false);
+    if (!_timelineData) return;
+    _isComplete = true;
+    _tweenEasing = platform::NaN;
+    _tweenColor = false;
+    _blendEnabled = frame.displayIndex >= 0;
+    if (_blendEnabled) applyFrameColor(frame);
+}
+
+void SlotTimelineState::updateMultipleFrame(double progress) {
+    Ref<SlotTimeline> data = _timelineData;
+    const timeline::TimeMapping mapped =
+        timeline::mapProgress(progress, data->scale, data->offset, _totalTime, _animationState->playTimes());
+    _isComplete = mapped.isComplete;
+    if (mapped.time == _currentTime) return;
+    _currentTime = mapped.time;
+
+    Ref<Slot> slot = _slot;
+    const int32_t frameCount = int32_t(data->frameList().size());
+    Ref<Frame> prevFrame;
+    for (int32_t pass = 0; pass < frameCount; ++pass) {
+        if (_currentFrameIndex < 0) {
+            _currentFrameIndex = 0;
+        } else if (_currentTime < _currentFramePosition ||
+                   _currentTime >= _currentFramePosition + _currentFrameDuration) {
+            if (++_currentFrameIndex >= frameCount) {
+                if (_isComplete) {
+                    --_currentFrameIndex;
+                    break;
+                }
+                _currentFrameIndex = 0;
+            }
+        } else {
+            break;
+        }
+        Ref<Frame> frame = data->frameList()[size_t(_currentFrameIndex)];
+        if (prevFrame) {
+            slot->arriveAtFrame(prevFrame.get(), this, _animationState, true);
+            if (!_timelineData) return;
+        }
+        _currentFrameDuration = frame->duration;
+        _currentFramePosition = frame->position;
+        prevFrame = frame;
+    }
+
+    if (prevFrame) {
+        slot->arriveAtFrame(prevFrame.get(), this, _animationState, false);
+        if (!_timelineData) return;
+        _blendEnabled = static_cast<SlotFrame&>(*prevFrame).displayIndex >= 0;
+        if (_blendEnabled) {
+            updateToNextFrame(mapped.playTimes);
+        } else {
+            _tweenEasing = platform::NaN;
+            _tweenColor = false;
+        }
+    }
+    if (_blendEnabled) updateTween();
+}
+
+void SlotTimelineState::updateToNextFrame(int32_t currentPlayTimes) {
+    const SlotTimeline& data = *_timelineData;
+    const int32_t frameCount = int32_t(data.frameList().size());
+    int32_t nextFrameIndex = _currentFrameIndex + 1;
+    if (nextFrameIndex >= frameCount) nextFrameIndex = 0;
+    const SlotFrame& currentFrame = data.frameAt(size_t(_currentFrameIndex));
+    const SlotFrame& nextFrame = data.frameAt(size_t(nextFrameIndex));
+
+    bool tween = true;
+    if ((nextFrameIndex == 0 &&
+         timeline::holdsLastFrame(*_animationState, _currentFramePosition, _currentFrameDuration, _totalTime,
+                                  currentPlayTimes, data.scale, data.offset)) ||
+        currentFrame.displayIndex < 0 || nextFrame.displayIndex < 0) {
+        tween = false;
+        _tweenEasing = platform::NaN;
+    } else if (_animationState->autoTween) {
+        _tweenEasing = _animationState->clip()->tweenEasing;
+        if (std::isnan(_tweenEasing)) {
+            _tweenEasing = currentFrame.tweenEasing;
+            _tweenCurve = currentFrame.curve;
+            if (std::isnan(_tweenEasing) && !_tweenCurve)
+                tween = false;
+            else if (_tweenEasing == 10)
+                _tweenEasing = 0;
+        } else {
+            _tweenCurve = nullptr;
+        }
+    } else {
+        _tweenEasing = currentFrame.tweenEasing;
+        _tweenCurve = currentFrame.curve;
+        if ((std::isnan(_tweenEasing) || _tweenEasing == 10) && !_tweenCurve) {
+            _tweenEasing = platform::NaN;
+            tween = false;
+        }
+    }
+
+    _tweenColor = false;
+    if (tween) {
+        ColorTransform& d = _durationColor;
+        const auto& current = currentFrame.color;
+        const auto& next = nextFrame.color;
+        if (current && next) {
+            d.alphaOffset = next->alphaOffset - current->alphaOffset;
+            d.redOffset = next->redOffset - current->redOffset;
+            d.greenOffset = next->greenOffset - current->greenOffset;
+            d.blueOffset = next->blueOffset - current->blueOffset;
+            d.alphaMultiplier = next->alphaMultiplier - current->alphaMultiplier;
+            d.redMultiplier = next->redMultiplier - current->redMultiplier;
+            d.greenMultiplier = next->greenMultiplier - current->greenMultiplier;
+            d.blueMultiplier = next->blueMultiplier - current->blueMultiplier;
+            _tweenColor = moves(d.alphaOffset) || moves(d.redOffset) || moves(d.greenOffset) || moves(d.blueOffset) ||
+                          moves(d.alphaMultiplier) || moves(d.redMultiplier) || moves(d.greenMultiplier) ||
+                          moves(d.blueMultiplier);
+        } else if (current) {
+            _tweenColor = true;
+            d.alphaOffset = -current->alphaOffset;
+            d.redOffset = -current->redOffset;
+            d.greenOffset = -current->greenOffset;
+            d.blueOffset = -current->blueOffset;
+            d.alphaMultiplier = 1 - current->alphaMultiplier;
+            d.redMultiplier = 1 - current->redMultiplier;
+            d.greenMultiplier = 1 - current->greenMultiplier;
+            d.blueMultiplier = 1 - current->blueMultiplier;
+        } else if (next) {
+            _tweenColor = true;
+            d.alphaOffset = next->alphaOffset;
+            d.redOffset = next->redOffset;
+            d.greenOffset = next->greenOffset;
+            d.blueOffset = next->blueOffset;
+            d.alphaMultiplier = next->alphaMultiplier - 1;
+            d.redMultiplier = next->redMultiplier - 1;
+            d.greenMultiplier = next->greenMultiplier - 1;
+            d.blueMultiplier = next->blueMultiplier - 1;
+        }
+    }
+    if (!_tweenColor) applyFrameColor(currentFrame);
+}
+
+void SlotTimelineState::updateTween() {
+    if (!_tweenColor || !_animationState->displayControl) return;
+    const SlotFrame& currentFrame = _timelineData->frameAt(size_t(_currentFrameIndex));
+    double progress = (_currentTime - _currentFramePosition) / double(_currentFrameDuration);
+    // Unlike a bone's tween, a slot's applies the curve and then the easing.
+    if (_tweenCurve) progress = _tweenCurve->getValueByProgress(progress);
+    if (_tweenEasing != 0 && !std::isnan(_tweenEasing)) progress = MathUtil::getEaseValue(progress, _tweenEasing);
+
+    const ColorTransform& d = _durationColor;
+    if (const auto& c = currentFrame.color) {
+        _slot->updateDisplayColor(c->alphaOffset + d.alphaOffset * progress, c->redOffset + d.redOffset * progress,
+                                  c->greenOffset + d.greenOffset * progress, c->blueOffset + d.blueOffset * progress,
+                                  c->alphaMultiplier + d.alphaMultiplier * progress,
+                                  c->redMultiplier + d.redMultiplier * progress,
+                                  c->greenMultiplier + d.greenMultiplier * progress,
+                                  c->blueMultiplier + d.blueMultiplier * progress, true);
+    } else {
+        _slot->updateDisplayColor(d.alphaOffset * progress, d.redOffset * progress, d.greenOffset * progress,
+                                  d.blueOffset * progress, 1 + d.alphaMultiplier * progress,
+                                  1 + d.redMultiplier * progress, 1 + d.greenMultiplier * progress,
+                                  1 + d.blueMultiplier * progress, true);
+    }
+}
+
+}  // namespace devodeVuder

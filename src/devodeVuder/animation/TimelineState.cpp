@@ -1,0 +1,361 @@
+#include "devodeVuder/animation/TimelineState.h"
+
+#include <cmath>
+
+#include "devodeVuder/Armature.h"
+#include "devodeVuder/Bone.h"
+#include "devodeVuder/animation/Animation.h"
+#include "devodeVuder/animation/AnimationState.h"
+#include "devodeVuder/utils/MathUtil.h"
+#include "devodeVuder/utils/TransformUtil.h"
+
+using platform::makeRef;
+using platform::Ref;
+using platform::toInt32;
+
+namespace devodeVuder {
+
+namespace timeline {
+
+namespace {
+int32_t intProduct(int32_t a, int32_t b) noexcept { return toInt32(double(int64_t(a) * int64_t(b))); }
+// The passes begun by a time, at least 1 (a zero length gives 1 too).
+int32_t passesOf(double time, int32_t totalTime) noexcept {
+    const int32_t passes = toInt32(std::ceil(time / totalTime));
+    return passes == 0 ? 1 : passes;
+}
+}  // namespace
+
+TimeMapping mapProgress(double progress, double scale, double offset, int32_t totalTime, int32_t playTimes) noexcept {
+    int32_t time = toInt32((progress / scale + offset) * totalTime);
+    if (playTimes == 0) {
+        const int32_t passes = passesOf(std::fabs(double(time)), totalTime);
+        time -= intProduct(toInt32(time / double(totalTime)), totalTime);
+        if (time < 0) time += totalTime;
+        return {time, passes, false};
+    }
+    const int32_t allPlays = intProduct(playTimes, totalTime);
+    bool isComplete = false;
+    if (time >= allPlays) {
+        time = allPlays;
+        isComplete = true;
+    } else if (time <= -allPlays) {
+        time = -allPlays;
+        isComplete = true;
+    }
+    if (time < 0) time += allPlays;
+    const int32_t passes = passesOf(time, totalTime);
+    if (isComplete)
+        time = totalTime;
+    else
+        time -= intProduct(toInt32(time / double(totalTime)), totalTime);
+    return {time, passes, isComplete};
+}
+
+bool holdsLastFrame(const AnimationState& animationState, int32_t framePosition, int32_t frameDuration,
+                    int32_t totalTime, int32_t playCount, double scale, double offset) noexcept {
+    if (!animationState.lastFrameAutoTween) return true;
+    return animationState.playTimes() != 0 && animationState.currentPlayTimes() >= animationState.playTimes() &&
+           ((framePosition + frameDuration) / double(totalTime) + playCount - offset) * scale > 0.999999;
+}
+
+}  // namespace timeline
+
+namespace {
+std::vector<Ref<TimelineState>>& pool() {
+    static std::vector<Ref<TimelineState>> states;
+    return states;
+}
+// A difference that moves something: NaN moves nothing.
+bool moves(double difference) noexcept { return difference != 0 && !std::isnan(difference); }
+}  // namespace
+
+Ref<TimelineState> TimelineState::borrowObject() {
+    std::vector<Ref<TimelineState>>& states = pool();
+    if (states.empty()) return makeRef<TimelineState>();
+    Ref<TimelineState> state = std::move(states.back());
+    states.pop_back();
+    state->_inPool = false;
+    return state;
+}
+
+void TimelineState::returnObject(TimelineState* timeline) {
+    Ref<TimelineState> state(timeline);
+    if (!state->_inPool) {
+        state->_inPool = true;
+        pool().push_back(state);
+    }
+    state->clearState();
+}
+
+void TimelineState::clear() {
+    std::vector<Ref<TimelineState>> states;
+    states.swap(pool());
+    for (size_t i = states.size(); i-- > 0;) states[i]->clearState();
+}
+
+void TimelineState::clearState() {
+    if (_bone) _bone->removeState(this);
+    _bone = nullptr;
+    _armature = nullptr;
+    _animation = nullptr;
+    _animationState = nullptr;
+    _timelineData = nullptr;
+    _originTransform = nullptr;
+    _originPivot = nullptr;
+}
+
+void TimelineState::fadeIn(Bone* bone, AnimationState* animationState, TransformTimeline* timelineData) {
+    _bone = Ref<Bone>(bone);
+    _armature = bone->armature();
+    _animation = _armature ? _armature->animation() : nullptr;
+    _animationState = animationState;
+    _timelineData = Ref<TransformTimeline>(timelineData);
+    _originTransform = &timelineData->originTransform;
+    _originPivot = &timelineData->originPivot;
+    name = timelineData->name;
+    _totalTime = timelineData->duration;
+
+    _isComplete = false;
+    _blendEnabled = false;
+    _tweenTransform = false;
+    _tweenScale = false;
+    _currentFrameIndex = -1;
+    _currentTime = -1;
+    _tweenEasing = platform::NaN;
+    // A pooled state could otherwise carry the curve of an earlier animation into this one.
+    _tweenCurve = nullptr;
+    _weight = 1;
+    _transform = DVTransform();
+    _durationTransform = DVTransform();
+    _pivot = {0, 0};
+    _durationPivot = {0, 0};
+
+    const size_t frameCount = timelineData->frameList().size();
+    _updateMode = frameCount == 0 ? 0 : frameCount == 1 ? 1 : -1;
+    bone->addState(this);
+}
+
+void TimelineState::fadeOut() {
+    _transform.skewX = TransformUtil::formatRadian(_transform.skewX);
+    _transform.skewY = TransformUtil::formatRadian(_transform.skewY);
+}
+
+void TimelineState::update(double progress) {
+    if (_updateMode == 1) {
+        _updateMode = 0;
+        updateSingleFrame();
+    } else if (_updateMode == -1) {
+        updateMultipleFrame(progress);
+    }
+}
+
+void TimelineState::applyStaticPose(const TransformFrame& frame) {
+    const DVTransform& f = frame.transform;
+    if (_animationState->additiveBlending) {
+        _transform = f;
+        _pivot = frame.pivot;
+        return;
+    }
+    const DVTransform& origin = *_originTransform;
+    _transform.x = origin.x + f.x;
+    _transform.y = origin.y + f.y;
+    _transform.skewX = origin.skewX + f.skewX;
+    _transform.skewY = origin.skewY + f.skewY;
+    _transform.scaleX = origin.scaleX * f.scaleX;
+    _transform.scaleY = origin.scaleY * f.scaleY;
+    _pivot.x = _originPivot->x + frame.pivot.x;
+    _pivot.y = _originPivot->y + frame.pivot.y;
+}
+
+void TimelineState::updateSingleFrame() {
+    Ref<Bone> bone = _bone;
+    Ref<TransformTimeline> data = _timelineData;
+    TransformFrame& frame = data->frameAt(0);
+    Ref<Frame> keepFrame(&frame);
+    bone->arriveAtFrame(&frame, this, _animationState, false);
+    // A listener may have handed this state back meanwhile.
+    if (!_timelineData) return;
+    _isComplete = true;
+    _tweenEasing = platform::NaN;
+    _tweenTransform = false;
+    _tweenScale = false;
+    _blendEnabled = true;
+    applyStaticPose(frame);
+    bone->invalidUpdate();
+}
+
+void TimelineState::updateMultipleFrame(double progress) {
+    Ref<TransformTimeline> data = _timelineData;
+    const timeline::TimeMapping mapped =
+        timeline::mapProgress(progress, data->scale, data->offset, _totalTime, _animationState->playTimes());
+    _isComplete = mapped.isComplete;
+    if (mapped.time == _currentTime) return;
+    _lastTime = _currentTime;
+    _currentTime = mapped.time;
+
+    Ref<Bone> bone = _bone;
+    const int32_t frameCount = int32_t(data->frameList().size());
+    Ref<Frame> prevFrame;
+    for (int32_t pass = 0; pass < frameCount; ++pass) {
+        if (_currentFrameIndex < 0) {
+            _currentFrameIndex = 0;
+        } else if (_currentTime < _currentFramePosition ||
+                   _currentTime >= _currentFramePosition + _currentFrameDuration || _currentTime < _lastTime) {
+            ++_currentFrameIndex;
+            _lastTime = _currentTime;
+            if (_currentFrameIndex >= frameCount) {
+                if (_isComplete) {
+                    --_currentFrameIndex;
+                    break;
+                }
+                _currentFrameIndex = 0;
+            }
+        } else {
+            break;
+        }
+        Ref<Frame> frame = data->frameList()[size_t(_currentFrameIndex)];
+        if (prevFrame) {
+            bone->arriveAtFrame(prevFrame.get(), this, _animationState, true);
+            if (!_timelineData) return;
+        }
+        _currentFrameDuration = frame->duration;
+        _currentFramePosition = frame->position;
+        prevFrame = frame;
+    }
+
+    if (prevFrame) {
+        bone->arriveAtFrame(prevFrame.get(), this, _animationState, false);
+        if (!_timelineData) return;
+        _blendEnabled = !std::isnan(static_cast<TransformFrame&>(*prevFrame).tweenEasing);
+        if (_blendEnabled) {
+            updateToNextFrame(mapped.playTimes);
+        } else {
+            _tweenEasing = platform::NaN;
+            _tweenTransform = false;
+            _tweenScale = false;
+        }
+    }
+    if (_blendEnabled) updateTween();
+}
+
+void TimelineState::updateToNextFrame(int32_t currentPlayTimes) {
+    const TransformTimeline& data = *_timelineData;
+    const int32_t frameCount = int32_t(data.frameList().size());
+    int32_t nextFrameIndex = _currentFrameIndex + 1;
+    if (nextFrameIndex >= frameCount) nextFrameIndex = 0;
+    const TransformFrame& currentFrame = data.frameAt(size_t(_currentFrameIndex));
+    const TransformFrame& nextFrame = data.frameAt(size_t(nextFrameIndex));
+
+    bool tween = true;
+    if (nextFrameIndex == 0 &&
+        timeline::holdsLastFrame(*_animationState, _currentFramePosition, _currentFrameDuration, _totalTime,
+                                 currentPlayTimes, data.scale, data.offset)) {
+        tween = false;
+        _tweenEasing = platform::NaN;
+    } else if (_animationState->autoTween) {
+        _tweenEasing = _animationState->clip()->tweenEasing;
+        if (std::isnan(_tweenEasing)) {
+            _tweenEasing = currentFrame.tweenEasing;
+            _tweenCurve = currentFrame.curve;
+            if (std::isnan(_tweenEasing) && !_tweenCurve)
+                tween = false;
+            else if (_tweenEasing == 10)
+                _tweenEasing = 0;
+        } else {
+            // The animation's easing replaces the frames' shaping, curves included.
+            _tweenCurve = nullptr;
+        }
+    } else {
+        _tweenEasing = currentFrame.tweenEasing;
+        _tweenCurve = currentFrame.curve;
+        if ((std::isnan(_tweenEasing) || _tweenEasing == 10) && !_tweenCurve) {
+            _tweenEasing = platform::NaN;
+            tween = false;
+        }
+    }
+
+    if (tween) {
+        const DVTransform& current = currentFrame.transform;
+        const DVTransform& next = nextFrame.transform;
+        _durationTransform.x = next.x - current.x;
+        _durationTransform.y = next.y - current.y;
+        _durationTransform.skewX = next.skewX - current.skewX;
+        _durationTransform.skewY = next.skewY - current.skewY;
+        _durationTransform.scaleX = next.scaleX - current.scaleX + nextFrame.scaleOffset.x;
+        _durationTransform.scaleY = next.scaleY - current.scaleY + nextFrame.scaleOffset.y;
+        // The shorter way round.
+        _durationTransform.normalizeRotation();
+        if (nextFrameIndex == 0) {
+            _durationTransform.skewX = TransformUtil::formatRadian(_durationTransform.skewX);
+            _durationTransform.skewY = TransformUtil::formatRadian(_durationTransform.skewY);
+        }
+        _durationPivot.x = nextFrame.pivot.x - currentFrame.pivot.x;
+        _durationPivot.y = nextFrame.pivot.y - currentFrame.pivot.y;
+        if (moves(_durationTransform.x) || moves(_durationTransform.y) || moves(_durationTransform.skewX) ||
+            moves(_durationTransform.skewY) || moves(_durationTransform.scaleX) || moves(_durationTransform.scaleY) ||
+            moves(_durationPivot.x) || moves(_durationPivot.y)) {
+            _tweenTransform = true;
+            _tweenScale = currentFrame.tweenScale;
+        } else {
+            _tweenTransform = false;
+            _tweenScale = false;
+        }
+    } else {
+        _tweenTransform = false;
+        _tweenScale = false;
+    }
+
+    if (!_tweenTransform) {
+        applyStaticPose(currentFrame);
+        _bone->invalidUpdate();
+    } else if (!_tweenScale) {
+        if (_animationState->additiveBlending) {
+            _transform.scaleX = currentFrame.transform.scaleX;
+            _transform.scaleY = currentFrame.transform.scaleY;
+        } else {
+            _transform.scaleX = _originTransform->scaleX * currentFrame.transform.scaleX;
+            _transform.scaleY = _originTransform->scaleY * currentFrame.transform.scaleY;
+        }
+    }
+}
+
+void TimelineState::updateTween() {
+    if (!_tweenTransform) return;
+    const TransformFrame& currentFrame = _timelineData->frameAt(size_t(_currentFrameIndex));
+    double progress = (_currentTime - _currentFramePosition) / double(_currentFrameDuration);
+    if (_tweenCurve)
+        progress = _tweenCurve->getValueByProgress(progress);
+    else if (_tweenEasing != 0 && !std::isnan(_tweenEasing))
+        progress = MathUtil::getEaseValue(progress, _tweenEasing);
+
+    const DVTransform& f = currentFrame.transform;
+    const DVTransform& d = _durationTransform;
+    if (_animationState->additiveBlending) {
+        _transform.x = f.x + progress * d.x;
+        _transform.y = f.y + progress * d.y;
+        _transform.skewX = f.skewX + progress * d.skewX;
+        _transform.skewY = f.skewY + progress * d.skewY;
+        if (_tweenScale) {
+            _transform.scaleX = f.scaleX + progress * d.scaleX;
+            _transform.scaleY = f.scaleY + progress * d.scaleY;
+        }
+        _pivot.x = currentFrame.pivot.x + progress * _durationPivot.x;
+        _pivot.y = currentFrame.pivot.y + progress * _durationPivot.y;
+    } else {
+        const DVTransform& origin = *_originTransform;
+        _transform.x = origin.x + f.x + progress * d.x;
+        _transform.y = origin.y + f.y + progress * d.y;
+        _transform.skewX = origin.skewX + f.skewX + progress * d.skewX;
+        _transform.skewY = origin.skewY + f.skewY + progress * d.skewY;
+        if (_tweenScale) {
+            _transform.scaleX = origin.scaleX * f.scaleX + progress * d.scaleX;
+            _transform.scaleY = origin.scaleY * f.scaleY + progress * d.scaleY;
+        }
+        _pivot.x = _originPivot->x + currentFrame.pivot.x + progress * _durationPivot.x;
+        _pivot.y = _originPivot->y + currentFrame.pivot.y + progress * _durationPivot.y;
+    }
+    _bone->invalidUpdate();
+}
+
+}  // namespace devodeVuder
