@@ -232,8 +232,14 @@ void Armature::sortBoneList() {
 bool Armature::sortSlot(const Slot* slot1, const Slot* slot2) { return slot1->zOrder() > slot2->zOrder(); }
 
 void Armature::updateSlotsZOrder() {
-    std::stable_sort(_slotList.begin(), _slotList.end(),
-                     [](const Ref<Slot>& lhs, const Ref<Slot>& rhs) { return sortSlot(lhs.get(), rhs.get()); });
+    // An insertion sort: stable, and without the buffer a library sort would allocate each time
+    // a key frame changes the order.
+    for (size_t i = 1; i < _slotList.size(); ++i) {
+        Ref<Slot> slot = std::move(_slotList[i]);
+        size_t j = i;
+        for (; j > 0 && sortSlot(slot.get(), _slotList[j - 1].get()); --j) _slotList[j] = std::move(_slotList[j - 1]);
+        _slotList[j] = std::move(slot);
+    }
     for (size_t i = _slotList.size(); i-- > 0;) {
         if (i >= _slotList.size()) continue;
         Slot* slot = _slotList[i].get();
