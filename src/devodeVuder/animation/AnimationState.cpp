@@ -19,38 +19,16 @@ using platform::toInt32;
 
 namespace devodeVuder {
 
-namespace {
-std::vector<Ref<AnimationState>>& pool() {
-    static std::vector<Ref<AnimationState>> states;
-    return states;
-}
-
-// a × b for two ints, wrapped into an int as the original's int arithmetic does.
-int32_t intProduct(int32_t a, int32_t b) noexcept { return toInt32(double(int64_t(a) * int64_t(b))); }
-}  // namespace
-
-Ref<AnimationState> AnimationState::borrowObject() {
-    std::vector<Ref<AnimationState>>& states = pool();
-    if (states.empty()) return makeRef<AnimationState>();
-    Ref<AnimationState> state = std::move(states.back());
-    states.pop_back();
-    state->_inPool = false;
-    return state;
-}
+Ref<AnimationState> AnimationState::borrowObject() { return detail::StatePool<AnimationState>::borrow(); }
 
 void AnimationState::returnObject(AnimationState* animationState) {
     Ref<AnimationState> state(animationState);
     state->clearState();
-    if (!state->_inPool) {
-        state->_inPool = true;
-        pool().push_back(state);
-    }
+    detail::StatePool<AnimationState>::put(state.get());
 }
 
 void AnimationState::clear() {
-    std::vector<Ref<AnimationState>> states;
-    states.swap(pool());
-    for (size_t i = states.size(); i-- > 0;) states[i]->clearState();
+    detail::StatePool<AnimationState>::clear();
     TimelineState::clear();
     SlotTimelineState::clear();
 }
@@ -292,30 +270,11 @@ void AnimationState::advanceFadeTime(double passedTime) {
 void AnimationState::advanceTimelinesTime(double passedTime) {
     if (_isPlaying && !_pausePlayheadInFade) _time += passedTime;
 
-    int32_t current = toInt32(_time * 1000);
-    int32_t plays = 0;
-    bool complete = false;
+    const timeline::TimeMapping mapped = timeline::mapTime(toInt32(_time * 1000), _totalTime, _playTimes);
+    const int32_t current = mapped.time;
+    const int32_t plays = mapped.playTimes;
+    const bool complete = mapped.isComplete;
     const double totalTime = _totalTime;
-    if (_playTimes == 0) {
-        plays = toInt32(std::ceil(std::abs(double(current)) / totalTime));
-        if (plays == 0) plays = 1;
-        current -= intProduct(toInt32(current / totalTime), _totalTime);
-        if (current < 0) current += _totalTime;
-    } else {
-        const int32_t totalTimes = intProduct(_playTimes, _totalTime);
-        if (current >= totalTimes) {
-            current = totalTimes;
-            complete = true;
-        } else if (current <= -totalTimes) {
-            current = -totalTimes;
-            complete = true;
-        }
-        if (current < 0) current += totalTimes;
-        plays = toInt32(std::ceil(current / totalTime));
-        if (plays == 0) plays = 1;
-        current -= intProduct(toInt32(current / totalTime), _totalTime);
-        if (complete) current = _totalTime;
-    }
 
     _isComplete = complete;
     const double progress = _time * 1000 / totalTime;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "devodeVuder/animation/StatePool.h"
 #include "devodeVuder/core/Internal.h"
 #include "devodeVuder/animation/SlotTimelineState.h"
 #include "devodeVuder/animation/TimelineState.h"
@@ -128,6 +129,8 @@ protected:
     int32_t _playTimes = 0;
 
 private:
+    template <class>
+    friend struct detail::StatePool;
     bool _inPool = false;
 };
 

@@ -15,35 +15,19 @@ using platform::Ref;
 namespace devodeVuder {
 
 namespace {
-std::vector<Ref<SlotTimelineState>>& pool() {
-    static std::vector<Ref<SlotTimelineState>> states;
-    return states;
-}
 bool moves(double difference) noexcept { return difference != 0 && !std::isnan(difference); }
 }  // namespace
 
-Ref<SlotTimelineState> SlotTimelineState::borrowObject() {
-    std::vector<Ref<SlotTimelineState>>& states = pool();
-    if (states.empty()) return makeRef<SlotTimelineState>();
-    Ref<SlotTimelineState> state = std::move(states.back());
-    states.pop_back();
-    state->_inPool = false;
-    return state;
-}
+Ref<SlotTimelineState> SlotTimelineState::borrowObject() { return detail::StatePool<SlotTimelineState>::borrow(); }
 
 void SlotTimelineState::returnObject(SlotTimelineState* timeline) {
     Ref<SlotTimelineState> state(timeline);
-    if (!state->_inPool) {
-        state->_inPool = true;
-        pool().push_back(state);
-    }
+    detail::StatePool<SlotTimelineState>::put(state.get());
     state->clearState();
 }
 
 void SlotTimelineState::clear() {
-    std::vector<Ref<SlotTimelineState>> states;
-    states.swap(pool());
-    for (size_t i = states.size(); i-- > 0;) states[i]->clearState();
+    detail::StatePool<SlotTimelineState>::clear();
 }
 
 void SlotTimelineState::clearState() {
@@ -171,25 +155,9 @@ void SlotTimelineState::updateToNextFrame(int32_t currentPlayTimes) {
         currentFrame.displayIndex < 0 || nextFrame.displayIndex < 0) {
         tween = false;
         _tweenEasing = platform::NaN;
-    } else if (_animationState->autoTween) {
-        _tweenEasing = _animationState->clip()->tweenEasing;
-        if (std::isnan(_tweenEasing)) {
-            _tweenEasing = currentFrame.tweenEasing;
-            _tweenCurve = currentFrame.curve;
-            if (std::isnan(_tweenEasing) && !_tweenCurve)
-                tween = false;
-            else if (_tweenEasing == 10)
-                _tweenEasing = 0;
-        } else {
-            _tweenCurve = nullptr;
-        }
     } else {
-        _tweenEasing = currentFrame.tweenEasing;
-        _tweenCurve = currentFrame.curve;
-        if ((std::isnan(_tweenEasing) || _tweenEasing == 10) && !_tweenCurve) {
-            _tweenEasing = platform::NaN;
-            tween = false;
-        }
+        tween = timeline::chooseEasing(*_animationState, currentFrame.tweenEasing, currentFrame.curve.get(),
+                                       _tweenEasing, _tweenCurve);
     }
 
     _tweenColor = false;

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "devodeVuder/animation/StatePool.h"
 #include "devodeVuder/core/Internal.h"
 #include "devodeVuder/Slot.h"
 #include "devodeVuder/objects/SlotTimeline.h"
@@ -57,6 +58,8 @@ protected:
     platform::ColorTransform _durationColor;
 
 private:
+    template <class>
+    friend struct detail::StatePool;
     bool _inPool = false;
 };
 

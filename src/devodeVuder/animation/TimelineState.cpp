@@ -27,7 +27,10 @@ int32_t passesOf(double time, int32_t totalTime) noexcept {
 }  // namespace
 
 TimeMapping mapProgress(double progress, double scale, double offset, int32_t totalTime, int32_t playTimes) noexcept {
-    int32_t time = toInt32((progress / scale + offset) * totalTime);
+    return mapTime(toInt32((progress / scale + offset) * totalTime), totalTime, playTimes);
+}
+
+TimeMapping mapTime(int32_t time, int32_t totalTime, int32_t playTimes) noexcept {
     if (playTimes == 0) {
         const int32_t passes = passesOf(std::fabs(double(time)), totalTime);
         time -= intProduct(toInt32(time / double(totalTime)), totalTime);
@@ -59,39 +62,48 @@ bool holdsLastFrame(const AnimationState& animationState, int32_t framePosition,
            ((framePosition + frameDuration) / double(totalTime) + playCount - offset) * scale > 0.999999;
 }
 
+bool chooseEasing(const AnimationState& animationState, double frameEasing, CurveData* frameCurve,
+                  double& tweenEasing, Ref<CurveData>& tweenCurve) {
+    if (animationState.autoTween) {
+        tweenEasing = animationState.clip()->tweenEasing;
+        if (!std::isnan(tweenEasing)) {
+            // The animation's easing replaces the frames' shaping, curves included.
+            tweenCurve = nullptr;
+            return true;
+        }
+        tweenEasing = frameEasing;
+        tweenCurve = Ref<CurveData>(frameCurve);
+        if (std::isnan(tweenEasing) && !tweenCurve) return false;
+        // 10 is the default easing, linear under autoTween.
+        if (tweenEasing == 10) tweenEasing = 0;
+        return true;
+    }
+    tweenEasing = frameEasing;
+    tweenCurve = Ref<CurveData>(frameCurve);
+    if ((std::isnan(tweenEasing) || tweenEasing == 10) && !tweenCurve) {
+        tweenEasing = platform::NaN;
+        return false;
+    }
+    return true;
+}
+
 }  // namespace timeline
 
 namespace {
-std::vector<Ref<TimelineState>>& pool() {
-    static std::vector<Ref<TimelineState>> states;
-    return states;
-}
 // A difference that moves something: NaN moves nothing.
 bool moves(double difference) noexcept { return difference != 0 && !std::isnan(difference); }
 }  // namespace
 
-Ref<TimelineState> TimelineState::borrowObject() {
-    std::vector<Ref<TimelineState>>& states = pool();
-    if (states.empty()) return makeRef<TimelineState>();
-    Ref<TimelineState> state = std::move(states.back());
-    states.pop_back();
-    state->_inPool = false;
-    return state;
-}
+Ref<TimelineState> TimelineState::borrowObject() { return detail::StatePool<TimelineState>::borrow(); }
 
 void TimelineState::returnObject(TimelineState* timeline) {
     Ref<TimelineState> state(timeline);
-    if (!state->_inPool) {
-        state->_inPool = true;
-        pool().push_back(state);
-    }
+    detail::StatePool<TimelineState>::put(state.get());
     state->clearState();
 }
 
 void TimelineState::clear() {
-    std::vector<Ref<TimelineState>> states;
-    states.swap(pool());
-    for (size_t i = states.size(); i-- > 0;) states[i]->clearState();
+    detail::StatePool<TimelineState>::clear();
 }
 
 void TimelineState::clearState() {
@@ -253,26 +265,9 @@ void TimelineState::updateToNextFrame(int32_t currentPlayTimes) {
                                  currentPlayTimes, data.scale, data.offset)) {
         tween = false;
         _tweenEasing = platform::NaN;
-    } else if (_animationState->autoTween) {
-        _tweenEasing = _animationState->clip()->tweenEasing;
-        if (std::isnan(_tweenEasing)) {
-            _tweenEasing = currentFrame.tweenEasing;
-            _tweenCurve = currentFrame.curve;
-            if (std::isnan(_tweenEasing) && !_tweenCurve)
-                tween = false;
-            else if (_tweenEasing == 10)
-                _tweenEasing = 0;
-        } else {
-            // The animation's easing replaces the frames' shaping, curves included.
-            _tweenCurve = nullptr;
-        }
     } else {
-        _tweenEasing = currentFrame.tweenEasing;
-        _tweenCurve = currentFrame.curve;
-        if ((std::isnan(_tweenEasing) || _tweenEasing == 10) && !_tweenCurve) {
-            _tweenEasing = platform::NaN;
-            tween = false;
-        }
+        tween = timeline::chooseEasing(*_animationState, currentFrame.tweenEasing, currentFrame.curve.get(),
+                                       _tweenEasing, _tweenCurve);
     }
 
     if (tween) {

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "devodeVuder/animation/StatePool.h"
 #include "devodeVuder/core/Internal.h"
 #include "devodeVuder/Bone.h"
 #include "devodeVuder/objects/DVTransform.h"
@@ -24,8 +25,15 @@ struct TimeMapping {
     int32_t playTimes;
     bool isComplete;
 };
-// progress: passes of the animation (1.0 = one). playTimes 0 plays without end.
+// A time in ms on a timeline of totalTime ms, played playTimes times (0: without end), brought
+// into one pass, with the passes begun and whether the last one has ended.
+TimeMapping mapTime(int32_t time, int32_t totalTime, int32_t playTimes) noexcept;
+// progress: passes of the animation (1.0 = one), mapped through a timeline's scale and offset.
 TimeMapping mapProgress(double progress, double scale, double offset, int32_t totalTime, int32_t playTimes) noexcept;
+// The easing toward the next key frame from one whose own easing and curve are given: the
+// animation's easing overrides the frame's under autoTween. False when nothing tweens.
+bool chooseEasing(const AnimationState& animationState, double frameEasing, CurveData* frameCurve,
+                  double& tweenEasing, platform::Ref<CurveData>& tweenCurve);
 // Whether the last key frame of the last play must not tween back to the first.
 bool holdsLastFrame(const AnimationState& animationState, int32_t framePosition, int32_t frameDuration,
                     int32_t totalTime, int32_t currentPlayTimes, double scale, double offset) noexcept;
@@ -86,6 +94,8 @@ protected:
     platform::Point _durationPivot;
 
 private:
+    template <class>
+    friend struct detail::StatePool;
     bool _inPool = false;
 };
 

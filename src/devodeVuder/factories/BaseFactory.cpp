@@ -28,6 +28,15 @@ T* findEntry(const std::vector<std::pair<std::string, Ref<T>>>& dic, std::string
         if (key == name) return value.get();
     return nullptr;
 }
+// Registers value under name, or under fallbackName when name is empty.
+template <class T>
+void registerEntry(std::vector<std::pair<std::string, Ref<T>>>& dic, const Ref<T>& value, std::string name,
+                   const std::string& fallbackName) {
+    if (name.empty()) name = fallbackName;
+    if (name.empty()) throw ArgumentError("Unnamed data!");
+    if (findEntry(dic, name)) throw ArgumentError("");
+    dic.emplace_back(std::move(name), value);
+}
 }  // namespace
 
 void BaseFactory::checkNotDisposed() const {
@@ -58,10 +67,7 @@ DevodeVuderData* BaseFactory::getSkeletonData(std::string_view name) const {
 void BaseFactory::addSkeletonData(const Ref<DevodeVuderData>& data, std::string name) {
     checkNotDisposed();
     if (!data) throw ArgumentError("");
-    if (name.empty()) name = data->name;
-    if (name.empty()) throw ArgumentError("Unnamed data!");
-    if (findEntry(devodeVuderDataDic, name)) throw ArgumentError("");
-    devodeVuderDataDic.emplace_back(std::move(name), data);
+    registerEntry(devodeVuderDataDic, data, std::move(name), data->name);
 }
 
 void BaseFactory::removeSkeletonData(std::string_view name) {
@@ -77,11 +83,9 @@ Object* BaseFactory::getTextureAtlas(std::string_view name) const {
 void BaseFactory::addTextureAtlas(const Ref<Object>& textureAtlas, std::string name) {
     checkNotDisposed();
     if (!textureAtlas) throw ArgumentError("");
-    if (name.empty())
-        if (auto* atlas = dynamic_cast<ITextureAtlas*>(textureAtlas.get())) name = atlas->name();
-    if (name.empty()) throw ArgumentError("Unnamed data!");
-    if (findEntry(textureAtlasDic, name)) throw ArgumentError("");
-    textureAtlasDic.emplace_back(std::move(name), textureAtlas);
+    // Only a skeleton atlas has a name of its own.
+    auto* skeletonAtlas = dynamic_cast<ITextureAtlas*>(textureAtlas.get());
+    registerEntry(textureAtlasDic, textureAtlas, std::move(name), skeletonAtlas ? skeletonAtlas->name() : "");
 }
 
 void BaseFactory::removeTextureAtlas(std::string_view name) {
@@ -114,14 +118,19 @@ void BaseFactory::parseData(const platform::ByteArray* bytes, std::string dataNa
     addSkeletonData(data, dataName);
 }
 
-void BaseFactory::parseCompleteHandler(NativeEvent* event) {
-    platform::KeepAlive keep(this);
+Ref<DecompressedData> BaseFactory::takePending(NativeEvent* event) {
     Ref<DecompressedData> record(dynamic_cast<DecompressedData*>(event->target()));
-    if (!record) return;
+    if (!record) return nullptr;
     record->removeEventListener(NativeEvent::COMPLETE, platform::Callback(this, &BaseFactory::parseCompleteHandler));
     record->removeEventListener(NativeErrorEvent::ERROR, platform::Callback(this, &BaseFactory::parseErrorHandler));
     std::erase(_pending, record);
-    if (_disposed) return;
+    return _disposed ? nullptr : record;
+}
+
+void BaseFactory::parseCompleteHandler(NativeEvent* event) {
+    platform::KeepAlive keep(this);
+    Ref<DecompressedData> record = takePending(event);
+    if (!record) return;
     // What fails here ends this completion: the atlas is not registered and "complete" not sent.
     Ref<Object> atlas = generateTextureAtlas(record->textureAtlas.get(), record->textureAtlasData);
     addTextureAtlas(atlas, record->name);
@@ -132,12 +141,7 @@ void BaseFactory::parseCompleteHandler(NativeEvent* event) {
 
 void BaseFactory::parseErrorHandler(NativeEvent* event) {
     platform::KeepAlive keep(this);
-    Ref<DecompressedData> record(dynamic_cast<DecompressedData*>(event->target()));
-    if (!record) return;
-    record->removeEventListener(NativeEvent::COMPLETE, platform::Callback(this, &BaseFactory::parseCompleteHandler));
-    record->removeEventListener(NativeErrorEvent::ERROR, platform::Callback(this, &BaseFactory::parseErrorHandler));
-    std::erase(_pending, record);
-    if (_disposed) return;
+    if (!takePending(event)) return;
     auto* failure = dynamic_cast<NativeErrorEvent*>(event);
     Ref<NativeErrorEvent> error = makeRef<NativeErrorEvent>(NativeErrorEvent::ERROR, failure ? failure->text() : "");
     dispatchEvent(error.get());

@@ -112,6 +112,8 @@ private:
                        const std::vector<platform::Ref<DisplayData>>& displayDataList, const std::string& slotName,
                        DevodeVuderData* devodeVuderData, platform::Object* textureAtlas, std::string_view skinName);
     void checkNotDisposed() const;
+    // The record of a decode that ended, no longer listened to; null once the factory is disposed.
+    platform::Ref<DecompressedData> takePending(platform::NativeEvent* event);
 
     bool _disposed = false;
     // Packages whose image is being decoded; a record that outlives its factory could call it.
