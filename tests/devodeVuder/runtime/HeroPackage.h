@@ -9,6 +9,8 @@
 //     turns to 90°; hand shows Img/green at half alpha from 500 ms; body goes on top (z 5) from
 //     500 ms; the animation's own frames carry the event "step" at 0 and the sound "thud" at 500.
 //   "jump" (500 ms, once, 0.2 s fade): root moves -20 in y; the frame event "land" at 400 ms.
+// Armature "Rider": bone "saddle" with slot "mount", which shows a Hero as its child armature;
+// its own "walk" holds the saddle still.
 
 #include <vector>
 
@@ -64,11 +66,26 @@ inline Value heroSkeleton() {
                           {"slot", slots},
                           {"skin", skins},
                           {"animation", arr({walk, jump})}});
+    Value rider = obj(
+        {{"name", "Rider"},
+         {"bone", arr({obj({{"name", "saddle"}, {"length", 0}, {"transform", obj({{"x", 5}})}})})},
+         {"slot", arr({obj({{"name", "mount"}, {"parent", "saddle"}, {"displayIndex", 0}})})},
+         {"skin", arr({obj({{"name", ""},
+                            {"slot", arr({obj({{"name", "mount"},
+                                               {"display", arr({obj({{"name", "Hero"},
+                                                                     {"type", "armature"},
+                                                                     {"transform", obj({})}})})}})})}})})},
+         // A bone without a timeline in an animation has its slots hidden by it: the saddle gets one.
+         {"animation", arr({obj({{"name", "walk"},
+                                 {"duration", 10},
+                                 {"playTimes", 0},
+                                 {"bone", arr({obj({{"name", "saddle"},
+                                                    {"frame", arr({obj({{"duration", 10}})})}})})}})})}});
     return obj({{"version", "4.0"},
                 {"name", "hero"},
                 {"frameRate", 10},
                 {"isGlobal", 0},
-                {"armature", arr({armature})}});
+                {"armature", arr({armature, rider})}});
 }
 
 inline Value heroAtlas() {

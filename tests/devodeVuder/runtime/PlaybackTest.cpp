@@ -209,6 +209,33 @@ TEST(ArmaturePlayback, ABonesDisplayCanBeSwapped) {
     EXPECT_EQ(bare->display(), nullptr);
 }
 
+// A slot may show another armature: it is built with its parent, follows the parent's animation
+// by name, runs in the parent's steps and goes with the parent.
+TEST(ArmaturePlayback, ChildArmaturesFollowTheirParent) {
+    Hero hero;
+    Ref<Armature> rider = hero.factory->buildArmature("Rider");
+    ASSERT_NE(rider, nullptr);
+    Armature* child = rider->getSlot("mount")->childArmature();
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->name, "Hero");
+    auto* riderSprite = dynamic_cast<lumen::Sprite*>(rider->display());
+    ASSERT_EQ(riderSprite->numChildren(), 1);
+    EXPECT_EQ(riderSprite->getChildAt(0), rider->getSlot("mount")->display());
+    EXPECT_EQ(riderSprite->getChildAt(0)->name(), "mount");
+
+    rider->animation()->gotoAndPlay("walk");
+    EXPECT_EQ(child->animation()->lastAnimationName(), "walk");
+    rider->advanceTime(0.001);
+    rider->advanceTime(0.249);
+    EXPECT_TRUE(rider->getSlot("mount")->isShowDisplay());
+    EXPECT_TRUE(child->animation()->isPlaying());
+    EXPECT_DOUBLE_EQ(child->animation()->lastAnimationState()->currentTime(), 0.25);
+    EXPECT_NEAR(child->getBone("root")->global().x, 50, 0.05);
+
+    rider->dispose();
+    EXPECT_EQ(child->animation(), nullptr);
+}
+
 // "walk" drawn on the software device after 36 frames: the red body left of the half-transparent
 // green hand.
 TEST(ArmaturePlayback, DrawsOnTheSoftwareDevice) {
