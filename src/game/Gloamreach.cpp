@@ -1,0 +1,129 @@
+#include "game/Gloamreach.h"
+
+#include "game/Data.h"
+#include "game/Records.h"
+#include "game/Settings.h"
+#include "game/World.h"
+#include "platform/Capabilities.h"
+#include "platform/NativeApplication.h"
+#include "platform/NativeEvent.h"
+#include "platform/Value.h"
+
+using platform::NativeEvent;
+using platform::Value;
+
+namespace game {
+
+Gloamreach::Gloamreach() : mOnTimer(this, &Gloamreach::onTimer) {
+    so = openSettings();
+    Dsound = true;
+    Dstop = false;
+    Dstop2 = false;
+    StarLand();
+}
+
+Gloamreach::~Gloamreach() {
+    mStageHandlers.clear();
+    if (mWorldstage) mWorldstage->dispose();
+}
+
+std::string Gloamreach::languageFor(std::string_view systemLanguage) {
+    if (systemLanguage == "en") return "eng";
+    if (systemLanguage == "zh-CN" || systemLanguage == "zh-TW") return "chn";
+    return "eng";
+}
+
+void Gloamreach::StarLand() {
+    StarHold = 0;
+    addEventListener(NativeEvent::ENTER_FRAME, mOnTimer);
+    platform::NativeApplication::nativeApplication().setSystemIdleMode("keepAwake");
+}
+
+void Gloamreach::onTimer() {
+    StarHold += 1;
+    if (StarHold == START_FRAMES) {
+        removeEventListener(NativeEvent::ENTER_FRAME, mOnTimer);
+        GetScreenInfo();
+    }
+}
+
+void Gloamreach::GetScreenInfo() {
+    platform::NativeStage& nativeStage = platform::deref(stage(), "the native stage");
+    platform::ValueObject& data = so->data();
+    data.set(settings::FWIDTH, nativeStage.fullScreenWidth());
+    data.set(settings::FHEIGHT, nativeStage.fullScreenHeight());
+    const double fwidth = data.get(settings::FWIDTH).toNumber();
+    const double fheight = data.get(settings::FHEIGHT).toNumber();
+    data.set(settings::T, fwidth / DESIGN_WIDTH);
+    data.set(settings::HW, fheight / fwidth);
+
+    if (isAbsent(data.get(settings::CHN))) data.set(settings::CHN, languageFor(platform::Capabilities::language()));
+    if (isAbsent(data.get(settings::SOUNDOFF))) data.set(settings::SOUNDOFF, false);
+    if (isAbsent(data.get(settings::OTHERSOUNDOFF))) data.set(settings::OTHERSOUNDOFF, false);
+    if (isAbsent(data.get(settings::OLDDATA))) data.set(settings::OLDDATA, Value::newArray({2014, 12, 7}));
+    if (isAbsent(data.get(settings::GAMESAVE))) data.set(settings::GAMESAVE, SaveRecord().toValue());
+
+    for (const std::string* key : {&settings::LOSE, &settings::COMPLETE, &settings::BGM, &settings::BATTLESTOP})
+        data.set(*key, false);
+    so->flush();
+    so->close();
+
+    buildstage();
+}
+
+void Gloamreach::startFramework() {
+    const platform::ValueObject& data = so->data();
+    const platform::Rectangle viewPort(0, 0, data.get(settings::FWIDTH).toNumber(),
+                                       data.get(settings::FHEIGHT).toNumber());
+    mWorldstage = platform::makeRef<lumen::Lumen>(lumen::RootClass::of<World>(),
+                                                  platform::Ref<platform::NativeStage>(stage()), viewPort, nullptr,
+                                                  "auto", Value("baselineConstrained"));
+    mWorldstage->start();
+}
+
+void Gloamreach::buildstage() {
+    startFramework();
+    platform::NativeStage& nativeStage = platform::deref(stage(), "the native stage");
+    mStageHandlers.emplace_back(
+        nativeStage.addEventListener(NativeEvent::DEACTIVATE, platform::Callback(this, &Gloamreach::onDeactivate)));
+    mStageHandlers.emplace_back(
+        nativeStage.addEventListener(NativeEvent::ACTIVATE, platform::Callback(this, &Gloamreach::onActivate)));
+    mStageHandlers.emplace_back(
+        nativeStage.addEventListener(NativeEvent::ENTER_FRAME, platform::Callback(this, &Gloamreach::menu)));
+    iL = false;
+}
+
+void Gloamreach::menu() {
+    mRetired = nullptr;
+    if (flagOf(*so, settings::COMPLETE) && !iL) {
+        iL = true;
+        so->data().set(settings::COMPLETE, false);
+        so->flush();
+    }
+    if (numberIs(*so, settings::REL, 0)) {
+        so->data().set(settings::REL, 1);
+        // Flushed at once: a request left at 0 in the file would restart the next launch's
+        // framework in the middle of its loading.
+        so->flush();
+        mWorldstage->stop();
+        mWorldstage->dispose();
+        mRetired = std::move(mWorldstage);
+        startFramework();
+    }
+}
+
+void Gloamreach::onDeactivate() { setActivity(false); }
+
+void Gloamreach::onActivate() { setActivity(true); }
+
+// Both music tracks react on their next frame; nothing else is saved here, as every rules
+// operation has written its change already.
+void Gloamreach::setActivity(bool active) {
+    Dsound = active;
+    Dstop = true;
+    Dstop2 = true;
+    so->data().set(settings::LOSE, !active);
+    so->flush();
+}
+
+}  // namespace game

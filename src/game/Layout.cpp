@@ -1,0 +1,108 @@
+#include "game/Layout.h"
+
+#include <cmath>
+
+#include "platform/Numbers.h"
+#include "platform/Trace.h"
+
+namespace game {
+
+Pos Pos::word(std::string_view word, double n) { return Pos(std::string(word) + platform::numberToString(n)); }
+
+std::string Pos::toString() const { return mIsNumber ? platform::numberToString(mNumber) : mText; }
+
+double Pos::margin(std::string_view word) const {
+    std::string rest = mText;
+    rest.erase(rest.find(word), word.size());
+    const double n = platform::stringToNumber(rest);
+    if (std::isnan(n)) {
+        platform::trace("[game] Warning: the layout value \"" + mText + "\" has no number after \"" +
+                        std::string(word) + "\"");
+        return 0;
+    }
+    return n;
+}
+
+double Pos::x(double w, double screenWidth, double scale) const {
+    if (mIsNumber) return mNumber * scale;
+    if (mText == "center") return (screenWidth - w) * 0.5;
+    if (mText == "left") return 0;
+    if (mText == "right") return screenWidth - w;
+    if (mText.find("right") != std::string::npos) return screenWidth - w - margin("right") * scale;
+    return 0;
+}
+
+double Pos::y(double h, double screenHeight, double scale) const {
+    if (mIsNumber) return mNumber * scale;
+    if (mText == "center") return (screenHeight - h) * 0.5;
+    if (mText.find("center") != std::string::npos) return (screenHeight - h) * 0.5 + margin("center") * scale;
+    if (mText == "top") return 0;
+    if (mText == "bottom") return screenHeight - h;
+    if (mText.find("bottom") != std::string::npos) return screenHeight - h - margin("bottom") * scale;
+    return 0;
+}
+
+// A counter tests its words in another order than an element: "bottom" forms before "center" forms.
+double Pos::counterY(double screenHeight, double scale) const {
+    const double h = COUNTER_HEIGHT * scale;
+    if (mIsNumber) return mNumber * scale;
+    if (mText == "center") return (screenHeight - h) * 0.5;
+    if (mText == "top") return 0;
+    if (mText == "bottom") return screenHeight - h;
+    if (mText.find("bottom") != std::string::npos) return screenHeight - h - margin("bottom") * scale;
+    if (mText.find("center") != std::string::npos) return (screenHeight - h) * 0.5 + margin("center") * scale;
+    return 0;
+}
+
+LayoutRow LayoutRow::layer(std::string key, std::string parent, bool visible, double y) {
+    LayoutRow r;
+    r.kind = Kind::Layer;
+    r.key = std::move(key);
+    r.parent = std::move(parent);
+    r.visible = visible;
+    r.layerY = y;
+    return r;
+}
+
+LayoutRow LayoutRow::image(std::string key, std::string texture, std::string layer, Pos x, Pos y, bool visible) {
+    LayoutRow r;
+    r.kind = Kind::Image;
+    r.key = std::move(key);
+    r.texture = std::move(texture);
+    r.parent = std::move(layer);
+    r.x = std::move(x);
+    r.y = std::move(y);
+    r.visible = visible;
+    return r;
+}
+
+LayoutRow LayoutRow::button(std::string key, std::string texture, std::string layer, Pos x, Pos y, bool visible) {
+    LayoutRow r = image(std::move(key), std::move(texture), std::move(layer), std::move(x), std::move(y), visible);
+    r.kind = Kind::Button;
+    return r;
+}
+
+LayoutRow LayoutRow::counter(std::string name, int32_t digits, std::string set, std::string layer, double x, Pos y,
+                             int32_t atlasSlot, bool visible) {
+    LayoutRow r;
+    r.kind = Kind::Counter;
+    r.key = std::move(name);
+    r.pitch = pitchOf(set);
+    r.texture = std::move(set);
+    r.parent = std::move(layer);
+    r.x = x;
+    r.y = std::move(y);
+    r.digits = digits;
+    r.atlasSlot = atlasSlot;
+    r.visible = visible;
+    return r;
+}
+
+LayoutRow LayoutRow::step(std::function<void(Build&)> f) {
+    LayoutRow r;
+    r.kind = Kind::Step;
+    r.run = std::move(f);
+    return r;
+}
+
+}  // namespace game

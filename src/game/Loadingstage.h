@@ -1,0 +1,68 @@
+#pragma once
+// Loadingstage, the loader: shows the loading screen on "bgstage", loads every asset of the game —
+// three texture atlases, two skeleton-data packages, 24 sound effects — into Sysinfo, counts the
+// finished groups in loadingcom (6: everything is in), fades the loading layer out when World asks,
+// and then stays on as the sound-effect player of every screen (PlaySound).
+//
+// World makes one right after its own construction and keeps it in Sysinfo (loader). What it
+// loaded lives as long as it does.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "game/Img.h"
+#include "lumen/display/Sprite.h"
+#include "game/SpArr.h"
+#include "game/Sysinfo.h"
+#include "platform/Callback.h"
+#include "platform/Object.h"
+#include "platform/SharedObject.h"
+
+namespace game {
+
+class Loadingstage : public platform::Object {
+public:
+    // The sound effects, in table order; PlaySound takes one of these paths.
+    static constexpr std::array<std::string_view, 24> SOUND_PATHS = {
+        "res/sound/click.mp3", "res/sound/get.mp3",   "res/sound/error.mp3", "res/sound/open.mp3",
+        "res/sound/win.mp3",   "res/sound/fail.mp3",  "res/sound/drink.mp3", "res/sound/unlock.mp3",
+        "res/sound/atk0.mp3",  "res/sound/atk1.mp3",  "res/sound/atk2.mp3",  "res/sound/atk3.mp3",
+        "res/sound/atk4.mp3",  "res/sound/atk5.mp3",  "res/sound/dead0.mp3", "res/sound/dead1.mp3",
+        "res/sound/dead2.mp3", "res/sound/dead3.mp3", "res/sound/dead4.mp3", "res/sound/dead5.mp3",
+        "res/sound/walk2.mp3", "res/sound/fuwen.mp3", "res/sound/walk.mp3",  "res/sound/door.mp3"};
+    // Asset groups that make loading complete: three atlases, two packages, the sound effects.
+    static constexpr int32_t GROUPS = 6;
+    // The loading screen's backdrop colour.
+    static constexpr uint32_t BACKDROP = 0x272321;
+
+    // Starts the loading screen and every load.
+    Loadingstage(Img& img, Sysinfo& sysinfo, SpArr& spArr);
+    ~Loadingstage() override;
+    std::string qualifiedClassName() const override { return "Loadingstage"; }
+
+    // Finished asset groups, 0 to 6.
+    int32_t loadingcom = 0;
+    // Set once the loading layer has faded out.
+    bool loadfade = false;
+
+    // Fades "bgstage" out by 0.05 alpha a frame; at the end it is hidden (alpha back to 1) and
+    // loadfade is set.
+    void Fade(SpArr& spArr);
+    // Plays one of the sound effects once at volume 0.4, unless sound effects are off. A path
+    // that is not one of the loaded sound effects is logged (once) and plays nothing.
+    void PlaySound(const std::string& soundfile);
+
+private:
+    void StartON();
+
+    Img& mImg;
+    Sysinfo& mSysinfo;
+    SpArr& mSpArr;
+    platform::Ref<platform::SharedObject> so;
+    platform::WeakRef<lumen::Sprite> mFading;
+    platform::Callback mStartON;
+};
+
+}  // namespace game

@@ -1,0 +1,195 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/Data.h"
+#include "game/Gloamreach.h"
+#include "game/Settings.h"
+#include "game/World.h"
+#include "platform/Capabilities.h"
+#include "platform/NativeApplication.h"
+#include "platform/Trace.h"
+#include "platform/host/headless/HeadlessHost.h"
+#include "support/TempDataDir.h"
+
+using game::Gloamreach;
+using platform::Value;
+using testsupport::TempDataDir;
+namespace keys = game::settings;
+
+namespace {
+
+// One launch of the application: a host, the main object on its stage.
+class Launch {
+public:
+    explicit Launch(int32_t width = 640, int32_t height = 960, std::string language = "en")
+        : caps({.language = std::move(language)}), host({.width = width, .height = height}) {
+        main = platform::makeRef<Gloamreach>();
+        host.stage().addChild(main);
+    }
+    ~Launch() { host.stage().removeChild(main.get()); }
+
+    void run(int64_t frames) { host.runFrames(frames); }
+    // The store as the next launch would read it from its file. Holders of the store as it was
+    // go on with it detached, so a test reads this only once the launch is over with it.
+    static platform::Ref<platform::SharedObject> stored() {
+        TempDataDir::reload();
+        return game::openSettings();
+    }
+
+    platform::TraceCapture trace;
+    platform::CapabilitiesScope caps;
+    platform::HeadlessHost host;
+    platform::Ref<Gloamreach> main;
+};
+
+bool has(const platform::SharedObject& so, const std::string& key) { return so.data().has(key); }
+
+}  // namespace
+
+TEST(Gloamreach, NothingHappensBeforeTheFortyFifthFrame) {
+    TempDataDir dir;
+    Launch launch;
+    EXPECT_EQ(platform::NativeApplication::nativeApplication().systemIdleMode(), "keepAwake");
+    launch.run(44);
+    EXPECT_EQ(launch.main->worldstage(), nullptr);
+    EXPECT_TRUE(dir.filesStartingWith("Gloamreachsysinfo").empty());
+    EXPECT_EQ(game::openSettings()->data().size(), 0u);
+    launch.run(1);
+    EXPECT_NE(launch.main->worldstage(), nullptr);
+    EXPECT_FALSE(dir.filesStartingWith("Gloamreachsysinfo").empty());
+}
+
+TEST(Gloamreach, AFirstLaunchWritesDefaultsALaterOneKeepsThem) {
+    TempDataDir dir;
+    {
+        Launch launch;
+        launch.run(45);
+    }
+    auto so = Launch::stored();
+    EXPECT_EQ(so->data().get(keys::CHN).toString(), "eng");
+    EXPECT_TRUE(so->data().get(keys::SOUNDOFF).strictEquals(Value(false)));
+    EXPECT_TRUE(so->data().get(keys::OTHERSOUNDOFF).strictEquals(Value(false)));
+    const Value olddata = so->data().get(keys::OLDDATA);
+    ASSERT_TRUE(olddata.isArray());
+    EXPECT_EQ(olddata[0].toInt(), 2014);
+    EXPECT_EQ(olddata[1].toInt(), 12);
+    EXPECT_EQ(olddata[2].toInt(), 7);
+    EXPECT_EQ(game::SaveRecord::fromValue(so->data().get(keys::GAMESAVE)), game::SaveRecord());
+    for (const std::string& key : {keys::REL, keys::DATAGET, keys::MGSHOW, keys::DATA}) EXPECT_FALSE(has(*so, key)) << key;
+
+    // The player's settings stay; the screen and the state flags are written afresh.
+    so->data().set(keys::CHN, "chn");
+    so->data().set(keys::SOUNDOFF, true);
+    so->data().set(keys::OLDDATA, Value::newArray({2024, 3, 1}));
+    game::SaveRecord save;
+    save.gold = 4321;
+    so->data().set(keys::GAMESAVE, save.toValue());
+    for (const std::string& key : {keys::LOSE, keys::COMPLETE, keys::BGM, keys::BATTLESTOP}) so->data().set(key, true);
+    so->data().set(keys::FWIDTH, 1);
+    so->flush();
+    {
+        Launch launch(768, 1024);
+        launch.run(45);
+    }
+    so = Launch::stored();
+    EXPECT_EQ(so->data().get(keys::CHN).toString(), "chn");
+    EXPECT_TRUE(so->data().get(keys::SOUNDOFF).toBoolean());
+    EXPECT_EQ(so->data().get(keys::OLDDATA)[0].toInt(), 2024);
+    EXPECT_EQ(game::Data::readSave().gold, 4321);
+    for (const std::string& key : {keys::LOSE, keys::COMPLETE, keys::BGM, keys::BATTLESTOP})
+        EXPECT_TRUE(so->data().get(key).strictEquals(Value(false))) << key;
+    EXPECT_EQ(so->data().get(keys::FWIDTH).toNumber(), 768);
+    EXPECT_EQ(so->data().get(keys::FHEIGHT).toNumber(), 1024);
+    EXPECT_DOUBLE_EQ(so->data().get(keys::T).toNumber(), 1.2);
+    EXPECT_DOUBLE_EQ(so->data().get(keys::HW).toNumber(), 1024.0 / 768);
+}
+
+TEST(Gloamreach, LayoutScaleFollowsTheFullScreenWidth) {
+    TempDataDir dir;
+    Launch launch;
+    launch.host.stage().setFullScreenSize(1536, 2048);
+    launch.run(45);
+    auto so = game::openSettings();
+    EXPECT_DOUBLE_EQ(so->data().get(keys::T).toNumber(), 2.4);
+    EXPECT_DOUBLE_EQ(launch.main->worldstage()->viewPort().width, 1536);
+    EXPECT_DOUBLE_EQ(launch.main->worldstage()->viewPort().height, 2048);
+}
+
+TEST(Gloamreach, LanguageFromTheSystemWhenNoneIsStored) {
+    struct Case {
+        const char* system;
+        const char* language;
+    };
+    for (const Case c : {Case{"en", "eng"}, Case{"zh-CN", "chn"}, Case{"zh-TW", "chn"}, Case{"zh-HK", "eng"},
+                         Case{"en-GB", "eng"}, Case{"fr", "eng"}, Case{"", "eng"}})
+        EXPECT_EQ(Gloamreach::languageFor(c.system), c.language) << c.system;
+
+    TempDataDir dir;
+    game::openSettings()->data().set(keys::CHN, nullptr);
+    Launch launch(640, 960, "zh-CN");
+    launch.run(45);
+    EXPECT_EQ(game::openSettings()->data().get(keys::CHN).toString(), "chn");
+}
+
+TEST(Gloamreach, ActivityIsRecordedAndFlushed) {
+    TempDataDir dir;
+    Launch launch;
+    launch.run(46);
+    launch.host.queueInput(47, platform::FocusInput{false});
+    launch.run(1);
+    EXPECT_FALSE(launch.main->active());
+    EXPECT_TRUE(Launch::stored()->data().get(keys::LOSE).toBoolean());
+    launch.host.queueInput(48, platform::FocusInput{true});
+    launch.run(1);
+    EXPECT_TRUE(launch.main->active());
+    EXPECT_FALSE(Launch::stored()->data().get(keys::LOSE).toBoolean());
+}
+
+TEST(Gloamreach, TheEndOfLoadingIsTakenOnce) {
+    TempDataDir dir;
+    Launch launch;
+    launch.run(46);
+    auto so = game::openSettings();
+    so->data().set(keys::COMPLETE, true);
+    launch.run(1);
+    EXPECT_FALSE(game::flagOf(*so, keys::COMPLETE));
+    // Only once per launch: a later "complete" (after a language change) stays set.
+    so->data().set(keys::COMPLETE, true);
+    launch.run(1);
+    EXPECT_TRUE(game::flagOf(*so, keys::COMPLETE));
+    // Only the reset was flushed.
+    EXPECT_FALSE(Launch::stored()->data().get(keys::COMPLETE).toBoolean());
+}
+
+TEST(Gloamreach, ALanguageChangeRestartsTheFrameworkOnce) {
+    TempDataDir dir;
+    Launch launch;
+    launch.run(47);
+    lumen::Lumen* first = launch.main->worldstage();
+    ASSERT_NE(first, nullptr);
+    auto* firstWorld = dynamic_cast<game::World*>(first->root());
+    ASSERT_NE(firstWorld, nullptr);
+    EXPECT_EQ(firstWorld->sysinfo().language, "eng");
+
+    auto so = game::openSettings();
+    for (const Value& notZero : {Value(1), Value(), Value(nullptr), Value("0"), Value(false)}) {
+        so->data().set(keys::REL, notZero);
+        launch.run(1);
+        EXPECT_EQ(launch.main->worldstage(), first) << notZero.toString();
+    }
+
+    so->data().set(keys::CHN, "chn");
+    so->data().set(keys::REL, 0);
+    so->data().set(keys::REL, 0);
+    launch.run(1);
+    lumen::Lumen* second = launch.main->worldstage();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(so->data().get(keys::REL).toNumber(), 1);
+    launch.run(2);
+    EXPECT_EQ(launch.main->worldstage(), second);
+    auto* world = dynamic_cast<game::World*>(second->root());
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(world->sysinfo().language, "chn");
+    EXPECT_EQ(Launch::stored()->data().get(keys::REL).toNumber(), 1);
+}
