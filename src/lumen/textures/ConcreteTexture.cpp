@@ -1,5 +1,7 @@
 #include "lumen/textures/ConcreteTexture.h"
 
+#include <utility>
+
 #include "lumen/events/Event.h"
 #include "lumen/events/EventDispatcher.h"
 #include "lumen/textures/TextureHost.h"
@@ -8,7 +10,9 @@
 #include "platform/BitmapData.h"
 #include "platform/Error.h"
 #include "platform/Trace.h"
+#include "platform/Video.h"
 #include "platform/gpu/GpuContext.h"
+#include "platform/gpu/VideoTexture.h"
 
 namespace lumen {
 
@@ -31,7 +35,10 @@ ConcreteTexture::ConcreteTexture(Ref<platform::TextureBase> base, std::string fo
 ConcreteTexture::~ConcreteTexture() { stopListening(); }
 
 void ConcreteTexture::dispose() {
-    if (mBase) mBase->dispose();
+    if (mBase) {
+        mTextureReady.disconnect();
+        mBase->dispose();
+    }
     setOnRestore(nullptr);
     Texture::dispose();
 }
@@ -81,6 +88,58 @@ void ConcreteTexture::uploadBitmapData(const BitmapData& source) {
 
     if (potData) potData->dispose();
     mDataUploaded = true;
+}
+
+void ConcreteTexture::uploadCtfData(const platform::ByteArray& data, uint32_t offset, bool async) {
+    auto* texture = dynamic_cast<platform::Texture*>(mBase.get());
+    if (!texture) throw platform::Error("This texture type does not support CTF data");
+    texture->uploadCompressedTextureFromByteArray(data, offset, async);
+    // Also for an upload still under way.
+    mDataUploaded = true;
+}
+
+void ConcreteTexture::uploadCtfData(const platform::ByteArray& data, uint32_t offset, const platform::Callback& async) {
+    if (!async) {
+        uploadCtfData(data, offset, false);
+        return;
+    }
+    auto* texture = dynamic_cast<platform::Texture*>(mBase.get());
+    if (!texture) throw platform::Error("This texture type does not support CTF data");
+    mTextureReadyCallback = async;
+    mTextureReady = texture->addEventListener(TEXTURE_READY, platform::Listener(this, &ConcreteTexture::onTextureReady));
+    texture->uploadCompressedTextureFromByteArray(data, offset, true);
+    mDataUploaded = true;
+}
+
+void ConcreteTexture::attachNetStream(platform::NetStream* netStream, const platform::Callback& onComplete) {
+    attachVideo("NetStream", netStream, onComplete);
+}
+
+void ConcreteTexture::attachCamera(platform::Camera* camera, const platform::Callback& onComplete) {
+    attachVideo("Camera", camera, onComplete);
+}
+
+void ConcreteTexture::attachVideo(std::string_view type, platform::Object* attachment,
+                                  const platform::Callback& onComplete) {
+    auto* video = dynamic_cast<platform::VideoTexture*>(mBase.get());
+    if (!video) throw platform::Error("This texture type does not support " + std::string(type) + " data");
+    mDataUploaded = true;
+    mTextureReadyCallback = onComplete;
+    if (type == "NetStream")
+        video->attachNetStream(&platform::deref(dynamic_cast<platform::NetStream*>(attachment), "NetStream"));
+    else if (type == "Camera")
+        video->attachCamera(&platform::deref(dynamic_cast<platform::Camera*>(attachment), "Camera"));
+    else
+        throw platform::ArgumentError("Unknown video source: " + std::string(type));
+    mTextureReady = video->addEventListener(TEXTURE_READY, platform::Listener(this, &ConcreteTexture::onTextureReady));
+}
+
+void ConcreteTexture::onTextureReady() {
+    mTextureReady.disconnect();
+    // Taken first: the callback may start another upload with a callback of its own.
+    const platform::Callback callback = std::exchange(mTextureReadyCallback, nullptr);
+    platform::KeepAlive keep(this);
+    platform::execute(callback, this);
 }
 
 void ConcreteTexture::clear(uint32_t color, double alpha) {
@@ -140,10 +199,14 @@ void ConcreteTexture::onContextCreated() {
 
 void ConcreteTexture::createBase() {
     platform::GpuContext& context = TextureHost::requireContext();
+    // Listening for the old texture's data ends with it.
+    mTextureReady.disconnect();
     if (dynamic_cast<platform::Texture*>(mBase.get())) {
         mBase = context.createTexture(mWidth, mHeight, mFormat, mOptimizedForRenderTexture, 0);
     } else if (dynamic_cast<platform::RectangleTexture*>(mBase.get())) {
         mBase = context.createRectangleTexture(mWidth, mHeight, mFormat, mOptimizedForRenderTexture);
+    } else if (dynamic_cast<platform::VideoTexture*>(mBase.get())) {
+        mBase = context.createVideoTexture();
     } else {
         throw NotSupportedError("Texture type not supported: " +
                                 (mBase ? mBase->qualifiedClassName() : std::string("null")));

@@ -7,14 +7,18 @@
 // Width and height here are those of the GPU texture: its pixels divided by the scale.
 
 #include <string>
+#include <string_view>
 
 #include "lumen/textures/Texture.h"
 #include "platform/Callback.h"
+#include "platform/NativeEventDispatcher.h"
 #include "platform/gpu/TextureBase.h"
 
 namespace platform {
 class Bitmap;
 class BitmapData;
+class Camera;
+class NetStream;
 }  // namespace platform
 
 namespace lumen {
@@ -31,6 +35,9 @@ public:
     ~ConcreteTexture() override;
     std::string qualifiedClassName() const override { return "lumen.textures::ConcreteTexture"; }
 
+    // The platform's event type for a texture whose asynchronous data has arrived.
+    static inline const std::string TEXTURE_READY = "textureReady";
+
     // Releases the GPU texture and forgets the restore callback. The texture must not be drawn or
     // filled afterwards.
     void dispose() override;
@@ -39,6 +46,18 @@ public:
     // levels when the texture has them.
     virtual void uploadBitmap(const platform::Bitmap* bitmap);
     virtual void uploadBitmapData(const platform::BitmapData& data);
+    // Hands a CTF file (from offset on) to the platform's compressed upload, which reads the file
+    // itself. Error "This texture type does not support CTF data" unless the GPU texture is a
+    // power-of-two one; the platform's own refusals reach the caller. async uploads in the
+    // background; with a callback, the callback receives the texture once the platform reports
+    // "textureReady", and only that once.
+    virtual void uploadCtfData(const platform::ByteArray& data, uint32_t offset = 0, bool async = false);
+    virtual void uploadCtfData(const platform::ByteArray& data, uint32_t offset, const platform::Callback& async);
+    // Feeds a video texture from a stream or a camera; onComplete receives the texture when the
+    // first frame has arrived. Error "This texture type does not support NetStream data" (or
+    // "… Camera data") on any other texture.
+    virtual void attachNetStream(platform::NetStream* netStream, const platform::Callback& onComplete = {});
+    virtual void attachCamera(platform::Camera* camera, const platform::Callback& onComplete = {});
     // Fills the whole GPU texture with one colour (0xRRGGBB) and alpha; a premultiplied texture gets
     // the colour multiplied by alpha. MissingContextError without a context.
     virtual void clear(uint32_t color = 0, double alpha = 0.0);
@@ -61,10 +80,18 @@ public:
     bool mipMapping() const override { return mMipMapping; }
     bool premultipliedAlpha() const override { return mPremultipliedAlpha; }
 
+protected:
+    // type is "NetStream" or "Camera", attachment the source of that kind.
+    virtual void attachVideo(std::string_view type, platform::Object* attachment,
+                             const platform::Callback& onComplete = {});
+
 private:
+    friend class Texture;
+
     // A new, empty GPU texture of the same kind, size and format in the current context.
     void createBase();
     void onContextCreated();
+    void onTextureReady();
     void stopListening();
 
     platform::Ref<platform::TextureBase> mBase;
@@ -78,6 +105,10 @@ private:
     bool mRepeat;
     platform::Callback mOnRestore;
     bool mDataUploaded = false;
+    // The completion callback of an asynchronous upload or a video attachment, while it waits for
+    // "textureReady" on the GPU texture.
+    platform::Callback mTextureReadyCallback;
+    platform::ScopedConnection mTextureReady;
     // The "gpuContextCreate" listener and where it is registered, while it is.
     platform::Callback mRestoreListener;
     platform::WeakRef<EventDispatcher> mRestoreEvents;

@@ -4,15 +4,20 @@
 
 #include "lumen/errors/Errors.h"
 #include "lumen/textures/ConcreteTexture.h"
+#include "lumen/textures/ConcreteVideoTexture.h"
+#include "lumen/textures/CtfData.h"
 #include "lumen/textures/SubTexture.h"
 #include "lumen/textures/TextureHost.h"
 #include "lumen/textures/TextureOptions.h"
 #include "lumen/utils/Color.h"
 #include "lumen/utils/Functions.h"
+#include "lumen/utils/SystemUtil.h"
 #include "platform/Bitmap.h"
 #include "platform/Error.h"
 #include "platform/Numbers.h"
+#include "platform/Video.h"
 #include "platform/gpu/GpuContext.h"
+#include "platform/gpu/VideoTexture.h"
 
 namespace lumen {
 
@@ -114,7 +119,12 @@ Ref<Texture> Texture::fromEmbeddedAsset(const Ref<AssetClass>& assetClass, bool 
                 root->uploadBitmap(fresh.refAs<platform::Bitmap>());
             }));
         } else if (asset.isByteArray()) {
-            texture = fromCtfData(asset.byteArray(), scale, mipMapping, platform::Callback(), repeat);
+            texture = fromCtfData(asset.byteArrayRef(), scale, mipMapping, platform::Callback(), repeat);
+            ConcreteTexture* root = texture->root();
+            root->setOnRestore(platform::Callback([root, assetClass] {
+                const platform::Value fresh = assetClass->newInstance();
+                root->uploadCtfData(fresh.byteArray(), 0);
+            }));
         } else {
             throw platform::ArgumentError("Invalid asset type: " + qualifiedClassNameOf(asset));
         }
@@ -122,11 +132,67 @@ Ref<Texture> Texture::fromEmbeddedAsset(const Ref<AssetClass>& assetClass, bool 
     return texture;
 }
 
-Ref<Texture> Texture::fromCtfData(const platform::ByteArray& data, double scale, bool useMipMaps,
+Ref<Texture> Texture::fromCtfData(const Ref<platform::ByteArray>& data, double scale, bool useMipMaps,
                                   const platform::Callback& async, bool repeat) {
-    (void)data, (void)scale, (void)useMipMaps, (void)async, (void)repeat;
-    TextureHost::requireContext();
-    throw NotSupportedError("Compressed textures are not supported");
+    platform::GpuContext& context = TextureHost::requireContext();
+    const CtfData ctfData(data);
+    // CTF sides are powers of two, so the texture is always the concrete one. The cube-map flag is
+    // read but not acted upon.
+    Ref<platform::TextureBase> nativeTexture =
+        context.createTexture(ctfData.width(), ctfData.height(), ctfData.format(), false, 0);
+    auto concreteTexture = platform::makeRef<ConcreteTexture>(
+        std::move(nativeTexture), ctfData.format(), ctfData.width(), ctfData.height(),
+        useMipMaps && ctfData.numTextures() > 1, false, false, scale, repeat);
+    concreteTexture->uploadCtfData(*data, 0, async);
+    // The callback keeps the file for as long as the texture may need restoring.
+    ConcreteTexture* root = concreteTexture.get();
+    concreteTexture->setOnRestore(platform::Callback([root, data] { root->uploadCtfData(*data, 0); }));
+    return concreteTexture;
+}
+
+Ref<Texture> Texture::fromNetStream(const Ref<platform::NetStream>& stream, double scale,
+                                    const platform::Callback& onComplete) {
+    platform::NetStream& netStream = platform::deref(stream, "stream");
+    // A stream reporting metadata nobody takes would fail when the metadata arrives.
+    if (netStream.client() == &netStream && !netStream.hasOnMetaData())
+        netStream.setClient(platform::makeRef<platform::NetStreamClient>());
+    return fromVideoAttachment("NetStream", stream, scale, onComplete);
+}
+
+Ref<Texture> Texture::fromCamera(const Ref<platform::Camera>& camera, double scale,
+                                 const platform::Callback& onComplete) {
+    platform::deref(camera, "camera");
+    return fromVideoAttachment("Camera", camera, scale, onComplete);
+}
+
+Ref<Texture> Texture::fromVideoAttachment(const std::string& type, const Ref<platform::Object>& attachment,
+                                          double scale, const platform::Callback& onComplete) {
+    if (!SystemUtil::supportsVideoTexture())
+        throw NotSupportedError("Video Textures are not supported on this platform");
+    platform::GpuContext& context = TextureHost::requireContext();
+    const Ref<platform::TextureBase> base = context.createVideoTexture();
+    auto* video = dynamic_cast<platform::VideoTexture*>(base.get());
+    if (!video) throw platform::ArgumentError("'base' must be VideoTexture");
+    if (type == "NetStream")
+        video->attachNetStream(&platform::deref(dynamic_cast<platform::NetStream*>(attachment.get()), "stream"));
+    else
+        video->attachCamera(&platform::deref(dynamic_cast<platform::Camera*>(attachment.get()), "camera"));
+
+    auto texture = platform::makeRef<ConcreteVideoTexture>(base, scale);
+    // Once: the listener removes itself before it calls back. It lives on base, which the texture
+    // owns, so it holds the texture weakly.
+    const platform::WeakRef<ConcreteVideoTexture> weakTexture(texture.get());
+    video->addEventListener(ConcreteTexture::TEXTURE_READY,
+                            platform::Callback::withSelf([video, weakTexture, onComplete](const platform::Callback& self) {
+                                video->removeEventListener(ConcreteTexture::TEXTURE_READY, self);
+                                if (ConcreteVideoTexture* ready = weakTexture.get()) {
+                                    platform::KeepAlive keep(ready);
+                                    platform::execute(onComplete, ready);
+                                }
+                            }));
+    ConcreteTexture* root = texture.get();
+    texture->setOnRestore(platform::Callback([root, type, attachment] { root->attachVideo(type, attachment.get()); }));
+    return texture;
 }
 
 Ref<Texture> Texture::fromColor(double width, double height, uint32_t color, bool optimizeForRenderToTexture,
@@ -168,7 +234,7 @@ Ref<Texture> Texture::fromData(const platform::Value& data, const TextureOptions
                               options->repeat());
     }
     if (source->isByteArray()) {
-        return fromCtfData(source->byteArray(), options->scale(), options->mipMapping(), options->onReady(),
+        return fromCtfData(source->byteArrayRef(), options->scale(), options->mipMapping(), options->onReady(),
                            options->repeat());
     }
     throw platform::ArgumentError("Unsupported 'data' type: " + qualifiedClassNameOf(*source));

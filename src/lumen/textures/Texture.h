@@ -22,6 +22,8 @@ namespace platform {
 class Bitmap;
 class BitmapData;
 class ByteArray;
+class Camera;
+class NetStream;
 class TextureBase;
 }  // namespace platform
 
@@ -111,11 +113,24 @@ public:
     static platform::Ref<Texture> fromEmbeddedAsset(const platform::Ref<AssetClass>& assetClass, bool mipMapping = true,
                                                     bool optimizeForRenderToTexture = false, double scale = 1,
                                                     const std::string& format = "bgra", bool repeat = false);
-    // Compressed texture data. Not supported by this build: NotSupportedError once a context exists.
-    static platform::Ref<Texture> fromCtfData(const platform::ByteArray& data, double scale = 1,
+    // A texture of a CTF file (CtfData): a power-of-two GPU texture of the file's size and format,
+    // not premultiplied, sampling mip levels when asked and the file has them, filled by the
+    // platform's compressed upload of the whole file (again after a lost context). With async the
+    // upload completes later and async receives the texture then. ArgumentError "Invalid CTF
+    // data" / Error "Invalid CTF format" for a bad header; the platform's refusals (the devices
+    // here take no compressed data) reach the caller.
+    static platform::Ref<Texture> fromCtfData(const platform::Ref<platform::ByteArray>& data, double scale = 1,
                                               bool useMipMaps = true,
                                               const platform::Callback& async = platform::Callback(),
                                               bool repeat = false);
+    // A texture fed by a video stream or a camera (ConcreteVideoTexture); onComplete receives it
+    // when the first frame has arrived. A stream that reports to itself and takes no metadata gets a
+    // client that ignores it. NotSupportedError "Video Textures are not supported on this platform"
+    // where the platform has no video textures (as here).
+    static platform::Ref<Texture> fromNetStream(const platform::Ref<platform::NetStream>& stream, double scale = 1,
+                                                const platform::Callback& onComplete = platform::Callback());
+    static platform::Ref<Texture> fromCamera(const platform::Ref<platform::Camera>& camera, double scale = 1,
+                                             const platform::Callback& onComplete = platform::Callback());
     // A texture filled with one colour, given as 0xAARRGGBB (opaque white by default).
     static platform::Ref<Texture> fromColor(double width, double height, uint32_t color = 0xFFFFFFFF,
                                             bool optimizeForRenderToTexture = false, double scale = -1,
@@ -133,6 +148,11 @@ public:
 
 protected:
     Texture() = default;
+
+private:
+    static platform::Ref<Texture> fromVideoAttachment(const std::string& type,
+                                                      const platform::Ref<platform::Object>& attachment, double scale,
+                                                      const platform::Callback& onComplete);
 };
 
 }  // namespace lumen
