@@ -11,9 +11,11 @@ namespace devodeVuder::detail {
 
 template <class T>
 struct StatePool {
+    // Never destroyed: armatures still held by other statics (the shared world clock) give their
+    // states back while the program ends.
     static std::vector<platform::Ref<T>>& items() {
-        static std::vector<platform::Ref<T>> pool;
-        return pool;
+        static auto* pool = new std::vector<platform::Ref<T>>();
+        return *pool;
     }
     static platform::Ref<T> borrow() {
         std::vector<platform::Ref<T>>& pool = items();
