@@ -68,6 +68,7 @@ Ref<BitmapData> Host::presentedFrame() const {
 
 void Host::runFrame() {
     ++mFrame;
+    deliverWindowInput();
 
     // Input queued during delivery for this frame waits for the next one.
     const auto end = mInputs.upper_bound(mFrame);

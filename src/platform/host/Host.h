@@ -7,8 +7,8 @@
 // its own: what it throws is logged and the host goes on with the next.
 //
 // One frame, n (counted from 1), once the host's clock stands at the frame's time:
-//   1. the input queued for frame n (or for a frame already run), in the order it was queued —
-//      a window host delivers the window's own input before that;
+//   1. the window's own input (a window host), then the input queued for frame n (or for a frame
+//      already run), in the order it was queued;
 //   2. the timers due by then, then the pending completions;
 //   3. "enterFrame" to every listening object of the native display list;
 //   4. the screenshots asked for frame n: the frame presented by then, written as PNG files.
@@ -86,6 +86,8 @@ public:
 protected:
     // One frame as described at the top, once the clock stands at its time.
     void runFrame();
+    // A window host delivers the window's input here, first thing in the frame.
+    virtual void deliverWindowInput() {}
 
 private:
     void deliverMouse(const MouseInput& in);

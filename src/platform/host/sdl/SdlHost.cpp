@@ -1,0 +1,366 @@
+#include "platform/host/sdl/SdlHost.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "platform/Capabilities.h"
+#include "platform/Error.h"
+#include "platform/NativeGuard.h"
+#include "platform/ScopeExit.h"
+#include "platform/gpu/GpuStage.h"
+#include "platform/gpu/soft/SoftBackend.h"
+
+namespace platform {
+
+namespace {
+
+std::string sdlError(const std::string& what) { return what + ": " + SDL_GetError(); }
+
+SDL_SystemCursor systemCursorFor(const std::string& name) {
+    if (name == "button" || name == "hand") return SDL_SYSTEM_CURSOR_HAND;
+    if (name == "ibeam") return SDL_SYSTEM_CURSOR_IBEAM;
+    return SDL_SYSTEM_CURSOR_ARROW;
+}
+
+// A premultiplied back-buffer pixel as the window shows it: over black, opaque.
+inline uint32_t opaque(uint32_t premultiplied) { return 0xFF000000u | (premultiplied & 0xFFFFFF); }
+
+}  // namespace
+
+SdlHost::SdlHost(const Options& options, const Window& window)
+    : Host(options), mClockScope(mClock), mRenderer(window.renderer) {
+    // A touch screen's fingers arrive as fingers only, the mouse as the mouse only: the host makes
+    // the primary finger drive the mouse events itself.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // The screen saver follows the application's idle mode, not the mere presence of a window.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) throw Error(sdlError("Cannot start the video"));
+    ScopeExit failed([this] {
+        if (mWindow) return;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    });
+
+    Uint32 flags = window.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    if (mRenderer == Renderer::Gl) {
+        flags |= SDL_WINDOW_OPENGL;
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    }
+    SDL_Window* made = SDL_CreateWindow(window.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                        options.width, options.height, flags);
+    if (!made) throw Error(sdlError("Cannot open a window"));
+    if (mRenderer == Renderer::Soft) {
+        mSdlRenderer = SDL_CreateRenderer(made, -1, 0);
+        if (!mSdlRenderer) {
+            const std::string reason = sdlError("Cannot draw in the window");
+            SDL_DestroyWindow(made);
+            throw Error(reason);
+        }
+    }
+    mWindow = made;
+
+    int w = 0, h = 0;
+    SDL_GetWindowSize(mWindow, &w, &h);
+    resizeBuffers(drawableWidth(), drawableHeight());
+    mInput.setScale(w > 0 ? double(mWidth) / w : 1, h > 0 ? double(mHeight) / h : 1);
+    if (mWidth != options.width || mHeight != options.height) stage().setStageSize(mWidth, mHeight);
+    stage().setFullScreenSize(mWidth, mHeight);
+
+    if (mRenderer == Renderer::Soft) {
+        mSoft = makeRef<gpu::soft::SoftBackend>();
+        mSoft->setPresentSink(
+            [this](const uint32_t* pixels, int width, int height, int x, int y) { receive(pixels, width, height, x, y); });
+        stage().addGpuStage(makeRef<GpuStage>(mSoft));
+    } else {
+        mPreviousSurface = setCurrentGlSurface(this);
+        setFrameSource([this] { return readGlFrame(); });
+    }
+}
+
+SdlHost::SdlHost(const Options& options) : SdlHost(options, Window{}) {}
+
+SdlHost::~SdlHost() {
+    if (mSoft) mSoft->setPresentSink({});
+    if (mRenderer == Renderer::Gl) setCurrentGlSurface(mPreviousSurface);
+    for (SDL_Cursor* c : mCursors)
+        if (c) SDL_FreeCursor(c);
+    if (mTexture) SDL_DestroyTexture(mTexture);
+    if (mSdlRenderer) SDL_DestroyRenderer(mSdlRenderer);
+    if (mGlContext) SDL_GL_DeleteContext(mGlContext);
+    SDL_DestroyWindow(mWindow);
+    SDL_EnableScreenSaver();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+// --- GlSurface ---
+
+void SdlHost::makeContextCurrent(const ContextAttributes& attributes) {
+    if (!mGlContext) {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, attributes.majorVersion);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, attributes.minorVersion);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK,
+                            attributes.coreProfile ? SDL_GL_CONTEXT_PROFILE_CORE : SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+        mGlContext = SDL_GL_CreateContext(mWindow);
+        if (!mGlContext) throw Error(sdlError("Cannot make an OpenGL context"));
+        // The host paces the frames itself.
+        SDL_GL_SetSwapInterval(0);
+    }
+    if (SDL_GL_MakeCurrent(mWindow, mGlContext) != 0) throw Error(sdlError("Cannot use the OpenGL context"));
+}
+
+int SdlHost::drawableWidth() const {
+    int w = 0, h = 0;
+    if (mSdlRenderer) SDL_GetRendererOutputSize(mSdlRenderer, &w, &h);
+    else if (mRenderer == Renderer::Gl) SDL_GL_GetDrawableSize(mWindow, &w, &h);
+    else SDL_GetWindowSize(mWindow, &w, &h);
+    return w;
+}
+
+int SdlHost::drawableHeight() const {
+    int w = 0, h = 0;
+    if (mSdlRenderer) SDL_GetRendererOutputSize(mSdlRenderer, &w, &h);
+    else if (mRenderer == Renderer::Gl) SDL_GL_GetDrawableSize(mWindow, &w, &h);
+    else SDL_GetWindowSize(mWindow, &w, &h);
+    return h;
+}
+
+// --- the loop ---
+
+int64_t SdlHost::run(int64_t maxFrames) {
+    using Ms = std::chrono::duration<double, std::milli>;
+    const int64_t first = frame();
+    double next = mClock.nowMs();
+    while (!mQuit && (maxFrames <= 0 || frame() - first < maxFrames)) {
+        step();
+        const double duration = frameDurationMs();
+        next += duration;
+        const double now = mClock.nowMs();
+        if (now - next > duration) next = now;
+        else if (next > now && !mQuit) std::this_thread::sleep_for(Ms(next - now));
+    }
+    return frame() - first;
+}
+
+void SdlHost::step() {
+    if (mStepping) throw IllegalOperationError("A frame cannot be run from inside a frame");
+    mStepping = true;
+    ScopeExit done([&] { mStepping = false; });
+    mGlPresented = false;
+    runFrame();
+    applyCursor();
+    applyIdleMode();
+    show();
+}
+
+void SdlHost::deliverWindowInput() {
+    mInput.setStageSize(stage().stageWidth(), stage().stageHeight());
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type == SDL_QUIT) {
+            mQuit = true;
+            continue;
+        }
+        std::optional<NativeInput> input = mInput.translate(event);
+        if (!input) continue;
+        if (std::holds_alternative<ResizeInput>(*input)) {
+            // The stage takes the window's new size in pixels.
+            const int w = drawableWidth(), h = drawableHeight();
+            auto& resize = std::get<ResizeInput>(*input);
+            if (resize.width > 0 && resize.height > 0) mInput.setScale(double(w) / resize.width, double(h) / resize.height);
+            resize = {w, h};
+            resizeBuffers(w, h);
+            mInput.setStageSize(w, h);
+        }
+        deliver(*input);
+    }
+}
+
+void SdlHost::resizeBuffers(int width, int height) {
+    if (width == mWidth && height == mHeight) return;
+    mWidth = std::max(width, 1);
+    mHeight = std::max(height, 1);
+    if (mRenderer != Renderer::Soft) return;
+    mFrame.assign(size_t(mWidth) * size_t(mHeight), 0xFF000000u | stage().color());
+    if (mTexture) SDL_DestroyTexture(mTexture);
+    mTexture = SDL_CreateTexture(mSdlRenderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, mWidth, mHeight);
+}
+
+void SdlHost::receive(const uint32_t* pixels, int width, int height, int x, int y) {
+    const int left = std::max(x, 0), top = std::max(y, 0);
+    const int right = std::min(x + width, mWidth), bottom = std::min(y + height, mHeight);
+    for (int row = top; row < bottom; ++row) {
+        const uint32_t* src = pixels + size_t(row - y) * size_t(width) + size_t(left - x);
+        uint32_t* dst = mFrame.data() + size_t(row) * size_t(mWidth) + size_t(left);
+        for (int col = left; col < right; ++col) *dst++ = opaque(*src++);
+    }
+}
+
+void SdlHost::applyCursor() {
+    const std::string& name = Mouse::cursor();
+    if (name == mCursor) return;
+    mCursor = name;
+    const SDL_SystemCursor id = systemCursorFor(name);
+    if (mCursors.empty()) mCursors.assign(SDL_NUM_SYSTEM_CURSORS, nullptr);
+    if (!mCursors[id]) mCursors[id] = SDL_CreateSystemCursor(id);
+    if (mCursors[id]) SDL_SetCursor(mCursors[id]);
+}
+
+void SdlHost::applyIdleMode() {
+    const std::string& mode = application().systemIdleMode();
+    if (mode == mIdleMode) return;
+    mIdleMode = mode;
+    if (mode == "keepAwake") SDL_DisableScreenSaver();
+    else SDL_EnableScreenSaver();
+}
+
+void SdlHost::show() {
+    if (mRenderer == Renderer::Gl) {
+        showGl();
+        return;
+    }
+    mShownOverlay = OverlayPainter::hasContent(stage());
+    const uint32_t* pixels = mFrame.data();
+    if (mShownOverlay) {
+        mShown = mFrame;
+        mOverlay.paint(stage(), mShown.data(), mWidth, mHeight);
+        pixels = mShown.data();
+    }
+    mFrameShown = true;
+    if (mTexture) SDL_UpdateTexture(mTexture, nullptr, pixels, mWidth * 4);
+    SDL_RenderClear(mSdlRenderer);
+    if (mTexture) SDL_RenderCopy(mSdlRenderer, mTexture, nullptr, nullptr);
+    SDL_RenderPresent(mSdlRenderer);
+}
+
+Ref<BitmapData> SdlHost::windowFrame() const {
+    if (mRenderer != Renderer::Soft || !mFrameShown) return nullptr;
+    const std::vector<uint32_t>& pixels = mShownOverlay ? mShown : mFrame;
+    auto bitmap = makeRef<BitmapData>(mWidth, mHeight, false, 0xFF000000u);
+    for (int y = 0; y < mHeight; ++y)
+        for (int x = 0; x < mWidth; ++x) bitmap->setPixel32(x, y, pixels[size_t(y) * size_t(mWidth) + size_t(x)]);
+    return bitmap;
+}
+
+// --- OpenGL ---
+
+namespace {
+// Saves the GL state the overlay touches and puts it back.
+struct SavedGlState {
+    GLint readFramebuffer = 0, drawFramebuffer = 0, readBuffer = 0, texture = 0, activeTexture = 0;
+    GLint packAlignment = 0, unpackAlignment = 0, packRowLength = 0, unpackRowLength = 0;
+    GLint packBuffer = 0, unpackBuffer = 0;
+    GLboolean scissor = GL_FALSE;
+
+    SavedGlState() {
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFramebuffer);
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawFramebuffer);
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &activeTexture);
+        glActiveTexture(GL_TEXTURE0);
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &texture);
+        glGetIntegerv(GL_PACK_ALIGNMENT, &packAlignment);
+        glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpackAlignment);
+        glGetIntegerv(GL_PACK_ROW_LENGTH, &packRowLength);
+        glGetIntegerv(GL_UNPACK_ROW_LENGTH, &unpackRowLength);
+        glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
+        glGetIntegerv(GL_PIXEL_UNPACK_BUFFER_BINDING, &unpackBuffer);
+        scissor = glIsEnabled(GL_SCISSOR_TEST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glGetIntegerv(GL_READ_BUFFER, &readBuffer);
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glDisable(GL_SCISSOR_TEST);
+    }
+    ~SavedGlState() {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glReadBuffer(static_cast<GLenum>(readBuffer));
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(readFramebuffer));
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(drawFramebuffer));
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
+        glActiveTexture(static_cast<GLenum>(activeTexture));
+        glPixelStorei(GL_PACK_ALIGNMENT, packAlignment);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, unpackAlignment);
+        glPixelStorei(GL_PACK_ROW_LENGTH, packRowLength);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, unpackRowLength);
+        glBindBuffer(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(packBuffer));
+        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, static_cast<GLuint>(unpackBuffer));
+        if (scissor) glEnable(GL_SCISSOR_TEST);
+    }
+};
+}  // namespace
+
+std::vector<uint32_t> SdlHost::readFramebuffer(int width, int height) const {
+    std::vector<uint32_t> rgba(size_t(width) * size_t(height));
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    // GL rows run bottom up, bytes R, G, B, A.
+    std::vector<uint32_t> out(rgba.size());
+    for (int y = 0; y < height; ++y) {
+        const auto* src = reinterpret_cast<const uint8_t*>(rgba.data() + size_t(height - 1 - y) * size_t(width));
+        uint32_t* dst = out.data() + size_t(y) * size_t(width);
+        for (int x = 0; x < width; ++x, src += 4) dst[x] = 0xFF000000u | uint32_t(src[0]) << 16 | uint32_t(src[1]) << 8 | src[2];
+    }
+    return out;
+}
+
+Ref<BitmapData> SdlHost::readGlFrame() const {
+    if (!mGlContext || !mGlPresented) return nullptr;
+    const int width = drawableWidth(), height = drawableHeight();
+    if (width < 1 || height < 1) return nullptr;
+    SavedGlState saved;
+    const std::vector<uint32_t> pixels = readFramebuffer(width, height);
+    auto bitmap = makeRef<BitmapData>(width, height, false, 0xFF000000u);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) bitmap->setPixel32(x, y, pixels[size_t(y) * size_t(width) + size_t(x)]);
+    return bitmap;
+}
+
+void SdlHost::showGl() {
+    if (!mGlContext) return;
+    if (SDL_GL_MakeCurrent(mWindow, mGlContext) != 0) return;
+    if (OverlayPainter::hasContent(stage())) {
+        // Rare (the fatal-error box): the frame comes back to the CPU, gets the overlay and goes
+        // back through a texture, with no shader of the host's own.
+        const int width = drawableWidth(), height = drawableHeight();
+        SavedGlState saved;
+        std::vector<uint32_t> pixels = readFramebuffer(width, height);
+        mOverlay.paint(stage(), pixels.data(), width, height);
+        std::vector<uint32_t> rgba(pixels.size());
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const uint32_t p = pixels[size_t(height - 1 - y) * size_t(width) + size_t(x)];
+                auto* d = reinterpret_cast<uint8_t*>(&rgba[size_t(y) * size_t(width) + size_t(x)]);
+                d[0] = uint8_t(p >> 16);
+                d[1] = uint8_t(p >> 8);
+                d[2] = uint8_t(p);
+                d[3] = 0xFF;
+            }
+        GLuint texture = 0, framebuffer = 0;
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &framebuffer);
+        glDeleteTextures(1, &texture);
+    }
+    SDL_GL_SwapWindow(mWindow);
+}
+
+}  // namespace platform

@@ -1,0 +1,115 @@
+#pragma once
+// The desktop host: a fixed portrait window (SDL2) on the real clock.
+//
+// Each frame (step) it takes the window's input — mouse, fingers, keys, focus, minimise and
+// restore, resizes, the pointer leaving — and delivers it as native input, runs the frame as Host
+// describes (scripted input, timers and completions, "enterFrame", screenshots), then shows the
+// frame in the window with the native overlay (the framework's fatal-error box) painted on top.
+// It also shows the cursor the platform's Mouse.cursor names (a hand for "button" and "hand") and
+// keeps the screen awake while the application's systemIdleMode is "keepAwake". run() paces the
+// frames at the stage's frame rate until the window is closed.
+//
+// Two ways to draw:
+//   Renderer::Soft — the host adds a GPU stage on the software backend to the native stage; each
+//     present() of its context lands in the window.
+//   Renderer::Gl — the window has an OpenGL context that a GL backend asks for through
+//     currentGlSurface() (GlSurface.h); the host adds no GPU stage of its own.
+//
+//   SdlHost host({.width = 640, .height = 960});
+//   auto lumen = makeRef<lumen::Lumen>(lumen::RootClass::of<Scene>(), host.stageRef());
+//   lumen->start();
+//   host.run();  // until the window closes
+
+#include <SDL2/SDL.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/host/GlSurface.h"
+#include "platform/host/Host.h"
+#include "platform/host/OverlayPainter.h"
+#include "platform/host/sdl/SdlInput.h"
+
+namespace platform {
+
+namespace gpu::soft {
+class SoftBackend;
+}
+
+class SdlHost : public Host, private GlSurface {
+public:
+    enum class Renderer { Soft, Gl };
+    struct Window {
+        std::string title = "Gloamreach";
+        Renderer renderer = Renderer::Soft;
+        bool hidden = false;
+    };
+
+    // Error when the window (or, for Soft, its renderer) cannot be made.
+    SdlHost(const Options& options, const Window& window);
+    explicit SdlHost(const Options& options = {});
+    ~SdlHost() override;
+
+    // Runs frames at the stage's frame rate until the window is closed, quit() is called or
+    // maxFrames have run (0: no limit). A frame that comes late is not made up for. Returns the
+    // number of frames run.
+    int64_t run(int64_t maxFrames = 0);
+    // One frame now, without waiting. IllegalOperationError when called from inside a frame.
+    void step();
+    // Ends run() after the frame in progress.
+    void quit() noexcept { mQuit = true; }
+    bool quitting() const noexcept { return mQuit; }
+
+    SDL_Window* window() const noexcept { return mWindow; }
+    // Soft: the backend whose frames the window shows. Null with Gl.
+    gpu::soft::SoftBackend* softBackend() const noexcept { return mSoft.get(); }
+    // What the window showed at the end of the last frame (the frame and the overlay), opaque.
+    // Soft only; null before the first frame and with Gl.
+    Ref<BitmapData> windowFrame() const;
+
+private:
+    // GlSurface
+    void makeContextCurrent(const ContextAttributes& attributes) override;
+    int drawableWidth() const override;
+    int drawableHeight() const override;
+    void framePresented() override { mGlPresented = true; }
+
+    void deliverWindowInput() override;
+    void resizeBuffers(int width, int height);
+    void receive(const uint32_t* pixels, int width, int height, int x, int y);
+    void applyCursor();
+    void applyIdleMode();
+    void show();
+    void showGl();
+    Ref<BitmapData> readGlFrame() const;
+    // Framebuffer 0 as opaque 0xFFRRGGBB pixels, row 0 at the top.
+    std::vector<uint32_t> readFramebuffer(int width, int height) const;
+
+    RealClock mClock;
+    ClockScope mClockScope;
+    Renderer mRenderer;
+    SDL_Window* mWindow = nullptr;
+    SDL_Renderer* mSdlRenderer = nullptr;
+    SDL_Texture* mTexture = nullptr;
+    SDL_GLContext mGlContext = nullptr;
+    GlSurface* mPreviousSurface = nullptr;
+    Ref<gpu::soft::SoftBackend> mSoft;
+    sdl::InputTranslator mInput;
+    OverlayPainter mOverlay;
+    // Soft: the presented frame, window-sized; mShown adds the overlay when there is one.
+    std::vector<uint32_t> mFrame, mShown;
+    int mWidth = 0, mHeight = 0;
+    bool mShownOverlay = false;
+    bool mFrameShown = false;
+    bool mGlPresented = false;
+    bool mQuit = false;
+    bool mStepping = false;
+    std::string mCursor;
+    std::string mIdleMode;
+    std::vector<SDL_Cursor*> mCursors;
+};
+
+}  // namespace platform

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/NativeShape.h"
+#include "platform/NativeText.h"
+#include "platform/host/OverlayPainter.h"
+
+using namespace platform;
+
+TEST(OverlayPainter, ShapesAndTextFieldsPaintInPlace) {
+    auto stage = makeRef<NativeStage>(120, 60);
+    EXPECT_FALSE(OverlayPainter::hasContent(*stage));
+
+    // A scaled sprite with a shape, and a hidden one whose children never show.
+    auto sprite = makeRef<NativeSprite>();
+    sprite->setX(100);
+    sprite->setScaleX(2);
+    auto square = makeRef<NativeShape>();
+    square->graphics().beginFill(0x00FF00);
+    square->graphics().drawRect(1, 0, 5, 5);
+    sprite->addChild(square);
+    stage->addChild(sprite);
+    auto hidden = makeRef<NativeSprite>();
+    hidden->setVisible(false);
+    auto cover = makeRef<NativeShape>();
+    cover->graphics().beginFill(0xFFFFFF);
+    cover->graphics().drawRect(0, 0, 120, 60);
+    hidden->addChild(cover);
+    stage->addChild(hidden);
+
+    NativeTextFormat format;
+    format.font = "Verdana";
+    format.size = 14;
+    format.color = 0xFFFFFF;
+    format.align = "center";
+    auto field = makeRef<NativeTextField>();
+    field->setDefaultTextFormat(format);
+    field->setWidth(80);
+    field->setHeight(22);
+    field->setText("Error WWWWWWWWWWWWWWWWWWWW");  // wider than the field: cut to its box
+    field->setX(10);
+    field->setY(20);
+    field->setBackground(true);
+    field->setBackgroundColor(0x550000);
+    stage->addChild(field);
+    EXPECT_TRUE(OverlayPainter::hasContent(*stage));
+
+    std::vector<uint32_t> pixels(120 * 60, 0xFF000000u);
+    OverlayPainter painter;
+    painter.paint(*stage, pixels.data(), 120, 60);
+    auto at = [&](int x, int y) { return pixels[size_t(y) * 120 + size_t(x)]; };
+
+    EXPECT_EQ(at(101, 0), 0xFF000000u);
+    EXPECT_EQ(at(102, 0), 0xFF00FF00u);
+    EXPECT_EQ(at(111, 4), 0xFF00FF00u);
+    EXPECT_EQ(at(112, 4), 0xFF000000u);
+    EXPECT_EQ(at(102, 5), 0xFF000000u);
+    EXPECT_EQ(at(10, 20), 0xFF550000u);
+    EXPECT_EQ(at(89, 41), 0xFF550000u);
+
+    int textPixels = 0, outside = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 100; ++x) {
+            const bool inBox = x >= 10 && x < 90 && y >= 20 && y < 42;
+            if (!inBox && at(x, y) != 0xFF000000u) ++outside;
+            if (inBox && (at(x, y) & 0xFF) > 0x80) ++textPixels;
+        }
+    EXPECT_EQ(outside, 0);
+    if (painter.hasFont()) {
+        EXPECT_GT(textPixels, 40);
+    }
+
+    // Alpha blends over what is there.
+    std::vector<uint32_t> one{0xFF204060u};
+    auto stage2 = makeRef<NativeStage>(1, 1);
+    auto half = makeRef<NativeShape>();
+    half->graphics().beginFill(0xA0C0E0, 0.25);
+    half->graphics().drawRect(0, 0, 1, 1);
+    stage2->addChild(half);
+    painter.paint(*stage2, one.data(), 1, 1);
+    EXPECT_EQ(one[0], 0xFF406080u);
+}
