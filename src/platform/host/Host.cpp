@@ -9,6 +9,7 @@
 #include "platform/ImageCodec.h"
 #include "platform/NativeGuard.h"
 #include "platform/ScopeExit.h"
+#include "platform/Sound.h"
 #include "platform/Timers.h"
 #include "platform/Trace.h"
 #include "platform/gpu/GpuStage.h"
@@ -24,11 +25,13 @@ Host::Host(const Options& options)
     Multitouch::setInputMode(Multitouch::NONE);
     Mouse::setSupportsCursor(options.supportsCursor);
     Mouse::setCursor("auto");
+    stopAllSounds();
     TimerQueue::instance().clear();
     CompletionQueue::instance().clear();
 }
 
 Host::~Host() {
+    stopAllSounds();
     TimerQueue::instance().clear();
     CompletionQueue::instance().clear();
     NativeApplication::install(std::move(mPreviousApplication));

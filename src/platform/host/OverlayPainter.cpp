@@ -70,6 +70,8 @@ char32_t nextCodePoint(const std::string& s, size_t& i) {
 
 struct OverlayPainter::Fonts {
     FT_Library library = nullptr;
+    // A configuration of our own, released with the painter (the process-wide one never is).
+    FcConfig* config = nullptr;
     bool failed = false;
     // Faces by font name, bold and italic; null where none was found.
     std::map<std::tuple<std::string, bool, bool>, FT_Face> faces;
@@ -78,15 +80,19 @@ struct OverlayPainter::Fonts {
         for (auto& [key, face] : faces)
             if (face) FT_Done_Face(face);
         if (library) FT_Done_FreeType(library);
+        if (config) FcConfigDestroy(config);
     }
 
     FT_Face face(const std::string& family, bool bold, bool italic) {
         const auto key = std::make_tuple(family, bold, italic);
         if (auto it = faces.find(key); it != faces.end()) return it->second;
         FT_Face& result = faces[key];
-        if (!library && !failed && FT_Init_FreeType(&library) != 0) {
-            failed = true;
-            library = nullptr;
+        if (!library && !failed) {
+            config = FcInitLoadConfigAndFonts();
+            if (!config || FT_Init_FreeType(&library) != 0) {
+                failed = true;
+                library = nullptr;
+            }
         }
         if (!library) return nullptr;
 
@@ -96,10 +102,10 @@ struct OverlayPainter::Fonts {
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
         FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
         FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcConfigSubstitute(config, pattern, FcMatchPattern);
         FcDefaultSubstitute(pattern);
         FcResult outcome = FcResultNoMatch;
-        FcPattern* match = FcFontMatch(nullptr, pattern, &outcome);
+        FcPattern* match = FcFontMatch(config, pattern, &outcome);
         FcPatternDestroy(pattern);
         FcChar8* file = nullptr;
         int index = 0;

@@ -110,7 +110,7 @@ TEST(SdlInput, FingersGetSmallIdsAndTheTouchMouseIsIgnored) {
 
 TEST(SdlHost, WindowInputBecomesNativeEvents) {
     DummyVideo video;
-    SdlHost host({.width = 320, .height = 480}, {.hidden = true});
+    SdlHost host({.width = 320, .height = 480}, {.hidden = true, .audio = false});
     EXPECT_EQ(host.stage().stageWidth(), 320);
     EXPECT_EQ(host.stage().fullScreenHeight(), 480);
 
@@ -171,7 +171,7 @@ TEST(SdlHost, WindowInputBecomesNativeEvents) {
 
 TEST(SdlHost, ShowsPresentedFramesWithTheOverlayOnTop) {
     DummyVideo video;
-    SdlHost host({.width = 16, .height = 8, .color = 0x000080}, {.hidden = true});
+    SdlHost host({.width = 16, .height = 8, .color = 0x000080}, {.hidden = true, .audio = false});
     ASSERT_NE(host.softBackend(), nullptr);
     ASSERT_EQ(host.stage().gpuStages().size(), 1u);
     EXPECT_EQ(host.windowFrame(), nullptr);

@@ -10,6 +10,8 @@
 #include "platform/Error.h"
 #include "platform/NativeGuard.h"
 #include "platform/ScopeExit.h"
+#include "platform/Trace.h"
+#include "platform/audio/MixerAudio.h"
 #include "platform/gpu/GpuStage.h"
 #include "platform/gpu/soft/SoftBackend.h"
 
@@ -84,11 +86,22 @@ SdlHost::SdlHost(const Options& options, const Window& window)
         mPreviousSurface = setCurrentGlSurface(this);
         setFrameSource([this] { return readGlFrame(); });
     }
+
+    if (window.audio) {
+        try {
+            auto mixer = std::make_unique<audio::MixerAudio>();
+            mPreviousAudio = audio::setBackend(std::move(mixer));
+            mAudio = true;
+        } catch (const Error& e) {
+            trace("Sounds stay silent:", e.message());
+        }
+    }
 }
 
 SdlHost::SdlHost(const Options& options) : SdlHost(options, Window{}) {}
 
 SdlHost::~SdlHost() {
+    if (mAudio) audio::setBackend(std::move(mPreviousAudio));
     if (mSoft) mSoft->setPresentSink({});
     if (mRenderer == Renderer::Gl) setCurrentGlSurface(mPreviousSurface);
     for (SDL_Cursor* c : mCursors)

@@ -5,6 +5,7 @@
 // restore, resizes, the pointer leaving — and delivers it as native input, runs the frame as Host
 // describes (scripted input, timers and completions, "enterFrame", screenshots), then shows the
 // frame in the window with the native overlay (the framework's fatal-error box) painted on top.
+// Sounds play through SDL2_mixer while it lives (silently when the machine has no sound device).
 // It also shows the cursor the platform's Mouse.cursor names (a hand for "button" and "hand") and
 // keeps the screen awake while the application's systemIdleMode is "keepAwake". run() paces the
 // frames at the stage's frame rate until the window is closed.
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/audio/AudioBackend.h"
 #include "platform/host/GlSurface.h"
 #include "platform/host/Host.h"
 #include "platform/host/OverlayPainter.h"
@@ -46,6 +48,7 @@ public:
         std::string title = "Gloamreach";
         Renderer renderer = Renderer::Soft;
         bool hidden = false;
+        bool audio = true;  // false: sounds stay on the silent backend
     };
 
     // Error when the window (or, for Soft, its renderer) cannot be made.
@@ -110,6 +113,8 @@ private:
     std::string mCursor;
     std::string mIdleMode;
     std::vector<SDL_Cursor*> mCursors;
+    bool mAudio = false;
+    std::unique_ptr<audio::AudioBackend> mPreviousAudio;
 };
 
 }  // namespace platform
