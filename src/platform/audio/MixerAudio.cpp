@@ -89,6 +89,8 @@ void MixerAudio::decodeLoop() {
                 // What is still waiting never loads: the device has closed.
                 for (Job& j : mJobs) j.done({nullptr, "the sound device closed"});
                 mJobs.clear();
+                // SDL keeps an error text for each thread that used it; this one ends here.
+                SDL_TLSCleanup();
                 return;
             }
             job = std::move(mJobs.front());

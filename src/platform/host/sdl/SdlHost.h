@@ -5,7 +5,8 @@
 // restore, resizes, the pointer leaving — and delivers it as native input, runs the frame as Host
 // describes (scripted input, timers and completions, "enterFrame", screenshots), then shows the
 // frame in the window with the native overlay (the framework's fatal-error box) painted on top.
-// Sounds play through SDL2_mixer while it lives (silently when the machine has no sound device).
+// System messages (SystemMessage.h) show as dialogs over the window. Sounds play through
+// SDL2_mixer while it lives (silently when the machine has no sound device).
 // It also shows the cursor the platform's Mouse.cursor names (a hand for "button" and "hand") and
 // keeps the screen awake while the application's systemIdleMode is "keepAwake". run() paces the
 // frames at the stage's frame rate until the window is closed.
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/SystemMessage.h"
 #include "platform/audio/AudioBackend.h"
 #include "platform/host/GlSurface.h"
 #include "platform/host/Host.h"
@@ -113,6 +115,7 @@ private:
     std::string mCursor;
     std::string mIdleMode;
     std::vector<SDL_Cursor*> mCursors;
+    SystemMessageHandler mPreviousMessages;
     bool mAudio = false;
     std::unique_ptr<audio::AudioBackend> mPreviousAudio;
 };

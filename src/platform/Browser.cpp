@@ -1,0 +1,70 @@
+#include "platform/Browser.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cctype>
+#include <thread>
+#include <utility>
+
+#include "platform/Trace.h"
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+ProgramLauncher& launcher() {
+    static ProgramLauncher l;
+    return l;
+}
+constexpr size_t kMaxAddress = 2048;
+}  // namespace
+
+bool isBrowserAddress(std::string_view url) {
+    if (url.empty() || url.size() > kMaxAddress) return false;
+    for (char c : url)
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return false;
+    std::string scheme;
+    const size_t colon = url.find("://");
+    if (colon == std::string_view::npos) return false;
+    for (char c : url.substr(0, colon)) scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (scheme != "http" && scheme != "https") return false;
+    // Something must follow as the host.
+    const std::string_view rest = url.substr(colon + 3);
+    return !rest.empty() && rest.front() != '/' && rest.front() != '?' && rest.front() != '#';
+}
+
+bool launchProgram(const std::vector<std::string>& argv) {
+    if (argv.empty()) return false;
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
+    // Reaped on the side, so that the opener never lingers as a zombie.
+    std::thread([pid] {
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }).detach();
+    return true;
+}
+
+bool openInBrowser(const std::string& url) {
+    if (!isBrowserAddress(url)) {
+        // The log shows a printable beginning of the address only.
+        std::string shown = url.substr(0, 80);
+        for (char& c : shown)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+        trace("Refused to open an address that is not http or https:", shown);
+        return false;
+    }
+    const ProgramLauncher l = launcher();
+    const bool started = l ? l({"xdg-open", url}) : launchProgram({"xdg-open", url});
+    if (!started) trace("Cannot start xdg-open to open", url);
+    return started;
+}
+
+ProgramLauncher setBrowserLauncher(ProgramLauncher l) { return std::exchange(launcher(), std::move(l)); }
+
+}  // namespace platform
