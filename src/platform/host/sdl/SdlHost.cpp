@@ -136,19 +136,22 @@ void SdlHost::makeContextCurrent(const ContextAttributes& attributes) {
     if (SDL_GL_MakeCurrent(mWindow, mGlContext) != 0) throw Error(sdlError("Cannot use the OpenGL context"));
 }
 
+void SdlHost::drawableSize(int& width, int& height) const {
+    width = height = 0;
+    if (mSdlRenderer) SDL_GetRendererOutputSize(mSdlRenderer, &width, &height);
+    else if (mRenderer == Renderer::Gl) SDL_GL_GetDrawableSize(mWindow, &width, &height);
+    else SDL_GetWindowSize(mWindow, &width, &height);
+}
+
 int SdlHost::drawableWidth() const {
-    int w = 0, h = 0;
-    if (mSdlRenderer) SDL_GetRendererOutputSize(mSdlRenderer, &w, &h);
-    else if (mRenderer == Renderer::Gl) SDL_GL_GetDrawableSize(mWindow, &w, &h);
-    else SDL_GetWindowSize(mWindow, &w, &h);
+    int w, h;
+    drawableSize(w, h);
     return w;
 }
 
 int SdlHost::drawableHeight() const {
-    int w = 0, h = 0;
-    if (mSdlRenderer) SDL_GetRendererOutputSize(mSdlRenderer, &w, &h);
-    else if (mRenderer == Renderer::Gl) SDL_GL_GetDrawableSize(mWindow, &w, &h);
-    else SDL_GetWindowSize(mWindow, &w, &h);
+    int w, h;
+    drawableSize(w, h);
     return h;
 }
 

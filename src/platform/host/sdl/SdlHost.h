@@ -81,6 +81,7 @@ private:
     int drawableWidth() const override;
     int drawableHeight() const override;
     void framePresented() override { mGlPresented = true; }
+    void drawableSize(int& width, int& height) const;
 
     void deliverWindowInput() override;
     void resizeBuffers(int width, int height);
