@@ -379,6 +379,7 @@ TEST(DisplayObject, ConversionsThroughTheStageCamera) {
 
 TEST(DisplayObject, HandCursorKeepsOneTouchListener) {
     static int calls = 0;
+    const auto previous = lumen_internal::DisplayHooks::handCursorTouch;
     lumen_internal::DisplayHooks::handCursorTouch = [](DisplayObject&, Event&) { ++calls; };
     auto b = box(1, 1);
     b->setUseHandCursor(true);
@@ -387,7 +388,7 @@ TEST(DisplayObject, HandCursorKeepsOneTouchListener) {
     EXPECT_EQ(calls, 1);
     b->setUseHandCursor(false);
     EXPECT_FALSE(b->hasEventListener("touch"));
-    lumen_internal::DisplayHooks::handCursorTouch = nullptr;
+    lumen_internal::DisplayHooks::handCursorTouch = previous;
 }
 
 TEST(DisplayObject, PlacementIsTweenableByName) {
