@@ -12,12 +12,18 @@
 #include <tuple>
 #include <vector>
 
+#include "devodeVuder/Armature.h"
+#include "devodeVuder/Bone.h"
+#include "devodeVuder/factories/LumenFactory.h"
 #include "devodeVuder/objects/DataParser.h"
 #include "devodeVuder/objects/DataSerializer.h"
 #include "lumen/textures/TextureAtlas.h"
 #include "lumen/textures/TextureStubs.h"
+#include "lumen/display/Sprite.h"
+#include "platform/Completions.h"
 #include "platform/ImageCodec.h"
 #include "platform/Xml.h"
+#include "support/LumenFixture.h"
 
 using platform::Ref;
 
@@ -167,42 +173,58 @@ TEST(PlaceholderAssets, EditionsDifferInCaptionsOnly) {
     }
 }
 
-TEST(PlaceholderAssets, SkeletonPackagesHoldEveryArmatureBoneAnimationAndPicture) {
-    std::vector<std::string> figureAnimations;
+namespace {
+
+// What the game asks of the two skeleton packages, armature by armature.
+struct ArmatureNeed {
+    std::string package, armature;
+    std::vector<std::string> bones, animations;
+};
+
+std::vector<ArmatureNeed> armatureNeeds() {
+    std::vector<std::string> figure;
     for (const char* base : {"stand", "dead", "def", "atk", "magic", "shoot"})
-        for (const char* dir : {"", "up", "down"}) figureAnimations.push_back(std::string(base) + dir);
-    const std::vector<std::string> none;
-
-    struct Need {
-        std::string package, armature;
-        std::vector<std::string> bones, animations;
-    };
-    std::vector<Need> needs = {
-        {"human", "Human", {"body", "hair", "eye", "face", "wepon", "shield"}, figureAnimations},
+        for (const char* dir : {"", "up", "down"}) figure.push_back(std::string(base) + dir);
+    std::vector<ArmatureNeed> needs = {
+        {"human", "Human", {"body", "hair", "eye", "face", "wepon", "shield"}, figure},
         {"human", "Info", {"num0", "num1", "num2", "texture05"}, {"stand"}},
-        {"human", "Mob0A", none, {"stand"}},
-        {"Overlay", "human", none, {"celamp", "walamp"}},
+        {"human", "Mob0A", {}, {"stand"}},
+        {"Overlay", "human", {}, {"celamp", "walamp"}},
     };
-    for (int t = 1; t <= 9; ++t) needs.push_back({"human", "Mob" + std::to_string(t), none, figureAnimations});
-    for (int k = 0; k <= 11; ++k) needs.push_back({"human", std::string("AP") + (k < 10 ? "0" : "") + std::to_string(k), none, {"stand"}});
+    for (int t = 1; t <= 9; ++t) needs.push_back({"human", "Mob" + std::to_string(t), {}, figure});
+    for (int k = 0; k <= 11; ++k) needs.push_back({"human", std::string("AP") + (k < 10 ? "0" : "") + std::to_string(k), {}, {"stand"}});
+    return needs;
+}
 
+// The pictures the game puts on bones by name ("Img/" + picture).
+std::vector<std::string> dressingPictures() {
     std::vector<std::string> pictures = {"num?w", "texture12", "texture13", "Face0w", "Face1w", "Face2w", "wepon0",
                                          "wepon10", "wepon20", "shield0", "shield10", "shield20"};
     for (int d = 0; d <= 9; ++d) pictures.push_back("num" + std::to_string(d) + "w");
     for (int b = 0; b <= 5; ++b) pictures.push_back("body" + std::to_string(b));
     for (int h : {0, 2, 3, 4, 5, 7}) pictures.push_back("Hair" + std::to_string(h) + "w");
     for (int e : {0, 2, 3, 4, 6, 7}) pictures.push_back("Eye" + std::to_string(e) + "w");
+    return pictures;
+}
 
+platform::ByteArray packageBytes(const std::string& package) {
+    std::string bytes = readText(RES / "skeleton" / (package + ".pkg"));
+    return platform::ByteArray(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+}  // namespace
+
+// The packed form: each package unpacks, registers under its own name (the loader passes none),
+// carries a power-of-two picture whose regions all lie inside it, and every picture a skin shows
+// or the game asks for is in its atlas.
+TEST(PlaceholderAssets, SkeletonPackagesUnpackWithEveryArmatureAndPicture) {
     for (const char* package : {"human", "Overlay"}) {
         SCOPED_TRACE(package);
-        std::string bytes = readText(RES / "skeleton" / (std::string(package) + ".pkg"));
-        ASSERT_FALSE(bytes.empty());
-        platform::ByteArray packed(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+        platform::ByteArray packed = packageBytes(package);
         Ref<devodeVuder::DecompressedData> unpacked = devodeVuder::DataSerializer::decompressData(&packed);
         EXPECT_EQ(unpacked->textureBytesDataType, "png");
         Ref<devodeVuder::DevodeVuderData> data = devodeVuder::DataParser::parseData(unpacked->devodeVuderData);
         Ref<devodeVuder::AtlasData> atlas = devodeVuder::DataParser::parseTextureAtlasData(unpacked->textureAtlasData);
-        // The loader passes no name: each package registers under its data's own.
         EXPECT_EQ(data->name, package);
 
         Ref<platform::BitmapData> image = platform::decodeImage(*unpacked->textureAtlasBytes);
@@ -212,31 +234,79 @@ TEST(PlaceholderAssets, SkeletonPackagesHoldEveryArmatureBoneAnimationAndPicture
             const platform::Rectangle& r = texture->region;
             EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= image->width() && r.y + r.height <= image->height()) << name;
         }
-
-        for (const Need& need : needs) {
+        for (const ArmatureNeed& need : armatureNeeds()) {
             if (need.package != package) continue;
             devodeVuder::ArmatureData* armature = data->getArmatureDataByName(need.armature);
             ASSERT_NE(armature, nullptr) << need.armature;
-            for (const std::string& bone : need.bones) {
-                EXPECT_NE(armature->getBoneData(bone), nullptr) << need.armature << "." << bone;
-                // A bone's display is that of its first slot: every addressed bone needs one.
-                bool hasSlot = false;
-                for (const auto& slot : armature->slotDataList()) hasSlot = hasSlot || slot->parent == bone;
-                EXPECT_TRUE(hasSlot) << need.armature << "." << bone;
-            }
-            for (const std::string& animation : need.animations)
-                EXPECT_NE(armature->getAnimationData(animation), nullptr) << need.armature << "." << animation;
-            // Every picture a skin shows is in the package's atlas.
             ASSERT_FALSE(armature->skinDataList().empty()) << need.armature;
             for (const auto& slot : armature->skinDataList().front()->slotDataList())
                 for (const auto& display : slot->displayDataList())
                     EXPECT_NE(atlas->getTextureData(display->name), nullptr) << need.armature << ": " << display->name;
         }
         if (std::string(package) == "human") {
-            for (const std::string& picture : pictures)
+            for (const std::string& picture : dressingPictures())
                 EXPECT_NE(atlas->getTextureData("Img/" + picture), nullptr) << picture;
         }
     }
+}
+
+// The packages as the game uses them: unpacked by the factories, every armature built with a
+// display on every bone the game addresses, every animation played, the dressing pictures handed
+// out, and the figures drawn where they were put.
+TEST(PlaceholderAssets, SkeletonPackagesBuildAndPlayThroughTheFactories) {
+    testsupport::HeadlessLumen app({.width = 320, .height = 200});
+    std::map<std::string, Ref<devodeVuder::LumenFactory>> factories;
+    for (const char* package : {"human", "Overlay"}) {
+        platform::ByteArray packed = packageBytes(package);
+        factories[package] = platform::makeRef<devodeVuder::LumenFactory>();
+        factories[package]->parseData(&packed);
+    }
+    platform::CompletionQueue::instance().runPending();
+
+    // Where each figure is drawn; the effects stay off screen.
+    std::map<std::string, platform::Point> places = {{"Human", {40, 60}}, {"Info", {45, 55}}, {"Mob0A", {280, 60}}};
+    for (int t = 1; t <= 9; ++t) places["Mob" + std::to_string(t)] = {40.0 + 30 * t, 140};
+
+    std::vector<Ref<devodeVuder::Armature>> built;
+    for (const ArmatureNeed& need : armatureNeeds()) {
+        SCOPED_TRACE(need.armature);
+        Ref<devodeVuder::Armature> armature = factories[need.package]->buildArmature(need.armature);
+        ASSERT_NE(armature, nullptr);
+        // The runtime hides the slots of bones an animation has no timeline for: check after playing.
+        for (const std::string& name : need.animations) {
+            ASSERT_NE(armature->animation()->gotoAndPlay(name), nullptr) << name;
+            for (int frame = 0; frame < 12; ++frame) armature->advanceTime(1.0 / 60);
+            EXPECT_EQ(armature->animation()->lastAnimationName(), name);
+        }
+        for (const std::string& bone : need.bones) {
+            devodeVuder::Bone* b = armature->getBone(bone);
+            ASSERT_NE(b, nullptr) << bone;
+            auto* display = dynamic_cast<lumen::DisplayObject*>(b->display());
+            ASSERT_NE(display, nullptr) << bone;
+            EXPECT_NE(display->parent(), nullptr) << bone << " is hidden";
+        }
+        armature->animation()->gotoAndPlay(need.animations.front());
+        for (int frame = 0; frame < 12; ++frame) armature->advanceTime(1.0 / 60);
+        auto it = places.find(need.armature);
+        if (it != places.end()) {
+            auto* sprite = dynamic_cast<lumen::Sprite*>(armature->display());
+            ASSERT_NE(sprite, nullptr);
+            sprite->setX(it->second.x);
+            sprite->setY(it->second.y);
+            app.stage().addChild(platform::Ref<lumen::DisplayObject>(sprite));
+        }
+        built.push_back(armature);
+    }
+    for (const std::string& picture : dressingPictures())
+        EXPECT_NE(factories["human"]->getTextureDisplay("Img/" + picture), nullptr) << picture;
+
+    // The hero's tunic, the bar's digits and the boss's body are drawn; between them is background.
+    app.step();
+    Ref<platform::BitmapData> frame = app.frame();
+    EXPECT_NE(frame->getPixel(40, 60 + 22), 0u);
+    EXPECT_NE(frame->getPixel(40 + 30 * 9, 140 + 20), 0u);
+    EXPECT_EQ(frame->getPixel(160, 100), 0u);
+    for (auto& armature : built) armature->dispose();
 }
 
 TEST(PlaceholderAssets, EverySoundIsAnMp3) {

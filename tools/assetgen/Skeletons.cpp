@@ -112,23 +112,32 @@ Value armatureValue(const Armature& a) {
                                           {"transform", Value::newObject({{"x", number(s.dx)}, {"y", number(s.dy)}})}});
         skinSlots.push_back(Value::newObject({{"name", s.bone}, {"display", list({display})}}));
     }
-    for (const Animation& anim : a.animations) {
+    for (Animation anim : a.animations) {
+        // The runtime hides the slots of every bone an animation has no timeline for, so each
+        // animation holds the bones it does not move at rest.
+        for (const Bone& b : a.bones) {
+            bool moved = false;
+            for (const Track& t : anim.tracks) moved = moved || t.bone == b.name;
+            if (!moved) anim.tracks.push_back({b.name, {Key{anim.frames}}});
+        }
         std::vector<Value> tracks, fades;
         for (const Track& t : anim.tracks) {
             std::vector<Value> keys;
-            for (const Key& k : t.keys)
+            for (size_t i = 0; i < t.keys.size(); ++i) {
+                const Key& k = t.keys[i];
                 keys.push_back(Value::newObject({{"duration", k.frames},
                                                  {"tweenEasing", 0},
                                                  {"transform", transform(k.x, k.y, k.rotation, k.scale)}}));
+            }
             tracks.push_back(Value::newObject({{"name", t.bone}, {"frame", list(std::move(keys))}}));
         }
         for (const FadeTrack& f : anim.fades) {
             std::vector<Value> keys;
-            for (const Fade& k : f.keys)
-                keys.push_back(Value::newObject({{"duration", k.frames},
+            for (size_t i = 0; i < f.keys.size(); ++i)
+                keys.push_back(Value::newObject({{"duration", f.keys[i].frames},
                                                  {"tweenEasing", 0},
                                                  {"displayIndex", 0},
-                                                 {"color", Value::newObject({{"aM", k.alpha}})}}));
+                                                 {"color", Value::newObject({{"aM", f.keys[i].alpha}})}}));
             fades.push_back(Value::newObject({{"name", f.slot}, {"frame", list(std::move(keys))}}));
         }
         animations.push_back(Value::newObject({{"name", anim.name},
