@@ -149,9 +149,12 @@ struct Fixture {
     int width, height;
 
     Fixture(int w = 64, int h = 64, Profile profile = Profile::BaselineConstrained) : width(w), height(h) {
-        context = makeRef<GpuContext>(nullptr, backend->createDevice("auto", profile).device, profile);
-        context->configureBackBuffer(w, h, 0, true);
-        context->setBlendFactors("one", "oneMinusSourceAlpha");
+        open(*backend, profile);
+    }
+    // A context on another backend (backend stays an unused software one).
+    Fixture(gpu::Backend& other, int w = 64, int h = 64, Profile profile = Profile::BaselineConstrained)
+        : width(w), height(h) {
+        open(other, profile);
     }
 
     // Draws the quads with the given program, matrix and texture (bound at fs0 when given).
@@ -182,6 +185,14 @@ struct Fixture {
     }
     void draw(Program3D* p, const std::vector<Quad>& quads, TextureBase* texture = nullptr) {
         draw(p, quads, pixelProjection(width, height), texture);
+    }
+
+    void open(gpu::Backend& b, Profile profile) {
+        gpu::DeviceRequest r = b.createDevice("auto", profile);
+        if (!r.device) throw Error("No device: " + r.errorText);
+        context = makeRef<GpuContext>(nullptr, std::move(r.device), profile);
+        context->configureBackBuffer(width, height, 0, true);
+        context->setBlendFactors("one", "oneMinusSourceAlpha");
     }
 
     // The back buffer, straight alpha.

@@ -5,15 +5,13 @@
 #include <functional>
 #include <random>
 
-#include "GpuTestKit.h"
+#include "GoldenScenes.h"
 #include "platform/gpu/soft/SoftInternal.h"
 #include "platform/gpu/soft/Span.h"
 
 using namespace gputest;
 
 namespace {
-
-using Scene = std::function<void(Fixture&)>;
 
 // Draws the scene with and without fast paths, checks they agree bit for bit, compares with the
 // golden image and returns the frame.
@@ -32,63 +30,19 @@ Ref<BitmapData> render(const std::string& name, const Scene& scene, int w = 64, 
     return b;
 }
 
-uint32_t channel(uint32_t argb, int shift) { return (argb >> shift) & 0xFF; }
-
-Ref<BitmapData> checker(int size, int cell, uint32_t a, uint32_t b) {
-    auto bmp = makeRef<BitmapData>(size, size, true, 0);
-    for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x) bmp->setPixel32(x, y, ((x / cell + y / cell) & 1) ? b : a);
-    return bmp;
-}
-
 }  // namespace
 
 TEST(SoftScene, SolidAndVertexColouredQuads) {
-    auto frame = render("coloured_quads", [](Fixture& f) {
-        auto p = quadProgram(*f.context, false, false);
-        f.context->clear(0.1, 0.2, 0.3, 1);
-        Quad gradient = rect(32, 4, 28, 28);
-        const uint32_t corners[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
-        for (int i = 0; i < 4; ++i) {
-            gradient.v[i].r = channel(corners[i], 16) / 255.0;
-            gradient.v[i].g = channel(corners[i], 8) / 255.0;
-            gradient.v[i].b = channel(corners[i], 0) / 255.0;
-        }
-        // Premultiplied half-transparent white over black: 0.5 rounds to 128.
-        Quad half = rect(4, 36, 24, 24, 0x000000);
-        for (auto& v : half.v) v.r = v.g = v.b = v.a = 0.5;
-        f.draw(p.get(), {rect(4, 4, 24, 24, 0xFF0000), gradient, rect(0, 34, 32, 30, 0x000000), half});
-    });
+    auto frame = render("coloured_quads", scenes::colouredQuads);
     EXPECT_EQ(frame->getPixel32(10, 10), 0xFFFF0000u);
     EXPECT_EQ(frame->getPixel32(2, 2), 0xFF1A334Du);
     EXPECT_EQ(frame->getPixel32(10, 40), 0xFF808080u);
 }
 
 TEST(SoftScene, TrianglesSharingEdgesNeitherOverlapNorLeaveGaps) {
-    // Additive drawing: a pixel drawn twice would read 2 × 60, a gap 0.
-    const double cx = 32.3, cy = 31.7;
-    auto frame = render("seams", [&](Fixture& f) {
-        auto p = quadProgram(*f.context, false, false);
-        f.context->clear(0, 0, 0, 1);
-        f.context->setBlendFactors("one", "one");
-        std::vector<Quad> grid;
-        // A 3 × 3 grid of quads rotated by 0.3 rad with fractional corners: every inner edge is
-        // shared by two triangles.
-        const double c = std::cos(0.3), s = std::sin(0.3), cell = 13.37;
-        auto at = [&](int i, int j) {
-            const double x = (i - 1.5) * cell, y = (j - 1.5) * cell;
-            return std::pair{cx + x * c - y * s, cy + x * s + y * c};
-        };
-        for (int j = 0; j < 3; ++j)
-            for (int i = 0; i < 3; ++i) {
-                Quad q = rect(0, 0, 1, 1, 0x3C3C3C);
-                const int di[4] = {0, 1, 0, 1}, dj[4] = {0, 0, 1, 1};
-                for (int k = 0; k < 4; ++k) std::tie(q.v[k].x, q.v[k].y) = at(i + di[k], j + dj[k]);
-                grid.push_back(q);
-            }
-        f.draw(p.get(), grid);
-    });
-    const double c = std::cos(0.3), s = std::sin(0.3), half = 1.5 * 13.37;
+    auto frame = render("seams", scenes::seams);
+    const double cx = SeamGrid::CX, cy = SeamGrid::CY;
+    const double c = std::cos(SeamGrid::ANGLE), s = std::sin(SeamGrid::ANGLE), half = 1.5 * SeamGrid::CELL;
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x) {
             const uint32_t v = channel(frame->getPixel32(x, y), 16);
@@ -103,21 +57,7 @@ TEST(SoftScene, TrianglesSharingEdgesNeitherOverlapNorLeaveGaps) {
 }
 
 TEST(SoftScene, TexturedPremultipliedAlphaBlendedQuad) {
-    auto bmp = checker(16, 4, 0xFFFF0000, 0x8000FF00);
-    for (int x = 0; x < 16; ++x) bmp->setPixel32(x, 15, 0x00FFFFFF);  // transparent row
-    auto frame = render("textured_blend", [&](Fixture& f) {
-        f.context->clear(0, 0, 1, 1);
-        auto tex = textureFrom(*f.context, *bmp, false);
-        auto nearest = quadProgram(*f.context, true, false, NEAREST);
-        auto bilinear = quadProgram(*f.context, true, false, LINEAR);
-        auto tinted = quadProgram(*f.context, true, true, LINEAR);
-        f.draw(nearest.get(), {rect(0, 0, 32, 32)}, tex.get());
-        f.draw(bilinear.get(), {rect(32, 0, 32, 32)}, tex.get());
-        // Tinted at half alpha (premultiplied vertex colour).
-        Quad q = rect(16, 32, 32, 32);
-        for (auto& v : q.v) v.r = v.g = v.b = v.a = 0.5;
-        f.draw(tinted.get(), {q}, tex.get());
-    });
+    auto frame = render("textured_blend", scenes::texturedBlend);
     EXPECT_EQ(frame->getPixel32(1, 1), 0xFFFF0000u);
     // Green at alpha 128 over blue: premultiplied 128 green plus 127/255 of the blue.
     EXPECT_EQ(frame->getPixel32(9, 1), 0xFF00807Fu);
@@ -129,30 +69,7 @@ TEST(SoftScene, TexturedPremultipliedAlphaBlendedQuad) {
 }
 
 TEST(SoftScene, MipMappedTextureAtHalfSize) {
-    // Levels of different colours show which level a draw samples.
-    auto levels = [](GpuContext& c) {
-        auto t = c.createTexture(32, 32, "bgra", false);
-        const uint32_t colours[6] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF};
-        for (int l = 0; l < t->numLevels(); ++l) {
-            BitmapData b(std::max(1, 32 >> l), std::max(1, 32 >> l), true, colours[l]);
-            t->uploadFromBitmapData(b, l);
-        }
-        return t;
-    };
-    auto photo = checker(64, 1, 0xFFFFFFFF, 0xFF000000);
-    auto frame = render("mip_half_size", [&](Fixture& f) {
-        f.context->clear(0, 0, 0, 1);
-        auto t = levels(*f.context);
-        auto nearestMip = quadProgram(*f.context, true, false, LINEAR | MIPNEAREST);
-        auto linearMip = quadProgram(*f.context, true, false, LINEAR | MIPLINEAR);
-        f.draw(nearestMip.get(), {rect(0, 0, 32, 32)}, t.get());   // level 0
-        f.draw(nearestMip.get(), {rect(32, 0, 16, 16)}, t.get());  // level 1
-        f.draw(nearestMip.get(), {rect(48, 0, 8, 8)}, t.get());    // level 2
-        f.draw(linearMip.get(), {rect(32, 16, 24, 24)}, t.get());  // between 0 and 1
-        // A fine checker drawn at half size averages to grey instead of aliasing.
-        auto checkerTex = textureFrom(*f.context, *photo, true);
-        f.draw(nearestMip.get(), {rect(0, 32, 32, 32)}, checkerTex.get());
-    });
+    auto frame = render("mip_half_size", scenes::mipHalfSize);
     EXPECT_EQ(frame->getPixel32(10, 10), 0xFFFF0000u);
     EXPECT_EQ(frame->getPixel32(40, 8), 0xFF00FF00u);
     EXPECT_EQ(frame->getPixel32(51, 3), 0xFF0000FFu);
@@ -163,16 +80,7 @@ TEST(SoftScene, MipMappedTextureAtHalfSize) {
 }
 
 TEST(SoftScene, ScissorLimitsDrawsButNotClears) {
-    auto frame = render("scissor", [](Fixture& f) {
-        auto p = quadProgram(*f.context, false, false);
-        f.context->clear(0, 0, 0, 1);
-        const Rectangle r(10.4, 20.6, 30, 20);  // whole pixels: 10 to 40, 21 to 41
-        f.context->setScissorRectangle(&r);
-        f.draw(p.get(), {rect(0, 0, 64, 64, 0x00FF00)});
-        f.context->clear(0, 0, 0, 1, 1, 0, GpuContext::CLEAR_STENCIL);
-        f.context->setScissorRectangle(nullptr);
-        f.draw(p.get(), {rect(0, 60, 64, 4, 0xFF0000)});
-    });
+    auto frame = render("scissor", scenes::scissor);
     EXPECT_EQ(frame->getPixel32(10, 21), 0xFF00FF00u);
     EXPECT_EQ(frame->getPixel32(39, 40), 0xFF00FF00u);
     EXPECT_EQ(frame->getPixel32(9, 21), 0xFF000000u);
@@ -189,28 +97,7 @@ TEST(SoftScene, ScissorLimitsDrawsButNotClears) {
 }
 
 TEST(SoftScene, NestedStencilMasks) {
-    // As the renderer pushes and pops masks: each mask raises the reference value by one.
-    auto frame = render("nested_stencil", [](Fixture& f) {
-        GpuContext& c = *f.context;
-        auto p = quadProgram(c, false, false);
-        c.clear(0, 0, 0, 1, 1, 0);
-        auto mask = [&](double x, double y, double w, double h, const char* action, uint32_t refDuring,
-                        uint32_t refAfter) {
-            c.setStencilActions("frontAndBack", "equal", action, "keep", "keep");
-            c.setStencilReferenceValue(refDuring);
-            Quad q = rect(x, y, w, h, 0, 0);
-            f.draw(p.get(), {q});
-            c.setStencilReferenceValue(refAfter);
-            c.setStencilActions("frontAndBack", "equal", "keep", "keep", "keep");
-        };
-        mask(8, 8, 40, 40, "incrementSaturate", 0, 1);
-        mask(24, 24, 40, 40, "incrementSaturate", 1, 2);
-        f.draw(p.get(), {rect(0, 0, 64, 64, 0xFF0000)});  // only where both masks are
-        mask(24, 24, 40, 40, "decrementSaturate", 2, 1);
-        f.draw(p.get(), {rect(0, 0, 64, 32, 0x00FF00)});  // the outer mask's upper half
-        mask(8, 8, 40, 40, "decrementSaturate", 1, 0);
-        f.draw(p.get(), {rect(0, 0, 4, 64, 0x0000FF)});   // no mask left: anywhere
-    });
+    auto frame = render("nested_stencil", scenes::nestedStencil);
     EXPECT_EQ(frame->getPixel32(30, 40), 0xFFFF0000u);  // inside both
     EXPECT_EQ(frame->getPixel32(56, 56), 0xFF000000u);  // inside the inner mask only
     EXPECT_EQ(frame->getPixel32(12, 12), 0xFF00FF00u);  // outer mask, upper half
@@ -219,43 +106,14 @@ TEST(SoftScene, NestedStencilMasks) {
 }
 
 TEST(SoftScene, RenderToTextureKeepsTheRowOrder) {
-    auto frame = render("render_to_texture", [](Fixture& f) {
-        GpuContext& c = *f.context;
-        auto colour = quadProgram(c, false, false);
-        auto textured = quadProgram(c, true, false, NEAREST);
-        auto target = c.createTexture(32, 32, "bgra", true);
-        c.setRenderToTexture(target.get(), true);
-        c.clear(0, 0, 0, 0);
-        f.draw(colour.get(), {rect(0, 0, 32, 16, 0xFF0000), rect(0, 16, 16, 16, 0x0000FF)}, pixelProjection(32, 32));
-        c.setRenderToBackBuffer();
-        c.clear(0.5, 0.5, 0.5, 1);
-        f.draw(textured.get(), {rect(0, 0, 64, 64)}, target.get());
-    });
+    auto frame = render("render_to_texture", scenes::renderToTexture);
     EXPECT_EQ(frame->getPixel32(10, 10), 0xFFFF0000u);  // the top stays at the top
     EXPECT_EQ(frame->getPixel32(10, 50), 0xFF0000FFu);
     EXPECT_EQ(frame->getPixel32(50, 50), 0xFF808080u);  // transparent part of the texture
 }
 
 TEST(SoftScene, PerspectiveQuadCrossingTheNearPlane) {
-    auto bmp = checker(64, 8, 0xFFFFFFFF, 0xFFCC3300);
-    render("perspective", [&](Fixture& f) {
-        f.context->clear(0, 0, 0, 1);
-        auto tex = textureFrom(*f.context, *bmp, true);
-        auto p = quadProgram(*f.context, true, false, LINEAR | MIPLINEAR | REPEAT);
-        Quad q = rect(-1, -1, 2, 2);
-        for (auto& v : q.v) {
-            v.u *= 4;
-            v.v *= 4;
-        }
-        // Tilted 70° about x, its near edge behind the near plane (0.5).
-        Matrix3D mvp;
-        mvp.appendRotation(70, Vector3D(1, 0, 0));
-        mvp.appendTranslation(0, 0.2, 1.2);
-        const double n = 0.5, fa = 10, focal = 1.5;
-        const double proj[16] = {focal, 0, 0, 0, 0, focal, 0, 0, 0, 0, fa / (fa - n), 1, 0, 0, -n * fa / (fa - n), 0};
-        mvp.append(Matrix3D(proj));
-        f.draw(p.get(), {q}, mvp, tex.get());
-    });
+    render("perspective", scenes::perspective);
 }
 
 TEST(SoftScene, SampledChannelsPassThroughAShaderUnchanged) {

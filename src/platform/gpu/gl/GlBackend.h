@@ -1,0 +1,68 @@
+#pragma once
+// The OpenGL backend: the same decoded programs the software device runs, translated to GLSL
+// 3.30 and drawn by the GPU (or by Mesa on the CPU where there is none). Needs OpenGL 3.3 core.
+//
+// Headless, it draws through an EGL context of its own (Mesa's surfaceless platform, else an EGL
+// device, else the default display); presented frames are kept and can be read back. In a window,
+// it draws with the window's context (see GlWindow.h) and present() shows the frame there.
+//
+//   std::string why;
+//   if (!gpu::gl::GlBackend::headlessAvailable(&why)) ...;  // say why, use the software backend
+//   auto stage = makeRef<GpuStage>(makeRef<gpu::gl::GlBackend>());
+//
+// Pixels match the software device's within a small tolerance: same clip space, pixel centres,
+// fill convention, sampling and blending rules, but GL's own rounding and filtering arithmetic.
+
+#include <memory>
+#include <string>
+
+#include "platform/BitmapData.h"
+#include "platform/Completions.h"
+#include "platform/gpu/Device.h"
+#include "platform/gpu/gl/GlWindow.h"
+
+namespace platform::gpu::gl {
+
+class GlContext;
+
+class GlBackend : public Backend {
+public:
+    // Headless, through EGL.
+    GlBackend();
+    // In the host's window.
+    explicit GlBackend(std::shared_ptr<GlWindow> window);
+    ~GlBackend() override;
+
+    // Whether a headless context can be made on this machine; otherwise why not.
+    static bool headlessAvailable(std::string* why = nullptr);
+
+    // Loses the current context as a reset of the GPU would: the stage reports "Disposed" and
+    // makes a new context between frames. Nothing when there is no live context.
+    void loseContext();
+    // Waits until the GPU has carried out everything asked of it so far (benchmarks).
+    void finish();
+    // Headless: the last presented frame with straight alpha, or null before the first present.
+    Ref<BitmapData> presentedFrame();
+
+    // --- Backend ---
+    DeviceRequest createDevice(std::string_view renderMode, Profile profile) override;
+
+private:
+    friend class GlDevice;
+    // The context, made on first use (again after a reset); null with why when none can be made.
+    std::shared_ptr<GlContext> context(std::string& why);
+    // A device saw the context reset: the stage learns it between frames.
+    void contextReset();
+    // Headless present: copies the bound read framebuffer into the kept front frame.
+    void keepFront(int width, int height);
+    void releaseFront();
+
+    std::shared_ptr<GlWindow> mWindow;
+    std::shared_ptr<GlContext> mContext;
+    // Headless: the last presented frame, a framebuffer of the context.
+    unsigned mFront = 0, mFrontColor = 0;
+    int mFrontWidth = 0, mFrontHeight = 0;
+    Lifeline mLifeline;
+};
+
+}  // namespace platform::gpu::gl

@@ -1,0 +1,591 @@
+// The OpenGL device: resources, targets, state and drawing.
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/Error.h"
+#include "platform/gpu/GpuStage.h"
+#include "platform/gpu/gl/GlBackend.h"
+#include "platform/gpu/gl/GlInternal.h"
+
+namespace platform::gpu::gl {
+
+namespace {
+
+// Where uploads bind buffers, so that they leave the vertex array's bindings alone.
+constexpr GLenum UPLOAD_TARGET = GL_COPY_WRITE_BUFFER;
+
+GLenum blendFactor(BlendFactor f) {
+    switch (f) {
+        case BlendFactor::One: return GL_ONE;
+        case BlendFactor::Zero: return GL_ZERO;
+        case BlendFactor::SourceAlpha: return GL_SRC_ALPHA;
+        case BlendFactor::OneMinusSourceAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+        case BlendFactor::SourceColor: return GL_SRC_COLOR;
+        case BlendFactor::OneMinusSourceColor: return GL_ONE_MINUS_SRC_COLOR;
+        case BlendFactor::DestinationAlpha: return GL_DST_ALPHA;
+        case BlendFactor::OneMinusDestinationAlpha: return GL_ONE_MINUS_DST_ALPHA;
+        case BlendFactor::DestinationColor: return GL_DST_COLOR;
+        case BlendFactor::OneMinusDestinationColor: return GL_ONE_MINUS_DST_COLOR;
+    }
+    return GL_ONE;
+}
+
+// The test is (reference & readMask) compare (stencil & readMask), in GL's order too.
+GLenum compareFunction(CompareMode m) {
+    switch (m) {
+        case CompareMode::Always: return GL_ALWAYS;
+        case CompareMode::Never: return GL_NEVER;
+        case CompareMode::Equal: return GL_EQUAL;
+        case CompareMode::NotEqual: return GL_NOTEQUAL;
+        case CompareMode::Less: return GL_LESS;
+        case CompareMode::LessEqual: return GL_LEQUAL;
+        case CompareMode::Greater: return GL_GREATER;
+        case CompareMode::GreaterEqual: return GL_GEQUAL;
+    }
+    return GL_ALWAYS;
+}
+
+GLenum stencilOperation(StencilAction a) {
+    switch (a) {
+        case StencilAction::Keep: return GL_KEEP;
+        case StencilAction::Zero: return GL_ZERO;
+        case StencilAction::Invert: return GL_INVERT;
+        case StencilAction::Set: return GL_REPLACE;
+        case StencilAction::IncrementSaturate: return GL_INCR;
+        case StencilAction::DecrementSaturate: return GL_DECR;
+        case StencilAction::IncrementWrap: return GL_INCR_WRAP;
+        case StencilAction::DecrementWrap: return GL_DECR_WRAP;
+    }
+    return GL_KEEP;
+}
+
+// A channel as the software device quantises it, so that GL's conversion of the clear colour
+// cannot round a tie the other way.
+float quantized(double v) { return float(std::floor(v * 255.0 + 0.5) / 255.0); }
+
+GLuint makeStencilBuffer(int width, int height) {
+    GLuint r = 0;
+    glGenRenderbuffers(1, &r);
+    glBindRenderbuffer(GL_RENDERBUFFER, r);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    return r;
+}
+
+void checkFramebuffer(const char* what) {
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        throw Error(std::string(what) + ": the framebuffer is incomplete");
+}
+
+// Clears what is bound, whole, whatever the scissor and masks were.
+void clearBound(bool color, float r, float g, float b, float a, bool stencil, int stencilValue) {
+    glDisable(GL_SCISSOR_TEST);
+    GLbitfield bits = 0;
+    if (color) {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(r, g, b, a);
+        bits |= GL_COLOR_BUFFER_BIT;
+    }
+    if (stencil) {
+        glStencilMask(0xFF);
+        glClearStencil(stencilValue);
+        bits |= GL_STENCIL_BUFFER_BIT;
+    }
+    if (bits) glClear(bits);
+}
+
+GLuint compile(GLenum kind, const std::string& source) {
+    const GLuint s = glCreateShader(kind);
+    const char* text = source.c_str();
+    glShaderSource(s, 1, &text, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetShaderInfoLog(s, sizeof log, nullptr, log);
+        glDeleteShader(s);
+        throw Error(std::string("The OpenGL driver refused a translated program: ") + log + "\n" + source);
+    }
+    return s;
+}
+
+GLuint link(const std::string& vertex, const std::string& fragment) {
+    const GLuint vs = compile(GL_VERTEX_SHADER, vertex);
+    GLuint fs = 0;
+    try {
+        fs = compile(GL_FRAGMENT_SHADER, fragment);
+    } catch (...) {
+        glDeleteShader(vs);
+        throw;
+    }
+    const GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glLinkProgram(p);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        char log[2048] = {};
+        glGetProgramInfoLog(p, sizeof log, nullptr, log);
+        glDeleteProgram(p);
+        throw Error(std::string("The OpenGL driver could not link a translated program: ") + log);
+    }
+    return p;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Resources
+
+GlVertexBuffer::GlVertexBuffer(ContextRef c, int numVertices, int data32PerVertex)
+    : context(std::move(c)), stride(data32PerVertex) {
+    context->makeCurrent();
+    // Zeros until uploaded, as on the software device.
+    const std::vector<float> zeros(size_t(numVertices) * size_t(stride), 0.0f);
+    glGenBuffers(1, &buffer);
+    glBindBuffer(UPLOAD_TARGET, buffer);
+    glBufferData(UPLOAD_TARGET, GLsizeiptr(zeros.size() * sizeof(float)), zeros.data(), GL_DYNAMIC_DRAW);
+    checkGl("Creating a vertex buffer");
+}
+
+GlVertexBuffer::~GlVertexBuffer() {
+    context->makeCurrent();
+    glDeleteBuffers(1, &buffer);
+}
+
+void GlVertexBuffer::upload(std::span<const double> data, int startVertex, int numVertices) {
+    context->makeCurrent();
+    scratch.resize(size_t(numVertices) * size_t(stride));
+    for (size_t i = 0; i < scratch.size(); ++i) scratch[i] = float(data[i]);
+    glBindBuffer(UPLOAD_TARGET, buffer);
+    glBufferSubData(UPLOAD_TARGET, GLintptr(size_t(startVertex) * size_t(stride) * sizeof(float)),
+                    GLsizeiptr(scratch.size() * sizeof(float)), scratch.data());
+}
+
+GlIndexBuffer::GlIndexBuffer(ContextRef c, int numIndices) : context(std::move(c)) {
+    context->makeCurrent();
+    const std::vector<uint16_t> zeros(size_t(numIndices), 0);
+    glGenBuffers(1, &buffer);
+    glBindBuffer(UPLOAD_TARGET, buffer);
+    glBufferData(UPLOAD_TARGET, GLsizeiptr(zeros.size() * sizeof(uint16_t)), zeros.data(), GL_DYNAMIC_DRAW);
+    checkGl("Creating an index buffer");
+}
+
+GlIndexBuffer::~GlIndexBuffer() {
+    context->makeCurrent();
+    glDeleteBuffers(1, &buffer);
+}
+
+void GlIndexBuffer::upload(std::span<const uint16_t> data, int startIndex) {
+    context->makeCurrent();
+    glBindBuffer(UPLOAD_TARGET, buffer);
+    glBufferSubData(UPLOAD_TARGET, GLintptr(size_t(startIndex) * sizeof(uint16_t)), GLsizeiptr(data.size_bytes()),
+                    data.data());
+}
+
+GlTexture::GlTexture(ContextRef c, TextureKind k, int w, int h, int numLevels)
+    : context(std::move(c)), kind(k), width(w), height(h), levels(numLevels) {
+    context->makeCurrent();
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    for (int l = 0; l < levels; ++l)
+        glTexImage2D(GL_TEXTURE_2D, l, GL_RGBA8, std::max(1, width >> l), std::max(1, height >> l), 0, GL_BGRA,
+                     GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+    // Every level exists from the start, so any mip filter finds the chain complete.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
+    checkGl("Creating a texture");
+    // Transparent black until uploaded, as on the software device.
+    glBindFramebuffer(GL_FRAMEBUFFER, context->scratchFramebuffer());
+    for (int l = 0; l < levels; ++l) {
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, l);
+        clearBound(true, 0, 0, 0, 0, false, 0);
+    }
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+}
+
+GlTexture::~GlTexture() {
+    context->makeCurrent();
+    if (framebuffer) glDeleteFramebuffers(1, &framebuffer);
+    if (stencil) glDeleteRenderbuffers(1, &stencil);
+    glDeleteTextures(1, &texture);
+}
+
+void GlTexture::uploadLevel(int level, const uint32_t* pixels, int stride) {
+    context->makeCurrent();
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, stride);
+    // ARGB in a 32-bit word is BGRA with the bytes reversed, whatever the byte order.
+    glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, std::max(1, width >> level), std::max(1, height >> level), GL_BGRA,
+                    GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+}
+
+GlProgram::GlProgram(ContextRef c, const GlslProgram& source) : context(std::move(c)) {
+    context->makeCurrent();
+    if (int(source.units.size()) > context->maxTextureUnits())
+        throw IllegalOperationError("The fragment program samples in " + std::to_string(source.units.size()) +
+                                    " different ways; this OpenGL device has " +
+                                    std::to_string(context->maxTextureUnits()) + " texture units");
+    program = link(source.vertex, source.fragment);
+    if (!source.probeVertex.empty()) {
+        try {
+            probe = link(source.probeVertex, source.probeFragment);
+        } catch (...) {
+            glDeleteProgram(program);
+            throw;
+        }
+        probeVcLocation = glGetUniformLocation(probe, "vc");
+    }
+    vcLocation = glGetUniformLocation(program, "vc");
+    fcLocation = glGetUniformLocation(program, "fc");
+    vertexConstants = source.vertexConstants;
+    fragmentConstants = source.fragmentConstants;
+    units = source.units;
+    glUseProgram(program);
+    for (size_t u = 0; u < units.size(); ++u)
+        glUniform1i(glGetUniformLocation(program, ("s" + std::to_string(u)).c_str()), GLint(u));
+    vcShadow.resize(size_t(vertexConstants) * 4);
+    fcShadow.resize(size_t(fragmentConstants) * 4);
+}
+
+GlProgram::~GlProgram() {
+    context->makeCurrent();
+    glDeleteProgram(program);
+    if (probe) glDeleteProgram(probe);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The device
+
+class GlDevice final : public Device {
+public:
+    GlDevice(Ref<GlBackend> backend, ContextRef context) : mBackend(std::move(backend)), mContext(std::move(context)) {}
+
+    ~GlDevice() override {
+        mContext->makeCurrent();
+        releaseBackBuffer();
+    }
+
+    std::string driverInfo() const override { return mContext->description(); }
+
+    void configureBackBuffer(int width, int height, int, bool depthAndStencil) override {
+        mContext->makeCurrent();
+        releaseBackBuffer();
+        mWidth = width;
+        mHeight = height;
+        glGenRenderbuffers(1, &mBackColor);
+        glBindRenderbuffer(GL_RENDERBUFFER, mBackColor);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        if (depthAndStencil) mBackStencil = makeStencilBuffer(width, height);
+        glGenFramebuffers(1, &mBackFramebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, mBackFramebuffer);
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, mBackColor);
+        if (mBackStencil)
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, mBackStencil);
+        checkGl("Configuring the back buffer");
+        checkFramebuffer("Configuring the back buffer");
+        clearBound(true, 0, 0, 0, 0, mBackStencil != 0, 0);
+    }
+
+    std::unique_ptr<DeviceProgram> createProgram(const ShaderCode& vertex, const ShaderCode& fragment) override {
+        return std::make_unique<GlProgram>(mContext, translateProgram(vertex, fragment));
+    }
+
+    std::unique_ptr<DeviceVertexBuffer> createVertexBuffer(int numVertices, int data32PerVertex) override {
+        return std::make_unique<GlVertexBuffer>(mContext, numVertices, data32PerVertex);
+    }
+
+    std::unique_ptr<DeviceIndexBuffer> createIndexBuffer(int numIndices) override {
+        return std::make_unique<GlIndexBuffer>(mContext, numIndices);
+    }
+
+    std::unique_ptr<DeviceTexture> createTexture(TextureKind kind, int width, int height, int levels) override {
+        return std::make_unique<GlTexture>(mContext, kind, width, height, levels);
+    }
+
+    void clear(const ClearCall& c) override {
+        mContext->makeCurrent();
+        const bool stencil = bindTarget(c.target);
+        clearBound(c.color, quantized(c.red), quantized(c.green), quantized(c.blue), quantized(c.alpha),
+                   c.clearStencil && stencil, c.stencil);
+    }
+
+    bool drawTriangles(const DrawCall& c) override {
+        mContext->makeCurrent();
+        auto& program = static_cast<GlProgram&>(*c.program);
+        const bool stencil = bindTarget(c.target);
+        glUseProgram(program.program);
+        uploadConstants(program, c);
+        for (size_t u = 0; u < program.units.size(); ++u) {
+            const SamplerUnit& unit = program.units[u];
+            glActiveTexture(GLenum(GL_TEXTURE0 + u));
+            glBindTexture(GL_TEXTURE_2D, static_cast<const GlTexture*>(c.textures[unit.sampler])->texture);
+            glBindSampler(GLuint(u), mContext->sampler(unit.state));
+        }
+        for (int i = 0; i < NUM_ATTRIBUTES; ++i) {
+            const AttributeBinding& a = c.attributes[size_t(i)];
+            if (!a.buffer) {
+                glDisableVertexAttribArray(GLuint(i));
+                continue;
+            }
+            const auto* vb = static_cast<const GlVertexBuffer*>(a.buffer);
+            glBindBuffer(GL_ARRAY_BUFFER, vb->buffer);
+            const auto stride = GLsizei(vb->stride * 4);
+            const auto* offset = reinterpret_cast<const void*>(uintptr_t(a.offset) * 4);
+            if (a.format == VertexFormat::Bytes4)
+                glVertexAttribPointer(GLuint(i), 4, GL_UNSIGNED_BYTE, GL_TRUE, stride, offset);
+            else
+                glVertexAttribPointer(GLuint(i), formatWidth(a.format), GL_FLOAT, GL_FALSE, stride, offset);
+            glEnableVertexAttribArray(GLuint(i));
+        }
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<const GlIndexBuffer*>(c.indexBuffer)->buffer);
+
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glBlendFunc(blendFactor(c.sourceFactor), blendFactor(c.destinationFactor));
+        if (c.scissor) {
+            glEnable(GL_SCISSOR_TEST);
+            // Memory rows run top down, so the rectangle needs no flipping.
+            glScissor(c.scissor->x, c.scissor->y, c.scissor->width, c.scissor->height);
+        } else {
+            glDisable(GL_SCISSOR_TEST);
+        }
+        if (stencil) {
+            const StencilState& s = c.stencil;
+            glEnable(GL_STENCIL_TEST);
+            for (const auto& [face, f] : {std::pair{GL_FRONT, &s.front}, {GL_BACK, &s.back}}) {
+                glStencilFuncSeparate(face, compareFunction(f->compare), s.reference, s.readMask);
+                glStencilOpSeparate(face, stencilOperation(f->onStencilFail), stencilOperation(f->onDepthFail),
+                                    stencilOperation(f->onBothPass));
+            }
+            glStencilMask(s.writeMask);
+        } else {
+            glDisable(GL_STENCIL_TEST);
+        }
+        if (c.culling == TriangleFace::None) {
+            glDisable(GL_CULL_FACE);
+        } else {
+            glEnable(GL_CULL_FACE);
+            glCullFace(c.culling == TriangleFace::Front  ? GL_FRONT
+                       : c.culling == TriangleFace::Back ? GL_BACK
+                                                         : GL_FRONT_AND_BACK);
+        }
+        const auto* first = reinterpret_cast<const void*>(uintptr_t(c.firstIndex) * 2);
+        glDrawElements(GL_TRIANGLES, c.numTriangles * 3, GL_UNSIGNED_SHORT, first);
+        return program.probe ? !readOutsideConstants(program, c) : true;
+    }
+
+    void present(int x, int y) override {
+        mContext->makeCurrent();
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, mBackFramebuffer);
+        glDisable(GL_SCISSOR_TEST);
+        if (GlWindow* window = mContext->window()) {
+            int ww = 0, wh = 0;
+            window->drawableSize(ww, wh);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+            glViewport(0, 0, ww, wh);
+            glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            glClearColor(0, 0, 0, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            // The window's rows run bottom up: the frame's top row goes to the top.
+            glBlitFramebuffer(0, 0, mWidth, mHeight, x, wh - y, x + mWidth, wh - y - mHeight, GL_COLOR_BUFFER_BIT,
+                              GL_NEAREST);
+            window->swapBuffers();
+            GlContext::forgetCurrent();
+        } else {
+            mBackend->keepFront(mWidth, mHeight);
+        }
+        if (mContext->robust() && glGetGraphicsResetStatus() != GL_NO_ERROR) mBackend->contextReset();
+    }
+
+    void readBackBuffer(uint32_t* out) override {
+        mContext->makeCurrent();
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, mBackFramebuffer);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        glReadPixels(0, 0, mWidth, mHeight, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, out);
+    }
+
+private:
+    // Binds the target's framebuffer and viewport; whether it has a stencil buffer to use.
+    bool bindTarget(const RenderTarget& t) {
+        if (!t.texture) {
+            glBindFramebuffer(GL_FRAMEBUFFER, mBackFramebuffer);
+            glViewport(0, 0, mWidth, mHeight);
+            return t.depthAndStencil && mBackStencil;
+        }
+        auto* tex = static_cast<GlTexture*>(t.texture);
+        if (!tex->framebuffer) {
+            glGenFramebuffers(1, &tex->framebuffer);
+            glBindFramebuffer(GL_FRAMEBUFFER, tex->framebuffer);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex->texture, 0);
+        } else {
+            glBindFramebuffer(GL_FRAMEBUFFER, tex->framebuffer);
+        }
+        if (t.depthAndStencil && !tex->stencil) {
+            // Made on first use, zeroed, and kept with the texture.
+            tex->stencil = makeStencilBuffer(tex->width, tex->height);
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, tex->stencil);
+            checkGl("Making a stencil buffer");
+            checkFramebuffer("Rendering to a texture");
+            clearBound(false, 0, 0, 0, 0, true, 0);
+        }
+        glViewport(0, 0, tex->width, tex->height);
+        return t.depthAndStencil;
+    }
+
+    void uploadConstants(GlProgram& p, const DrawCall& c) {
+        const bool vertexChanged =
+            !p.shadowValid || std::memcmp(p.vcShadow.data(), c.vertexConstants, p.vcShadow.size() * sizeof(float)) != 0;
+        const bool fragmentChanged =
+            !p.shadowValid || std::memcmp(p.fcShadow.data(), c.fragmentConstants, p.fcShadow.size() * sizeof(float)) != 0;
+        if (vertexChanged && p.vertexConstants) {
+            std::memcpy(p.vcShadow.data(), c.vertexConstants, p.vcShadow.size() * sizeof(float));
+            if (p.vcLocation >= 0) glUniform4fv(p.vcLocation, p.vertexConstants, c.vertexConstants);
+        }
+        if (fragmentChanged && p.fragmentConstants) {
+            std::memcpy(p.fcShadow.data(), c.fragmentConstants, p.fcShadow.size() * sizeof(float));
+            if (p.fcLocation >= 0) glUniform4fv(p.fcLocation, p.fragmentConstants, c.fragmentConstants);
+        }
+        p.shadowValid = true;
+    }
+
+    // Draws the draw's vertices again as points with the probe program, which covers a pixel
+    // only for a vertex that read a constant outside the file, and counts whether any did.
+    bool readOutsideConstants(const GlProgram& p, const DrawCall& c) {
+        glUseProgram(p.probe);
+        if (p.probeVcLocation >= 0) glUniform4fv(p.probeVcLocation, NUM_VERTEX_CONSTANTS, c.vertexConstants);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_STENCIL_TEST);
+        glPointSize(4.0f);
+        GLuint query = 0;
+        glGenQueries(1, &query);
+        glBeginQuery(GL_ANY_SAMPLES_PASSED, query);
+        glDrawElements(GL_POINTS, c.numTriangles * 3, GL_UNSIGNED_SHORT,
+                       reinterpret_cast<const void*>(uintptr_t(c.firstIndex) * 2));
+        glEndQuery(GL_ANY_SAMPLES_PASSED);
+        GLuint any = 0;
+        glGetQueryObjectuiv(query, GL_QUERY_RESULT, &any);
+        glDeleteQueries(1, &query);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        return any != 0;
+    }
+
+    void releaseBackBuffer() {
+        if (mBackFramebuffer) glDeleteFramebuffers(1, &mBackFramebuffer);
+        if (mBackColor) glDeleteRenderbuffers(1, &mBackColor);
+        if (mBackStencil) glDeleteRenderbuffers(1, &mBackStencil);
+        mBackFramebuffer = mBackColor = mBackStencil = 0;
+    }
+
+    Ref<GlBackend> mBackend;
+    ContextRef mContext;
+    int mWidth = 0, mHeight = 0;
+    GLuint mBackFramebuffer = 0, mBackColor = 0, mBackStencil = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The backend
+
+GlBackend::GlBackend() = default;
+GlBackend::GlBackend(std::shared_ptr<GlWindow> window) : mWindow(std::move(window)) {}
+
+GlBackend::~GlBackend() { releaseFront(); }
+
+bool GlBackend::headlessAvailable(std::string* why) {
+    static const std::string reason = [] {
+        std::string r;
+        if (!GlContext::createHeadless(r) && r.empty()) r = "unknown";
+        return r;
+    }();
+    if (why) *why = reason;
+    return reason.empty();
+}
+
+std::shared_ptr<GlContext> GlBackend::context(std::string& why) {
+    if (!mContext) mContext = mWindow ? GlContext::forWindow(mWindow) : GlContext::createHeadless(why);
+    return mContext;
+}
+
+DeviceRequest GlBackend::createDevice(std::string_view, Profile profile) {
+    DeviceRequest r;
+    std::string why;
+    ContextRef c = context(why);
+    if (!c) why = "OpenGL is not available: " + why;
+    else if (c->maxTextureSize() < maxTextureSize(profile))
+        why = "OpenGL textures are limited to " + std::to_string(c->maxTextureSize()) + " pixels, the profile needs " +
+              std::to_string(maxTextureSize(profile));
+    if (!why.empty()) {
+        r.errorID = 3702;
+        r.errorText = why;
+        return r;
+    }
+    r.device = std::make_unique<GlDevice>(Ref<GlBackend>(this), std::move(c));
+    return r;
+}
+
+void GlBackend::loseContext() {
+    if (GpuStage* s = stage()) s->deviceLost();
+}
+
+void GlBackend::finish() {
+    if (!mContext) return;
+    mContext->makeCurrent();
+    glFinish();
+}
+
+void GlBackend::keepFront(int width, int height) {
+    if (width != mFrontWidth || height != mFrontHeight) releaseFront();
+    if (!mFront) {
+        glGenRenderbuffers(1, &mFrontColor);
+        glBindRenderbuffer(GL_RENDERBUFFER, mFrontColor);
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+        glGenFramebuffers(1, &mFront);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, mFront);
+        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, mFrontColor);
+        mFrontWidth = width;
+        mFrontHeight = height;
+    }
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, mFront);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+}
+
+void GlBackend::releaseFront() {
+    if (!mFront) return;
+    mContext->makeCurrent();
+    glDeleteFramebuffers(1, &mFront);
+    glDeleteRenderbuffers(1, &mFrontColor);
+    mFront = mFrontColor = 0;
+    mFrontWidth = mFrontHeight = 0;
+}
+
+Ref<BitmapData> GlBackend::presentedFrame() {
+    if (!mFront) return nullptr;
+    mContext->makeCurrent();
+    std::vector<uint32_t> pixels(size_t(mFrontWidth) * size_t(mFrontHeight));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, mFront);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    glReadPixels(0, 0, mFrontWidth, mFrontHeight, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
+    auto bitmap = makeRef<BitmapData>(mFrontWidth, mFrontHeight, true, 0);
+    uint32_t* out = bitmap->pixels();
+    for (size_t i = 0; i < pixels.size(); ++i) out[i] = unpremultiply(pixels[i]);
+    return bitmap;
+}
+
+void GlBackend::contextReset() {
+    // The objects went with the context; the next request makes a new one.
+    mFront = mFrontColor = 0;
+    mFrontWidth = mFrontHeight = 0;
+    mContext.reset();
+    postCompletion(mLifeline, [this] { loseContext(); });
+}
+
+}  // namespace platform::gpu::gl

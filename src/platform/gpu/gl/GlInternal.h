@@ -1,0 +1,152 @@
+#pragma once
+// Internals of the OpenGL backend, shared by its source files.
+//
+// Every target, the back buffer included, is a framebuffer object whose memory row 0 is the top
+// row: each vertex program ends by negating y, so clip-space +y up lands at the top of memory, and
+// the rows of uploaded bitmaps, of textures drawn into and of read-backs all run the same way as
+// on the software device. The front face stays counter-clockwise in GL's terms: after the flip
+// that is clockwise on the screen, the device's front face.
+
+#include <epoxy/gl.h>
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/gpu/Bytecode.h"
+#include "platform/gpu/Device.h"
+#include "platform/gpu/gl/GlWindow.h"
+
+namespace platform::gpu::gl {
+
+// ---------------------------------------------------------------------------------------------
+// Contexts
+
+// One GL context: a headless EGL context of the backend's own, or a host's window context. The
+// objects every device of the context shares (vertex array, scratch framebuffer, sampler objects)
+// live here; every resource keeps its context alive until its GL objects are deleted.
+class GlContext {
+public:
+    // Null when no headless context can be made; why says what failed.
+    static std::shared_ptr<GlContext> createHeadless(std::string& why);
+    static std::shared_ptr<GlContext> forWindow(std::shared_ptr<GlWindow> window);
+    ~GlContext();
+    GlContext(const GlContext&) = delete;
+    GlContext& operator=(const GlContext&) = delete;
+
+    // Makes this context current unless it is already.
+    void makeCurrent();
+    // Forgets which context is current (another was made current behind the backend's back).
+    static void forgetCurrent();
+
+    GlWindow* window() const noexcept { return mWindow.get(); }
+    const std::string& description() const noexcept { return mDescription; }
+    // The context may report a reset (GL robustness); checked at present.
+    bool robust() const noexcept { return mRobust; }
+    int maxTextureSize() const noexcept { return mMaxTextureSize; }
+    int maxTextureUnits() const noexcept { return mMaxTextureUnits; }
+
+    GLuint vertexArray() const noexcept { return mVertexArray; }
+    GLuint scratchFramebuffer() const noexcept { return mScratchFramebuffer; }
+    // The sampler object of a sampler state, made on first use.
+    GLuint sampler(const SamplerState& state);
+
+private:
+    GlContext() = default;
+    // Reads the limits and makes the shared objects; the context is current.
+    void initialise();
+
+    std::shared_ptr<GlWindow> mWindow;
+    void* mEglContext = nullptr;  // EGLContext of a headless context
+    void* mEglSurface = nullptr;  // EGLSurface where the driver lacks surfaceless contexts
+    std::string mDescription;
+    bool mRobust = false;
+    int mMaxTextureSize = 0;
+    int mMaxTextureUnits = 0;
+    GLuint mVertexArray = 0;
+    GLuint mScratchFramebuffer = 0;
+    std::map<uint32_t, GLuint> mSamplers;
+};
+
+using ContextRef = std::shared_ptr<GlContext>;
+
+// ---------------------------------------------------------------------------------------------
+// Translation of programs to GLSL
+
+// A texture unit of a program: which sampler it reads and how. A sampler read with two different
+// states takes two units (GL samples a unit one way at a time).
+struct SamplerUnit {
+    uint8_t sampler = 0;
+    SamplerState state;
+};
+
+struct GlslProgram {
+    std::string vertex, fragment;
+    // The vertex program that, drawn as points, covers a pixel only for vertices where a relative
+    // constant read fell outside the constants; empty when the program reads none.
+    std::string probeVertex;
+    std::string probeFragment;
+    std::vector<SamplerUnit> units;
+    int vertexConstants = 0;    // registers of vc the program reads (the uniform array's size)
+    int fragmentConstants = 0;  // of fc
+};
+
+// Both programs of a pair. Varyings the fragment program reads but the vertex program never
+// writes read as zero, as do components of registers read before they are written.
+GlslProgram translateProgram(const ShaderCode& vertex, const ShaderCode& fragment);
+
+// ---------------------------------------------------------------------------------------------
+// Resources
+
+struct GlVertexBuffer final : DeviceVertexBuffer {
+    GlVertexBuffer(ContextRef context, int numVertices, int data32PerVertex);
+    ~GlVertexBuffer() override;
+    void upload(std::span<const double> data, int startVertex, int numVertices) override;
+    ContextRef context;
+    GLuint buffer = 0;
+    int stride;  // in 32-bit values
+    std::vector<float> scratch;
+};
+
+struct GlIndexBuffer final : DeviceIndexBuffer {
+    GlIndexBuffer(ContextRef context, int numIndices);
+    ~GlIndexBuffer() override;
+    void upload(std::span<const uint16_t> data, int startIndex) override;
+    ContextRef context;
+    GLuint buffer = 0;
+};
+
+struct GlTexture final : DeviceTexture {
+    GlTexture(ContextRef context, TextureKind kind, int width, int height, int levels);
+    ~GlTexture() override;
+    void uploadLevel(int level, const uint32_t* pixels, int stride) override;
+    ContextRef context;
+    TextureKind kind;
+    int width, height, levels;
+    GLuint texture = 0;
+    // Made when the texture first becomes a render target; the stencil when first needed.
+    GLuint framebuffer = 0;
+    GLuint stencil = 0;
+};
+
+struct GlProgram final : DeviceProgram {
+    GlProgram(ContextRef context, const GlslProgram& source);
+    ~GlProgram() override;
+    ContextRef context;
+    GLuint program = 0;
+    GLuint probe = 0;  // 0 unless the vertex program reads constants relatively
+    GLint vcLocation = -1, fcLocation = -1, probeVcLocation = -1;
+    int vertexConstants = 0, fragmentConstants = 0;
+    std::vector<SamplerUnit> units;
+    // The constants last given to the program (uploaded only when they change).
+    std::vector<float> vcShadow, fcShadow;
+    bool shadowValid = false;
+};
+
+// Throws Error when GL reports an error (an allocation that failed, a driver limit).
+void checkGl(const char* what);
+
+}  // namespace platform::gpu::gl
