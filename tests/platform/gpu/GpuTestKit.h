@@ -56,7 +56,7 @@ inline Ins tex(Operand d, Operand coord, uint32_t sampler, uint32_t word, int bi
     return {0x28, d, coord, {FS, sampler, 0}, false, true, word, biasByte};
 }
 
-inline ByteArray program(bool fragment, std::initializer_list<Ins> code) {
+inline ByteArray program(bool fragment, const std::vector<Ins>& code) {
     ByteArray b;
     b.setEndian(Endian::LittleEndian);
     b.writeByte(0xA0);
@@ -89,6 +89,9 @@ inline ByteArray program(bool fragment, std::initializer_list<Ins> code) {
         }
     }
     return b;
+}
+inline ByteArray program(bool fragment, std::initializer_list<Ins> code) {
+    return program(fragment, std::vector<Ins>(code));
 }
 
 enum Opc : uint32_t { MOV = 0x00, MUL = 0x03, M44 = 0x18, KIL = 0x27 };
@@ -219,38 +222,47 @@ inline Ref<Texture> textureFrom(GpuContext& c, const BitmapData& bmp, bool mipma
     return t;
 }
 
-// Compares with tests/platform/gpu/golden/<name>.png (per-channel tolerance). With
-// GLOAMREACH_UPDATE_GOLDEN set, writes the image instead.
-inline void expectGolden(const BitmapData& image, const std::string& name, int tolerance = 2) {
-    const std::string path = std::string(GLOAMREACH_TEST_DATA) + "/platform/gpu/golden/" + name + ".png";
-    if (std::getenv("GLOAMREACH_UPDATE_GOLDEN")) {
-        savePNG(image, path);
-        return;
-    }
-    Ref<BitmapData> golden;
-    try {
-        golden = loadImageFile(path);
-    } catch (const platform::Error& e) {
-        ADD_FAILURE() << e.message() << " (run with GLOAMREACH_UPDATE_GOLDEN=1 to create it)";
-        return;
-    }
-    ASSERT_EQ(golden->width(), image.width()) << name;
-    ASSERT_EQ(golden->height(), image.height()) << name;
+// Expects two images of the same size to agree within a per-channel tolerance.
+inline void expectSameImage(const BitmapData& image, const BitmapData& expected, const std::string& name,
+                            int tolerance = 2) {
+    ASSERT_EQ(expected.width(), image.width()) << name;
+    ASSERT_EQ(expected.height(), image.height()) << name;
     int bad = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
-            const uint32_t a = image.getPixel32(x, y), b = golden->getPixel32(x, y);
+            const uint32_t a = image.getPixel32(x, y), b = expected.getPixel32(x, y);
             for (int k = 0; k < 32; k += 8) {
                 const int d = int((a >> k) & 0xFF) - int((b >> k) & 0xFF);
                 if (d > tolerance || d < -tolerance) {
                     if (bad++ < 5)
                         ADD_FAILURE() << name << ": pixel (" << x << ", " << y << ") is " << std::hex << a
-                                      << ", golden " << b;
+                                      << ", expected " << b;
                     break;
                 }
             }
         }
     EXPECT_EQ(bad, 0) << name;
+}
+
+inline std::string goldenPath(const std::string& name) {
+    return std::string(GLOAMREACH_TEST_DATA) + "/platform/gpu/golden/" + name + ".png";
+}
+
+// Compares with tests/platform/gpu/golden/<name>.png (per-channel tolerance). With
+// GLOAMREACH_UPDATE_GOLDEN set, writes the image instead.
+inline void expectGolden(const BitmapData& image, const std::string& name, int tolerance = 2) {
+    if (std::getenv("GLOAMREACH_UPDATE_GOLDEN")) {
+        savePNG(image, goldenPath(name));
+        return;
+    }
+    Ref<BitmapData> golden;
+    try {
+        golden = loadImageFile(goldenPath(name));
+    } catch (const platform::Error& e) {
+        ADD_FAILURE() << e.message() << " (run with GLOAMREACH_UPDATE_GOLDEN=1 to create it)";
+        return;
+    }
+    expectSameImage(image, *golden, name, tolerance);
 }
 
 }  // namespace gputest
