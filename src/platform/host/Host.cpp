@@ -13,6 +13,7 @@
 #include "platform/Timers.h"
 #include "platform/Trace.h"
 #include "platform/gpu/GpuStage.h"
+#include "platform/gpu/gl/GlBackend.h"
 #include "platform/gpu/soft/SoftBackend.h"
 
 namespace platform {
@@ -65,8 +66,10 @@ void Host::scheduleScreenshot(int64_t frame, std::string path) { mScreenshots.em
 Ref<BitmapData> Host::presentedFrame() const {
     if (mFrameSource) return mFrameSource();
     if (mStage->gpuStages().empty()) return nullptr;
-    auto* soft = dynamic_cast<gpu::soft::SoftBackend*>(mStage->gpuStages().front()->backend());
-    return soft ? soft->presentedFrame() : nullptr;
+    gpu::Backend* backend = mStage->gpuStages().front()->backend();
+    if (auto* soft = dynamic_cast<gpu::soft::SoftBackend*>(backend)) return soft->presentedFrame();
+    if (auto* gl = dynamic_cast<gpu::gl::GlBackend*>(backend)) return gl->presentedFrame();
+    return nullptr;
 }
 
 void Host::runFrame() {

@@ -9,6 +9,7 @@
 #include "platform/Error.h"
 #include "platform/Random.h"
 #include "platform/SharedObject.h"
+#include "platform/gpu/Renderer.h"
 #include "platform/host/InputScript.h"
 
 namespace platform {
@@ -89,6 +90,7 @@ void addHostOptions(CLI::App& app, HostOptions& options) {
 }
 
 void applyHostOptions(const HostOptions& options) {
+    gpu::useRenderer(options.renderer);
     if (options.seed) seedRandom(*options.seed);
     if (!options.dataDir.empty()) SharedObject::setDataDirectory(options.dataDir);
     if (!options.resDir.empty()) setAssetRoot(options.resDir);

@@ -16,7 +16,7 @@
 //   platform::HostOptions options;
 //   platform::addHostOptions(app, options);
 //   CLI11_PARSE(app, argc, argv);
-//   platform::applyHostOptions(options);          // seed, data folder, language, assets
+//   platform::applyHostOptions(options);          // renderer, seed, data folder, language, assets
 //   platform::HeadlessHost host(platform::hostOptionsOf(options));
 //   platform::prepareHost(host, options);         // input script and screenshots
 
@@ -62,8 +62,8 @@ ScreenshotRequest parseScreenshotRequest(std::string_view text);
 // "WxH" with each side from 1 to 4096; ArgumentError otherwise.
 void parseSize(std::string_view text, int32_t& width, int32_t& height);
 
-// The process-wide settings: the random seed, the folder of the stores, the system language and
-// the asset root.
+// The process-wide settings: the GPU backend of the stages made afterwards (gpu::useRenderer), the
+// random seed, the folder of the stores, the system language and the asset root.
 void applyHostOptions(const HostOptions& options);
 // The host's own settings (the stage size).
 Host::Options hostOptionsOf(const HostOptions& options);

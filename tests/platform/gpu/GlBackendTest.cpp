@@ -10,6 +10,7 @@
 #include "platform/gpu/GpuStage.h"
 #include "platform/gpu/Renderer.h"
 #include "platform/gpu/gl/GlBackend.h"
+#include "platform/host/GlSurface.h"
 
 using namespace gputest;
 using platform::gpu::Opcode;
@@ -407,13 +408,13 @@ TEST_F(GlBackendTest, PresentedFramesAndLostContexts) {
 
 namespace {
 
-// A window as a host would give it, standing on an EGL pbuffer: its default framebuffer is the
-// pbuffer, and each swap reads it back (bottom row first, as GL stores it).
-class PbufferWindow final : public platform::gpu::gl::GlWindow {
+// A window host's surface standing on an EGL pbuffer: framebuffer 0 is the pbuffer, and each
+// presented frame is read back from it (bottom row first, as GL stores it).
+class PbufferSurface final : public GlSurface {
 public:
     static constexpr int W = 20, H = 10;
 
-    PbufferWindow() {
+    PbufferSurface() {
         mDisplay = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
         if (mDisplay == EGL_NO_DISPLAY || !eglInitialize(mDisplay, nullptr, nullptr)) return;
         eglBindAPI(EGL_OPENGL_API);
@@ -428,32 +429,30 @@ public:
                                             EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
         mContext = eglCreateContext(mDisplay, config, EGL_NO_CONTEXT, contextAttributes);
     }
-    ~PbufferWindow() override {
-        eglMakeCurrent(mDisplay, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        contextChanged();
+    ~PbufferSurface() override {
         if (mContext != EGL_NO_CONTEXT) eglDestroyContext(mDisplay, mContext);
         if (mSurface != EGL_NO_SURFACE) eglDestroySurface(mDisplay, mSurface);
     }
     bool usable() const { return mSurface != EGL_NO_SURFACE && mContext != EGL_NO_CONTEXT; }
 
-    void makeCurrent() override {
+    void makeContextCurrent(const ContextAttributes& attributes) override {
         ++makeCurrentCalls;
+        EXPECT_GE(attributes.majorVersion * 10 + attributes.minorVersion, 33);
         eglMakeCurrent(mDisplay, mSurface, mSurface, mContext);
     }
-    void swapBuffers() override {
+    int drawableWidth() const override { return W; }
+    int drawableHeight() const override { return H; }
+    void framePresented() override {
         shown.assign(size_t(W) * H, 0);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
         glReadPixels(0, 0, W, H, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, shown.data());
-        ++swaps;
-    }
-    void drawableSize(int& width, int& height) override {
-        width = W;
-        height = H;
+        ++presents;
     }
     // The shown pixel at x, y counted from the top left.
     uint32_t at(int x, int y) const { return shown[size_t(H - 1 - y) * W + size_t(x)]; }
 
-    int makeCurrentCalls = 0, swaps = 0;
+    int makeCurrentCalls = 0, presents = 0;
     std::vector<uint32_t> shown;
 
 private:
@@ -465,17 +464,20 @@ private:
 }  // namespace
 
 TEST_F(GlBackendTest, PresentShowsTheFrameInTheWindowAtTheStagePosition) {
-    auto window = std::make_shared<PbufferWindow>();
-    ASSERT_TRUE(window->usable());
-    auto windowed = makeRef<GlBackend>(window);
-    auto stage = makeRef<GpuStage>(windowed);
+    PbufferSurface window;
+    ASSERT_TRUE(window.usable());
+    struct Installed {
+        GlSurface* previous;
+        ~Installed() { setCurrentGlSurface(previous); }
+    } installed{setCurrentGlSurface(&window)};
+    auto stage = makeRef<GpuStage>(makeRef<GlBackend>());
     CompletionQueue::instance().clear();
     stage->requestGpuContext("auto", "baselineConstrained");
     CompletionQueue::instance().runPending();
     GpuContext* c = stage->gpuContext();
     ASSERT_NE(c, nullptr);
     ASSERT_TRUE(c->valid()) << c->driverInfo();
-    EXPECT_GE(window->makeCurrentCalls, 1);
+    EXPECT_GE(window.makeCurrentCalls, 1);
 
     // An 8 × 4 frame, red over its top row, at (5, 3) in the 20 × 10 window.
     c->configureBackBuffer(8, 4, 0);
@@ -499,27 +501,29 @@ TEST_F(GlBackendTest, PresentShowsTheFrameInTheWindowAtTheStagePosition) {
         c->drawTriangles(ib.get());
     }
     c->present();
-    ASSERT_EQ(window->swaps, 1);
-    EXPECT_EQ(window->at(5, 3), 0xFFFF0000u);    // the frame's top left
-    EXPECT_EQ(window->at(12, 3), 0xFFFF0000u);   // its top right
-    EXPECT_EQ(window->at(5, 4), 0xFF0000FFu);    // its second row
-    EXPECT_EQ(window->at(12, 6), 0xFF0000FFu);   // its bottom right
-    EXPECT_EQ(window->at(4, 3) & 0xFFFFFF, 0u);  // outside: black
-    EXPECT_EQ(window->at(5, 2) & 0xFFFFFF, 0u);
-    EXPECT_EQ(window->at(5, 7) & 0xFFFFFF, 0u);
-    EXPECT_EQ(window->at(13, 6) & 0xFFFFFF, 0u);
+    ASSERT_EQ(window.presents, 1);
+    EXPECT_EQ(window.at(5, 3), 0xFFFF0000u);    // the frame's top left
+    EXPECT_EQ(window.at(12, 3), 0xFFFF0000u);   // its top right
+    EXPECT_EQ(window.at(5, 4), 0xFF0000FFu);    // its second row
+    EXPECT_EQ(window.at(12, 6), 0xFF0000FFu);   // its bottom right
+    EXPECT_EQ(window.at(4, 3) & 0xFFFFFF, 0u);  // outside: black
+    EXPECT_EQ(window.at(5, 2) & 0xFFFFFF, 0u);
+    EXPECT_EQ(window.at(5, 7) & 0xFFFFFF, 0u);
+    EXPECT_EQ(window.at(13, 6) & 0xFFFFFF, 0u);
 
-    // Drawing goes on after the swap, whatever the host did to the GL state meanwhile.
+    // Drawing goes on after the present, whatever the host did to the GL state meanwhile; the
+    // backend keeps each presented frame as well.
     glDisable(GL_BLEND);
     c->clear(0, 1, 0, 1);
     c->present();
-    EXPECT_EQ(window->at(8, 5), 0xFF00FF00u);
+    EXPECT_EQ(window.at(8, 5), 0xFF00FF00u);
+    EXPECT_EQ(static_cast<GlBackend*>(stage->backend())->presentedFrame()->getPixel32(7, 3), 0xFF00FF00u);
 }
 
 TEST_F(GlBackendTest, RendererNamesChooseTheDefaultBackend) {
-    EXPECT_EQ(gpu::useRenderer("gl"), "");
+    gpu::useRenderer("gl");
     EXPECT_NE(dynamic_cast<GlBackend*>(gpu::defaultBackend().get()), nullptr);
-    EXPECT_EQ(gpu::useRenderer("soft"), "");
+    gpu::useRenderer("soft");
     EXPECT_NE(dynamic_cast<gpu::soft::SoftBackend*>(gpu::defaultBackend().get()), nullptr);
     EXPECT_THROW(gpu::useRenderer("vulkan"), ArgumentError);
     EXPECT_NE(dynamic_cast<gpu::soft::SoftBackend*>(gpu::defaultBackend().get()), nullptr);

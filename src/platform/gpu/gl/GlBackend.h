@@ -2,9 +2,11 @@
 // The OpenGL backend: the same decoded programs the software device runs, translated to GLSL
 // 3.30 and drawn by the GPU (or by Mesa on the CPU where there is none). Needs OpenGL 3.3 core.
 //
-// Headless, it draws through an EGL context of its own (Mesa's surfaceless platform, else an EGL
-// device, else the default display); presented frames are kept and can be read back. In a window,
-// it draws with the window's context (see GlWindow.h) and present() shows the frame there.
+// While a window host lives (platform::currentGlSurface(), see host/GlSurface.h), it draws with
+// the window's context and present() puts the frame into the window's framebuffer at the stage's x
+// and y, the rest black. Otherwise it draws through an EGL context of its own: Mesa's surfaceless
+// platform, else an EGL device, else the default display. Either way the last presented frame is
+// kept and can be read back (screenshots).
 //
 //   std::string why;
 //   if (!gpu::gl::GlBackend::headlessAvailable(&why)) ...;  // say why, use the software backend
@@ -19,7 +21,6 @@
 #include "platform/BitmapData.h"
 #include "platform/Completions.h"
 #include "platform/gpu/Device.h"
-#include "platform/gpu/gl/GlWindow.h"
 
 namespace platform::gpu::gl {
 
@@ -27,10 +28,7 @@ class GlContext;
 
 class GlBackend : public Backend {
 public:
-    // Headless, through EGL.
     GlBackend();
-    // In the host's window.
-    explicit GlBackend(std::shared_ptr<GlWindow> window);
     ~GlBackend() override;
 
     // Whether a headless context can be made on this machine; otherwise why not.
@@ -41,7 +39,7 @@ public:
     void loseContext();
     // Waits until the GPU has carried out everything asked of it so far (benchmarks).
     void finish();
-    // Headless: the last presented frame with straight alpha, or null before the first present.
+    // The last presented frame with straight alpha, or null before the first present.
     Ref<BitmapData> presentedFrame();
 
     // --- Backend ---
@@ -53,13 +51,12 @@ private:
     std::shared_ptr<GlContext> context(std::string& why);
     // A device saw the context reset: the stage learns it between frames.
     void contextReset();
-    // Headless present: copies the bound read framebuffer into the kept front frame.
+    // Copies the bound read framebuffer into the kept front frame.
     void keepFront(int width, int height);
     void releaseFront();
 
-    std::shared_ptr<GlWindow> mWindow;
     std::shared_ptr<GlContext> mContext;
-    // Headless: the last presented frame, a framebuffer of the context.
+    // The last presented frame, a framebuffer of the context.
     unsigned mFront = 0, mFrontColor = 0;
     int mFrontWidth = 0, mFrontHeight = 0;
     Lifeline mLifeline;

@@ -1,5 +1,5 @@
 // Making GL contexts: headless through EGL (Mesa's surfaceless platform, else an EGL device, else
-// the default display), or the host's window context; and keeping track of the current one.
+// the default display), or the window host's; and keeping track of the current one.
 
 #include <dlfcn.h>
 #include <epoxy/egl.h>
@@ -169,9 +169,9 @@ std::shared_ptr<GlContext> GlContext::createHeadless(std::string& why) {
     return c;
 }
 
-std::shared_ptr<GlContext> GlContext::forWindow(std::shared_ptr<GlWindow> window) {
+std::shared_ptr<GlContext> GlContext::forSurface(GlSurface& surface) {
     std::shared_ptr<GlContext> c(new GlContext);
-    c->mWindow = std::move(window);
+    c->mSurface = &surface;
     c->makeCurrent();
     if (epoxy_gl_version() < 33) throw Error("The window's OpenGL context is older than 3.3");
     c->initialise();
@@ -182,7 +182,7 @@ void GlContext::initialise() {
     mDescription = "OpenGL " + glString(GL_VERSION) + ", " + glString(GL_RENDERER);
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &mMaxTextureSize);
     glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &mMaxTextureUnits);
-    if (mWindow && (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_robustness"))) {
+    if (mSurface && (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_robustness"))) {
         GLint strategy = 0;
         glGetIntegerv(GL_RESET_NOTIFICATION_STRATEGY, &strategy);
         mRobust = strategy == GL_LOSE_CONTEXT_ON_RESET;
@@ -200,7 +200,7 @@ void GlContext::initialise() {
 }
 
 GlContext::~GlContext() {
-    if (mEglContext || mWindow) {
+    if (mEglContext || mSurface) {
         makeCurrent();
         for (const auto& [key, sampler] : mSamplers) glDeleteSamplers(1, &sampler);
         if (mScratchFramebuffer) glDeleteFramebuffers(1, &mScratchFramebuffer);
@@ -217,15 +217,11 @@ GlContext::~GlContext() {
 
 void GlContext::makeCurrent() {
     if (sCurrent == this) return;
-    if (mWindow) mWindow->makeCurrent();
+    if (mSurface) mSurface->makeContextCurrent({.majorVersion = 3, .minorVersion = 3, .coreProfile = true});
     else if (!eglMakeCurrent(headlessDisplay().display, mEglSurface, mEglSurface, mEglContext))
         throw Error("The OpenGL context could not be made current (EGL error " + std::to_string(eglGetError()) + ")");
     sCurrent = this;
 }
-
-void GlContext::forgetCurrent() { sCurrent = nullptr; }
-
-void GlWindow::contextChanged() { GlContext::forgetCurrent(); }
 
 GLuint GlContext::sampler(const SamplerState& state) {
     const uint32_t key = samplerKey(state);

@@ -385,9 +385,9 @@ public:
         mContext->makeCurrent();
         glBindFramebuffer(GL_READ_FRAMEBUFFER, mBackFramebuffer);
         glDisable(GL_SCISSOR_TEST);
-        if (GlWindow* window = mContext->window()) {
-            int ww = 0, wh = 0;
-            window->drawableSize(ww, wh);
+        mBackend->keepFront(mWidth, mHeight);
+        if (GlSurface* surface = mContext->surface()) {
+            const int ww = surface->drawableWidth(), wh = surface->drawableHeight();
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
             glViewport(0, 0, ww, wh);
             glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -396,10 +396,7 @@ public:
             // The window's rows run bottom up: the frame's top row goes to the top.
             glBlitFramebuffer(0, 0, mWidth, mHeight, x, wh - y, x + mWidth, wh - y - mHeight, GL_COLOR_BUFFER_BIT,
                               GL_NEAREST);
-            window->swapBuffers();
-            GlContext::forgetCurrent();
-        } else {
-            mBackend->keepFront(mWidth, mHeight);
+            surface->framePresented();
         }
         if (mContext->robust() && glGetGraphicsResetStatus() != GL_NO_ERROR) mBackend->contextReset();
     }
@@ -495,7 +492,6 @@ private:
 // The backend
 
 GlBackend::GlBackend() = default;
-GlBackend::GlBackend(std::shared_ptr<GlWindow> window) : mWindow(std::move(window)) {}
 
 GlBackend::~GlBackend() { releaseFront(); }
 
@@ -510,7 +506,16 @@ bool GlBackend::headlessAvailable(std::string* why) {
 }
 
 std::shared_ptr<GlContext> GlBackend::context(std::string& why) {
-    if (!mContext) mContext = mWindow ? GlContext::forWindow(mWindow) : GlContext::createHeadless(why);
+    if (mContext) return mContext;
+    if (GlSurface* surface = currentGlSurface()) {
+        try {
+            mContext = GlContext::forSurface(*surface);
+        } catch (const Error& e) {
+            why = e.message();
+        }
+    } else {
+        mContext = GlContext::createHeadless(why);
+    }
     return mContext;
 }
 

@@ -18,31 +18,29 @@
 
 #include "platform/gpu/Bytecode.h"
 #include "platform/gpu/Device.h"
-#include "platform/gpu/gl/GlWindow.h"
+#include "platform/host/GlSurface.h"
 
 namespace platform::gpu::gl {
 
 // ---------------------------------------------------------------------------------------------
 // Contexts
 
-// One GL context: a headless EGL context of the backend's own, or a host's window context. The
+// One GL context: a headless EGL context of the backend's own, or the window host's. The
 // objects every device of the context shares (vertex array, scratch framebuffer, sampler objects)
 // live here; every resource keeps its context alive until its GL objects are deleted.
 class GlContext {
 public:
     // Null when no headless context can be made; why says what failed.
     static std::shared_ptr<GlContext> createHeadless(std::string& why);
-    static std::shared_ptr<GlContext> forWindow(std::shared_ptr<GlWindow> window);
+    // The window host's context; Error when the host cannot make it.
+    static std::shared_ptr<GlContext> forSurface(GlSurface& surface);
     ~GlContext();
     GlContext(const GlContext&) = delete;
     GlContext& operator=(const GlContext&) = delete;
 
     // Makes this context current unless it is already.
     void makeCurrent();
-    // Forgets which context is current (another was made current behind the backend's back).
-    static void forgetCurrent();
-
-    GlWindow* window() const noexcept { return mWindow.get(); }
+    GlSurface* surface() const noexcept { return mSurface; }
     const std::string& description() const noexcept { return mDescription; }
     // The context may report a reset (GL robustness); checked at present.
     bool robust() const noexcept { return mRobust; }
@@ -59,7 +57,7 @@ private:
     // Reads the limits and makes the shared objects; the context is current.
     void initialise();
 
-    std::shared_ptr<GlWindow> mWindow;
+    GlSurface* mSurface = nullptr;
     void* mEglContext = nullptr;  // EGLContext of a headless context
     void* mEglSurface = nullptr;  // EGLSurface where the driver lacks surfaceless contexts
     std::string mDescription;
