@@ -438,18 +438,15 @@ private:
     }
 
     void uploadConstants(GlProgram& p, const DrawCall& c) {
-        const bool vertexChanged =
-            !p.shadowValid || std::memcmp(p.vcShadow.data(), c.vertexConstants, p.vcShadow.size() * sizeof(float)) != 0;
-        const bool fragmentChanged =
-            !p.shadowValid || std::memcmp(p.fcShadow.data(), c.fragmentConstants, p.fcShadow.size() * sizeof(float)) != 0;
-        if (vertexChanged && p.vertexConstants) {
-            std::memcpy(p.vcShadow.data(), c.vertexConstants, p.vcShadow.size() * sizeof(float));
-            if (p.vcLocation >= 0) glUniform4fv(p.vcLocation, p.vertexConstants, c.vertexConstants);
-        }
-        if (fragmentChanged && p.fragmentConstants) {
-            std::memcpy(p.fcShadow.data(), c.fragmentConstants, p.fcShadow.size() * sizeof(float));
-            if (p.fcLocation >= 0) glUniform4fv(p.fcLocation, p.fragmentConstants, c.fragmentConstants);
-        }
+        // Only what the program reads, and only when it changed since the program last drew.
+        auto upload = [&p](std::vector<float>& shadow, const float* values, int registers, GLint location) {
+            const size_t bytes = shadow.size() * sizeof(float);
+            if (bytes == 0 || (p.shadowValid && std::memcmp(shadow.data(), values, bytes) == 0)) return;
+            std::memcpy(shadow.data(), values, bytes);
+            if (location >= 0) glUniform4fv(location, registers, values);
+        };
+        upload(p.vcShadow, c.vertexConstants, p.vertexConstants, p.vcLocation);
+        upload(p.fcShadow, c.fragmentConstants, p.fragmentConstants, p.fcLocation);
         p.shadowValid = true;
     }
 
