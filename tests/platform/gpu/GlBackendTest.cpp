@@ -344,29 +344,48 @@ TEST_F(GlBackendTest, CullingAndByteColours) {
 }
 
 TEST_F(GlBackendTest, RelativeConstantReadsStayInsideTheConstants) {
-    Fixture f(*backend, 1, 1);
-    GpuContext& c = *f.context;
-    auto p = c.createProgram();
-    // v0 = vc[va1.y + 5]: the colour attribute's green selects the register.
-    p->upload(program(false, {op(M44, dst(OUT, 0), src(VA, 0), src(VC, 1)), op(MOV, dst(VAR, 0), relative(VA, 1, 1, 5))}),
-              program(true, {op(MOV, dst(OUT, 0), src(VAR, 0))}));
-    std::vector<double> constants(123 * 4, 0.0);
-    for (int k = 0; k < 4; ++k) constants[size_t(2 * 4 + k)] = 0.5;  // vc7
-    c.setProgramConstantsFromVector("vertex", 5, constants);
-    c.setBlendFactors("one", "zero");
-    auto draw = [&](double green) {
-        c.clear(1, 1, 1, 1);
-        Quad q = rect(0, 0, 1, 1);
-        for (auto& v : q.v) v.g = green;
-        f.draw(p.get(), {q});
-        return f.frame()->getPixel32(0, 0);
+    // Column i of a 32 × 1 strip shows vc[trunc(green) + 5], green running from first to last:
+    // from below 0 to past 127, each register with a colour of its own, zeros outside the file.
+    std::vector<double> constants;
+    for (int r = 0; r < 128; ++r) constants.insert(constants.end(), {r / 127.0, 1 - r / 127.0, (r % 7) / 6.0, 1});
+    auto strip = [&](Fixture& f, double first, double last) {
+        GpuContext& c = *f.context;
+        auto p = c.createProgram();
+        p->upload(program(false, {op(M44, dst(OUT, 0), src(VA, 0), src(VC, 0)), op(MOV, dst(VAR, 0), relative(VA, 1, 1, 5))}),
+                  program(true, {op(MOV, dst(OUT, 0), src(VAR, 0))}));
+        c.setProgramConstantsFromVector("vertex", 0, constants);
+        c.setProgramConstantsFromMatrix("vertex", 0, pixelProjection(32, 1), true);
+        c.setBlendFactors("one", "zero");
+        c.clear(0.5, 0.5, 0.5, 1);
+        std::vector<Quad> quads;
+        for (int i = 0; i < 32; ++i) {
+            quads.push_back(rect(i, 0, 1, 1));
+            for (auto& v : quads.back().v) v.g = first + i * (last - first) / 31;
+        }
+        std::vector<double> data;
+        std::vector<uint32_t> indices;
+        for (size_t q = 0; q < quads.size(); ++q) {
+            for (const Vertex& v : quads[q].v) data.insert(data.end(), {v.x, v.y, v.r, v.g, v.b, v.a});
+            const uint32_t b = uint32_t(q * 4);
+            indices.insert(indices.end(), {b, b + 1, b + 2, b + 1, b + 3, b + 2});
+        }
+        auto vb = c.createVertexBuffer(int(quads.size() * 4), 6);
+        vb->uploadFromVector(data, 0, int(quads.size() * 4));
+        auto ib = c.createIndexBuffer(int(indices.size()));
+        ib->uploadFromVector(indices, 0, int(indices.size()));
+        c.setProgram(p.get());
+        c.setVertexBufferAt(0, vb.get(), 0, "float2");
+        c.setVertexBufferAt(1, vb.get(), 2, "float4");
+        c.drawTriangles(ib.get());
     };
-    EXPECT_EQ(draw(2.7), 0x80FFFFFFu);  // trunc(2.7) + 5 = vc7, half-transparent white
-    EXPECT_EQ(draw(200), 0u);           // outside: zeros
-    c.setEnableErrorChecking(true);
-    EXPECT_EQ(draw(2.7), 0x80FFFFFFu);
-    EXPECT_THROW(draw(200), RangeError);
-    EXPECT_THROW(draw(-6), RangeError);
+    expectSameAsSoft(*backend, [&](Fixture& f) { strip(f, -9, 124.3); }, "relative reads", 1, 32, 1);
+
+    // With error checking, a draw that read outside the constants throws; one that did not draws.
+    Fixture f(*backend, 32, 1);
+    f.context->setEnableErrorChecking(true);
+    EXPECT_THROW(strip(f, -9, 100), RangeError);
+    EXPECT_THROW(strip(f, 0, 124.3), RangeError);
+    EXPECT_NO_THROW(strip(f, -5, 122.9));
 }
 
 TEST_F(GlBackendTest, PresentedFramesAndLostContexts) {

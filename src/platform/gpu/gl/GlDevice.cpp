@@ -142,50 +142,30 @@ GLuint link(const std::string& vertex, const std::string& fragment) {
 // ---------------------------------------------------------------------------------------------
 // Resources
 
-GlVertexBuffer::GlVertexBuffer(ContextRef c, int numVertices, int data32PerVertex)
-    : context(std::move(c)), stride(data32PerVertex) {
+GlBuffer::GlBuffer(ContextRef c, size_t bytes, const char* what) : context(std::move(c)) {
     context->makeCurrent();
-    // Zeros until uploaded, as on the software device.
-    const std::vector<float> zeros(size_t(numVertices) * size_t(stride), 0.0f);
+    const std::vector<uint8_t> zeros(bytes, 0);
     glGenBuffers(1, &buffer);
     glBindBuffer(UPLOAD_TARGET, buffer);
-    glBufferData(UPLOAD_TARGET, GLsizeiptr(zeros.size() * sizeof(float)), zeros.data(), GL_DYNAMIC_DRAW);
-    checkGl("Creating a vertex buffer");
+    glBufferData(UPLOAD_TARGET, GLsizeiptr(bytes), zeros.data(), GL_DYNAMIC_DRAW);
+    checkGl(what);
 }
 
-GlVertexBuffer::~GlVertexBuffer() {
+GlBuffer::~GlBuffer() {
     context->makeCurrent();
     glDeleteBuffers(1, &buffer);
+}
+
+void GlBuffer::write(size_t offset, size_t bytes, const void* data) {
+    context->makeCurrent();
+    glBindBuffer(UPLOAD_TARGET, buffer);
+    glBufferSubData(UPLOAD_TARGET, GLintptr(offset), GLsizeiptr(bytes), data);
 }
 
 void GlVertexBuffer::upload(std::span<const double> data, int startVertex, int numVertices) {
-    context->makeCurrent();
     scratch.resize(size_t(numVertices) * size_t(stride));
     for (size_t i = 0; i < scratch.size(); ++i) scratch[i] = float(data[i]);
-    glBindBuffer(UPLOAD_TARGET, buffer);
-    glBufferSubData(UPLOAD_TARGET, GLintptr(size_t(startVertex) * size_t(stride) * sizeof(float)),
-                    GLsizeiptr(scratch.size() * sizeof(float)), scratch.data());
-}
-
-GlIndexBuffer::GlIndexBuffer(ContextRef c, int numIndices) : context(std::move(c)) {
-    context->makeCurrent();
-    const std::vector<uint16_t> zeros(size_t(numIndices), 0);
-    glGenBuffers(1, &buffer);
-    glBindBuffer(UPLOAD_TARGET, buffer);
-    glBufferData(UPLOAD_TARGET, GLsizeiptr(zeros.size() * sizeof(uint16_t)), zeros.data(), GL_DYNAMIC_DRAW);
-    checkGl("Creating an index buffer");
-}
-
-GlIndexBuffer::~GlIndexBuffer() {
-    context->makeCurrent();
-    glDeleteBuffers(1, &buffer);
-}
-
-void GlIndexBuffer::upload(std::span<const uint16_t> data, int startIndex) {
-    context->makeCurrent();
-    glBindBuffer(UPLOAD_TARGET, buffer);
-    glBufferSubData(UPLOAD_TARGET, GLintptr(size_t(startIndex) * sizeof(uint16_t)), GLsizeiptr(data.size_bytes()),
-                    data.data());
+    storage.write(size_t(startVertex) * size_t(stride) * 4, scratch.size() * 4, scratch.data());
 }
 
 GlTexture::GlTexture(ContextRef c, TextureKind k, int w, int h, int numLevels)
@@ -336,7 +316,7 @@ public:
                 continue;
             }
             const auto* vb = static_cast<const GlVertexBuffer*>(a.buffer);
-            glBindBuffer(GL_ARRAY_BUFFER, vb->buffer);
+            glBindBuffer(GL_ARRAY_BUFFER, vb->storage.buffer);
             const auto stride = GLsizei(vb->stride * 4);
             const auto* offset = reinterpret_cast<const void*>(uintptr_t(a.offset) * 4);
             if (a.format == VertexFormat::Bytes4)
@@ -345,7 +325,7 @@ public:
                 glVertexAttribPointer(GLuint(i), formatWidth(a.format), GL_FLOAT, GL_FALSE, stride, offset);
             glEnableVertexAttribArray(GLuint(i));
         }
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<const GlIndexBuffer*>(c.indexBuffer)->buffer);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<const GlIndexBuffer*>(c.indexBuffer)->storage.buffer);
 
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         glBlendFunc(blendFactor(c.sourceFactor), blendFactor(c.destinationFactor));

@@ -99,22 +99,34 @@ GlslProgram translateProgram(const ShaderCode& vertex, const ShaderCode& fragmen
 // ---------------------------------------------------------------------------------------------
 // Resources
 
-struct GlVertexBuffer final : DeviceVertexBuffer {
-    GlVertexBuffer(ContextRef context, int numVertices, int data32PerVertex);
-    ~GlVertexBuffer() override;
-    void upload(std::span<const double> data, int startVertex, int numVertices) override;
+// A buffer object holding zeros until written, as on the software device.
+struct GlBuffer {
+    GlBuffer(ContextRef context, size_t bytes, const char* what);
+    ~GlBuffer();
+    GlBuffer(const GlBuffer&) = delete;
+    GlBuffer& operator=(const GlBuffer&) = delete;
+    void write(size_t offset, size_t bytes, const void* data);
     ContextRef context;
     GLuint buffer = 0;
+};
+
+struct GlVertexBuffer final : DeviceVertexBuffer {
+    GlVertexBuffer(ContextRef context, int numVertices, int data32PerVertex)
+        : storage(std::move(context), size_t(numVertices) * size_t(data32PerVertex) * 4, "Creating a vertex buffer"),
+          stride(data32PerVertex) {}
+    void upload(std::span<const double> data, int startVertex, int numVertices) override;
+    GlBuffer storage;
     int stride;  // in 32-bit values
     std::vector<float> scratch;
 };
 
 struct GlIndexBuffer final : DeviceIndexBuffer {
-    GlIndexBuffer(ContextRef context, int numIndices);
-    ~GlIndexBuffer() override;
-    void upload(std::span<const uint16_t> data, int startIndex) override;
-    ContextRef context;
-    GLuint buffer = 0;
+    GlIndexBuffer(ContextRef context, int numIndices)
+        : storage(std::move(context), size_t(numIndices) * 2, "Creating an index buffer") {}
+    void upload(std::span<const uint16_t> data, int startIndex) override {
+        storage.write(size_t(startIndex) * 2, data.size_bytes(), data.data());
+    }
+    GlBuffer storage;
 };
 
 struct GlTexture final : DeviceTexture {
