@@ -383,9 +383,10 @@ TEST_F(GlBackendTest, RelativeConstantReadsStayInsideTheConstants) {
     // With error checking, a draw that read outside the constants throws; one that did not draws.
     Fixture f(*backend, 32, 1);
     f.context->setEnableErrorChecking(true);
-    EXPECT_THROW(strip(f, -9, 100), RangeError);
-    EXPECT_THROW(strip(f, 0, 124.3), RangeError);
+    // Registers 0 to 127 are inside; −1 and 128 are not.
     EXPECT_NO_THROW(strip(f, -5, 122.9));
+    EXPECT_THROW(strip(f, -6, 100), RangeError);
+    EXPECT_THROW(strip(f, -5, 123.5), RangeError);
 }
 
 TEST_F(GlBackendTest, PresentedFramesAndLostContexts) {
