@@ -488,7 +488,10 @@ TEST_F(GlBackendTest, PresentShowsTheFrameInTheWindowAtTheStagePosition) {
     ASSERT_TRUE(window.usable());
     struct Installed {
         GlSurface* previous;
-        ~Installed() { setCurrentGlSurface(previous); }
+        void withdraw() { setCurrentGlSurface(std::exchange(previous, nullptr)); }
+        ~Installed() {
+            if (previous) withdraw();
+        }
     } installed{setCurrentGlSurface(&window)};
     auto stage = makeRef<GpuStage>(makeRef<GlBackend>());
     CompletionQueue::instance().clear();
@@ -538,6 +541,16 @@ TEST_F(GlBackendTest, PresentShowsTheFrameInTheWindowAtTheStagePosition) {
     c->present();
     EXPECT_EQ(window.at(8, 5), 0xFF00FF00u);
     EXPECT_EQ(static_cast<GlBackend*>(stage->backend())->presentedFrame()->getPixel32(7, 3), 0xFF00FF00u);
+
+    // Once the host withdraws its surface (its context is about to go), the context refuses to
+    // draw, and what is left of it is released without touching GL.
+    Fixture elsewhere(*backend, 4, 4);  // another context is current now
+    installed.withdraw();
+    const int calls = window.makeCurrentCalls;
+    EXPECT_THROW(c->clear(), Error);
+    p = nullptr;
+    stage = nullptr;
+    EXPECT_EQ(window.makeCurrentCalls, calls);
 }
 
 TEST_F(GlBackendTest, RendererNamesChooseTheDefaultBackend) {

@@ -200,8 +200,7 @@ void GlContext::initialise() {
 }
 
 GlContext::~GlContext() {
-    if (mEglContext || mSurface) {
-        makeCurrent();
+    if ((mEglContext || mSurface) && makeCurrentIfAlive()) {
         for (const auto& [key, sampler] : mSamplers) glDeleteSamplers(1, &sampler);
         if (mScratchFramebuffer) glDeleteFramebuffers(1, &mScratchFramebuffer);
         if (mVertexArray) glDeleteVertexArrays(1, &mVertexArray);
@@ -215,8 +214,19 @@ GlContext::~GlContext() {
     if (sCurrent == this) sCurrent = nullptr;
 }
 
+bool GlContext::makeCurrentIfAlive() {
+    if (mSurface && currentGlSurface() != mSurface) {
+        if (sCurrent == this) sCurrent = nullptr;
+        return false;
+    }
+    makeCurrent();
+    return true;
+}
+
 void GlContext::makeCurrent() {
-    if (sCurrent == this) return;
+    if (mSurface && currentGlSurface() != mSurface) throw Error("The window's OpenGL context is gone with its host");
+    // A host may make its window's context current behind the backend's back; EGL says for sure.
+    if (sCurrent == this && (mSurface || eglGetCurrentContext() == mEglContext)) return;
     if (mSurface) mSurface->makeContextCurrent({.majorVersion = 3, .minorVersion = 3, .coreProfile = true});
     else if (!eglMakeCurrent(headlessDisplay().display, mEglSurface, mEglSurface, mEglContext))
         throw Error("The OpenGL context could not be made current (EGL error " + std::to_string(eglGetError()) + ")");

@@ -152,8 +152,7 @@ GlBuffer::GlBuffer(ContextRef c, size_t bytes, const char* what) : context(std::
 }
 
 GlBuffer::~GlBuffer() {
-    context->makeCurrent();
-    glDeleteBuffers(1, &buffer);
+    if (context->makeCurrentIfAlive()) glDeleteBuffers(1, &buffer);
 }
 
 void GlBuffer::write(size_t offset, size_t bytes, const void* data) {
@@ -190,7 +189,7 @@ GlTexture::GlTexture(ContextRef c, TextureKind k, int w, int h, int numLevels)
 }
 
 GlTexture::~GlTexture() {
-    context->makeCurrent();
+    if (!context->makeCurrentIfAlive()) return;
     if (framebuffer) glDeleteFramebuffers(1, &framebuffer);
     if (stencil) glDeleteRenderbuffers(1, &stencil);
     glDeleteTextures(1, &texture);
@@ -236,7 +235,7 @@ GlProgram::GlProgram(ContextRef c, const GlslProgram& source) : context(std::mov
 }
 
 GlProgram::~GlProgram() {
-    context->makeCurrent();
+    if (!context->makeCurrentIfAlive()) return;
     glDeleteProgram(program);
     if (probe) glDeleteProgram(probe);
 }
@@ -249,8 +248,7 @@ public:
     GlDevice(Ref<GlBackend> backend, ContextRef context) : mBackend(std::move(backend)), mContext(std::move(context)) {}
 
     ~GlDevice() override {
-        mContext->makeCurrent();
-        releaseBackBuffer();
+        if (mContext->makeCurrentIfAlive()) releaseBackBuffer();
     }
 
     std::string driverInfo() const override { return mContext->description(); }
@@ -541,9 +539,10 @@ void GlBackend::keepFront(int width, int height) {
 
 void GlBackend::releaseFront() {
     if (!mFront) return;
-    mContext->makeCurrent();
-    glDeleteFramebuffers(1, &mFront);
-    glDeleteRenderbuffers(1, &mFrontColor);
+    if (mContext->makeCurrentIfAlive()) {
+        glDeleteFramebuffers(1, &mFront);
+        glDeleteRenderbuffers(1, &mFrontColor);
+    }
     mFront = mFrontColor = 0;
     mFrontWidth = mFrontHeight = 0;
 }

@@ -38,8 +38,12 @@ public:
     GlContext(const GlContext&) = delete;
     GlContext& operator=(const GlContext&) = delete;
 
-    // Makes this context current unless it is already.
+    // Makes this context current unless it is already. Error when it is gone: a window host's
+    // context ends with the host, which first withdraws its surface.
     void makeCurrent();
+    // For releasing objects: makes the context current, or false when it is gone (and its objects
+    // with it).
+    bool makeCurrentIfAlive();
     GlSurface* surface() const noexcept { return mSurface; }
     const std::string& description() const noexcept { return mDescription; }
     // The context may report a reset (GL robustness); checked at present.
