@@ -177,12 +177,13 @@ void DemoScene::build() {
 
 Ref<platform::BitmapData> runHeadless(const RunOptions& options) {
     platform::HeadlessHost host({.width = options.width, .height = options.height, .frameRate = 60});
-    auto backend = makeRef<platform::gpu::soft::SoftBackend>();
+    Ref<platform::gpu::Backend> backend = options.backend;
+    if (!backend) backend = makeRef<platform::gpu::soft::SoftBackend>();
     host.stage().addGpuStage(makeRef<platform::GpuStage>(backend));
     auto lumen = makeRef<lumen::Lumen>(lumen::RootClass::of<DemoScene>(), host.stageRef());
     lumen->start();
     host.runFrames(options.frames);
-    Ref<platform::BitmapData> frame = backend->presentedFrame();
+    Ref<platform::BitmapData> frame = host.presentedFrame();
     lumen->dispose();
     return frame;
 }

@@ -4,7 +4,7 @@
 // at stepped alphas, and a striped panel seen through a turned square mask.
 //
 // It runs like any application of the framework: a Lumen instance with DemoScene as its root class
-// on the native stage of a host, here the headless one with the software GPU backend.
+// on the native stage of a host, here the headless one with the software GPU backend (or another).
 
 #include <cstdint>
 #include <string>
@@ -12,6 +12,7 @@
 #include "lumen/display/Sprite.h"
 #include "lumen/textures/TextureAtlas.h"
 #include "platform/BitmapData.h"
+#include "platform/gpu/Device.h"
 
 namespace lumen_demo {
 
@@ -30,6 +31,7 @@ struct RunOptions {
     int32_t width = 320;
     int32_t height = 480;
     int64_t frames = 60;
+    platform::Ref<platform::gpu::Backend> backend = {};  // null: the software backend
 };
 
 // Runs the scene on the headless host for the given number of frames (at 60 per second) and
