@@ -94,7 +94,6 @@ void Gloamreach::buildstage() {
 }
 
 void Gloamreach::menu() {
-    mRetired = nullptr;
     if (flagOf(*so, settings::COMPLETE) && !iL) {
         iL = true;
         so->data().set(settings::COMPLETE, false);
@@ -105,9 +104,11 @@ void Gloamreach::menu() {
         // Flushed at once: a request left at 0 in the file would restart the next launch's
         // framework in the middle of its loading.
         so->flush();
+        // The old instance goes at once, and with it the old World and every load it still waits
+        // for; its native listeners are gone, so the frame being dispatched does not reach it.
         mWorldstage->stop();
         mWorldstage->dispose();
-        mRetired = std::move(mWorldstage);
+        mWorldstage = nullptr;
         startFramework();
     }
 }

@@ -61,9 +61,6 @@ private:
     bool Dstop2 = false;  // the same for the level track
     int32_t StarHold = 0;
     platform::Ref<lumen::Lumen> mWorldstage;
-    // The instance a restart replaced, kept to the next frame: the restart runs inside the native
-    // frame dispatch that also reaches that instance.
-    platform::Ref<lumen::Lumen> mRetired;
     bool iL = false;  // the music has been requested
 
     platform::Callback mOnTimer;

@@ -1,9 +1,19 @@
 #include "game/Loadingstage.h"
 
+#include "devodeVuder/factories/LumenFactory.h"
 #include "game/Settings.h"
-#include "lumen/display/Sprite.h"
+#include "lumen/display/Image.h"
+#include "lumen/textures/Texture.h"
+#include "lumen/textures/TextureAtlas.h"
+#include "platform/AssetLoader.h"
 #include "platform/Error.h"
+#include "platform/NativeEvent.h"
 #include "platform/Trace.h"
+#include "platform/Xml.h"
+
+using platform::Callback;
+using platform::makeRef;
+using platform::Ref;
 
 namespace game {
 
@@ -12,11 +22,104 @@ Loadingstage::Loadingstage(Img& img, Sysinfo& sysinfo, SpArr& spArr)
     loadfade = false;
     loadingcom = 0;
     so = openSettings();
+    guarded("the loading screen", [&] {
+        platform::loadAssetImage(mLifeline, LOADING_IMAGE,
+                                 [this](const Ref<platform::BitmapData>& picture) { showLoadingScreen(picture); });
+    });
 }
 
 Loadingstage::~Loadingstage() {
     if (lumen::Sprite* layer = mFading.get()) layer->removeEventListener("enterFrame", mStartON);
 }
+
+template <class F>
+void Loadingstage::guarded(const char* what, F&& step) {
+    try {
+        step();
+    } catch (const platform::Error& e) {
+        platform::trace(std::string("[game] Error: loading ") + what + " failed: " + e.message());
+    }
+}
+
+Ref<platform::ByteArray> Loadingstage::human() { return platform::readAssetBytes("res/skeleton/human.pkg"); }
+Ref<platform::ByteArray> Loadingstage::Overlay() { return platform::readAssetBytes("res/skeleton/Overlay.pkg"); }
+
+void Loadingstage::showLoadingScreen(const Ref<platform::BitmapData>& picture) {
+    lumen::Sprite& bgstage = mSpArr.at("bgstage");
+    const double fwidth = mSysinfo.width, fheight = mSysinfo.height;
+
+    // A quarter-size backdrop drawn four times as large.
+    auto backdrop = makeRef<platform::BitmapData>(platform::toInt32(fwidth * 0.25), platform::toInt32(fheight * 0.25),
+                                                  false, 0xFF000000 | BACKDROP);
+    auto back = makeRef<lumen::Image>(lumen::Texture::fromBitmapData(backdrop, true, false, 1, "bgra", true));
+    back->setScaleX(4);
+    back->setScaleY(4);
+    back->setX((fwidth - back->width()) * 0.5);
+    back->setY((fheight - back->height()) * 0.5);
+    bgstage.addChild(back);
+
+    // Three quarters of the free height above the picture.
+    auto image = makeRef<lumen::Image>(lumen::Texture::fromBitmapData(picture, true, false, 1, "bgra", false));
+    bgstage.addChild(image);
+    image->setScaleX(mSysinfo.scale);
+    image->setScaleY(mSysinfo.scale);
+    image->setX((fwidth - image->width()) * 0.5);
+    image->setY((fheight - image->height()) * 0.75);
+    // The textures keep the pixels they need to come back after a lost context.
+
+    guarded("the atlases", [&] { loadingtexture(); });
+    guarded("the skeleton packages", [&] { loadingbone(); });
+    guarded("the sound effects", [&] { loadingmp3(); });
+}
+
+void Loadingstage::loadingtexture() {
+    const bool chn = mSysinfo.language == "chn";
+    loadAtlas(chn ? "res/tittleCN" : "res/tittleEN", mSysinfo.titleAtlas);
+    loadAtlas("res/map", mSysinfo.mapAtlas);
+    loadAtlas(chn ? "res/battleCN" : "res/battleEN", mSysinfo.battleAtlas);
+}
+
+// The picture first, then its frame table.
+void Loadingstage::loadAtlas(const std::string& name, lumen::TextureAtlas*& slot) {
+    lumen::TextureAtlas** into = &slot;
+    platform::loadAssetImage(mLifeline, name + ".png", [this, name, into](const Ref<platform::BitmapData>& sheet) {
+        platform::loadAssetText(mLifeline, name + ".xml", [this, name, into, sheet](const std::string& xml) {
+            guarded(name.c_str(), [&] {
+                Ref<platform::Xml> table = platform::Xml::parse(xml);
+                auto atlas = makeRef<lumen::TextureAtlas>(
+                    lumen::Texture::fromBitmapData(sheet, true, false, 1, "bgra", false), table->root());
+                mAtlases.push_back(atlas);
+                *into = atlas.get();
+                loadingcom += 1;
+            });
+        });
+    });
+}
+
+void Loadingstage::loadingbone() {
+    loadPackage("human", &Loadingstage::human, mSysinfo.humanFactory);
+    loadPackage("Overlay", &Loadingstage::Overlay, mSysinfo.overlayFactory);
+}
+
+// The factory is in its slot at once; it counts when it has made the package's atlas.
+void Loadingstage::loadPackage(const char* name, Ref<platform::ByteArray> (*bytes)(),
+                               devodeVuder::LumenFactory*& slot) {
+    auto factory = makeRef<devodeVuder::LumenFactory>();
+    mFactories.push_back(factory);
+    slot = factory.get();
+    devodeVuder::LumenFactory* f = factory.get();
+    const std::string package = name;
+    factory->addEventListener(platform::NativeEvent::COMPLETE, Callback::withSelf([this, f](const Callback& self) {
+        f->removeEventListener(platform::NativeEvent::COMPLETE, self);
+        loadingcom += 1;
+    }));
+    factory->addEventListener(platform::NativeErrorEvent::ERROR, Callback([package](platform::NativeErrorEvent* e) {
+        platform::trace("[game] Error: the skeleton package " + package + " has no usable image: " + e->text());
+    }));
+    guarded(name, [&] { factory->parseData(bytes().get()); });
+}
+
+void Loadingstage::loadingmp3() {}
 
 void Loadingstage::Fade(SpArr& spArr) {
     lumen::Sprite& bgstage = spArr.at("bgstage");

@@ -5,7 +5,10 @@
 // and then stays on as the sound-effect player of every screen (PlaySound).
 //
 // World makes one right after its own construction and keeps it in Sysinfo (loader). What it
-// loaded lives as long as it does.
+// loaded lives as long as it does; loads still under way when it goes are dropped.
+//
+// The groups load side by side and each counts once, in any order. A group that fails is logged
+// and never counts, so the loading screen stays up; the other groups go on.
 
 #include <array>
 #include <cstdint>
@@ -13,12 +16,23 @@
 #include <string_view>
 
 #include "game/Img.h"
-#include "lumen/display/Sprite.h"
+#include "game/NameMap.h"
 #include "game/SpArr.h"
 #include "game/Sysinfo.h"
+#include "lumen/display/Sprite.h"
+#include "platform/BitmapData.h"
+#include "platform/ByteArray.h"
 #include "platform/Callback.h"
+#include "platform/Completions.h"
 #include "platform/Object.h"
 #include "platform/SharedObject.h"
+
+namespace lumen {
+class TextureAtlas;
+}
+namespace devodeVuder {
+class LumenFactory;
+}
 
 namespace game {
 
@@ -34,10 +48,11 @@ public:
         "res/sound/walk2.mp3", "res/sound/fuwen.mp3", "res/sound/walk.mp3",  "res/sound/door.mp3"};
     // Asset groups that make loading complete: three atlases, two packages, the sound effects.
     static constexpr int32_t GROUPS = 6;
-    // The loading screen's backdrop colour.
+    // The loading screen: its picture, drawn at the layout scale, and the backdrop colour.
+    static inline const std::string LOADING_IMAGE = "res/loading.png";
     static constexpr uint32_t BACKDROP = 0x272321;
 
-    // Starts the loading screen and every load.
+    // Starts the loading screen; every load starts once its picture has arrived.
     Loadingstage(Img& img, Sysinfo& sysinfo, SpArr& spArr);
     ~Loadingstage() override;
     std::string qualifiedClassName() const override { return "Loadingstage"; }
@@ -47,6 +62,11 @@ public:
     // Set once the loading layer has faded out.
     bool loadfade = false;
 
+    // The two skeleton-data packages, each a new byte array of the package's bytes; IOError when
+    // its file cannot be read.
+    static platform::Ref<platform::ByteArray> human();
+    static platform::Ref<platform::ByteArray> Overlay();
+
     // Fades "bgstage" out by 0.05 alpha a frame; at the end it is hidden (alpha back to 1) and
     // loadfade is set.
     void Fade(SpArr& spArr);
@@ -55,14 +75,27 @@ public:
     void PlaySound(const std::string& soundfile);
 
 private:
+    void showLoadingScreen(const platform::Ref<platform::BitmapData>& picture);
+    void loadingtexture();
+    void loadAtlas(const std::string& name, lumen::TextureAtlas*& slot);
+    void loadingbone();
+    void loadPackage(const char* name, platform::Ref<platform::ByteArray> (*bytes)(),
+                     devodeVuder::LumenFactory*& slot);
+    void loadingmp3();
     void StartON();
+    // Runs a step of loading; what it throws is logged and the step's group never counts.
+    template <class F>
+    void guarded(const char* what, F&& step);
 
     Img& mImg;
     Sysinfo& mSysinfo;
     SpArr& mSpArr;
     platform::Ref<platform::SharedObject> so;
+    std::vector<platform::Ref<lumen::TextureAtlas>> mAtlases;
+    std::vector<platform::Ref<devodeVuder::LumenFactory>> mFactories;
     platform::WeakRef<lumen::Sprite> mFading;
     platform::Callback mStartON;
+    platform::Lifeline mLifeline;
 };
 
 }  // namespace game

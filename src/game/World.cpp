@@ -1,5 +1,6 @@
 #include "game/World.h"
 
+#include "devodeVuder/animation/WorldClock.h"
 #include "game/Build.h"
 #include "game/Data.h"
 #include "game/GP.h"
@@ -54,7 +55,9 @@ World::World() {
     loading();
 }
 
-World::~World() = default;
+// The clock is the process's: armatures of this World's screens must not outlive the tree they
+// draw into.
+World::~World() { devodeVuder::WorldClock::clock()->clear(); }
 
 void World::loading() {
     mLoader = makeRef<Loadingstage>(*mImg, *mSysinfo, *mSpArr);
@@ -97,6 +100,7 @@ void World::startcom() {
         mGameplay->clear = false;
         mStartmenu = makeRef<SM>(*mImg, *mSysinfo, *mSpArr);
     }
+    devodeVuder::WorldClock::clock()->advanceTime(-1);
 }
 
 }  // namespace game

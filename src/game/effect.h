@@ -1,6 +1,7 @@
 #pragma once
 // effect, the view kit: what every screen uses to show things — digit counters (point), floating
-// message images (hitImage), the reload of the run copy (load) and the achievement check
+// message images (hitImage), the hero, monster, lamp and effect armatures (BuildDV, RemoveDV,
+// change, getinfo), the reload of the run copy (load) and the achievement check
 // (gamecenterupgrade). World makes the one instance and keeps it in Sysinfo (kit).
 //
 // The game draws no text: a number is a row of digit images "num" + digit + set ("s" or "w"), and
@@ -8,16 +9,27 @@
 //
 // A centred message, as most screens show one:
 //   kit.hitImage(spArr, sysinfo, "battle28", "center", "center", 1, 60, 0, 0, 0, -2);
+//
+// Armatures are kept by key, their kind followed by a number ("mob" + 2 is "mob2", "dian" + "" is
+// "dian"): MobArr holds the display sprite, MobArrani the armature. Every armature the kit builds
+// is advanced by the skeleton world clock until it is removed.
+//   kit.BuildDV(sysinfo, spArr, "mob", "MobStage", 2, x, y, 5);   // a monster of type 5
+//   kit.MobArrani.at("mob2")->animation()->gotoAndPlay("atk");
+//   kit.RemoveDV(spArr, "mob", 2, "MobStage");
 
+#include <array>
 #include <cstdint>
 #include <string>
 
+#include "devodeVuder/Armature.h"
 #include "game/Img.h"
 #include "game/Layout.h"
+#include "game/NameMap.h"
 #include "game/SpArr.h"
 #include "game/Sysinfo.h"
 #include "platform/Object.h"
 #include "platform/SharedObject.h"
+#include "platform/Value.h"
 
 namespace game {
 
@@ -50,6 +62,43 @@ public:
                           int32_t lunm = 0, double scr = 0, double fly = 0, double orgsize = 1,
                           const std::string& sp = "uistage");
 
+    // The armatures built under each key: their display sprites and the armatures. A removed key
+    // keeps null entries.
+    NameMap<platform::Ref<lumen::Sprite>> MobArr;
+    NameMap<platform::Ref<devodeVuder::Armature>> MobArrani;
+
+    // Builds the armature of kind type for the layer sp under the key type + n, at (x, y) design
+    // units in that layer, scaled by the layout scale, added on top of the layer and to the world
+    // clock, posed at once. Which armature, by layer and kind:
+    //   a layer whose name contains "MobStage": "mob" the monster "Mob" + mobtype (its type 1 to
+    //     9); "mobhp", "mobatk" a value bar showing mobtype; "mobhit" the strike effect of
+    //     monster type mobtype;
+    //   a layer whose name contains "HeroStage": "herohp", "heroatk" a value bar; "herohit" the
+    //     strike effect of the attack animation named by mobtype; any other kind the hero figure;
+    //   "mobbmStage": "dengTX", "L", "wallL" the lamp lights (from the second factory), drawn at
+    //     2.5 times the size with the blend mode "overlay";
+    //   "PeopleStage": "deng" the lamp, "dian" the turn marker, a kind containing "hitmob" the hit
+    //     effect, "skill1", "skill3" to "skill6", "skillhit" the skill effects;
+    //   "bookstage": the monster "Mob" + mobtype.
+    // Attack bars start hidden. Figures ("mob", "hero") face the way the party stepped into the
+    // room (BattleRecord entrySide; either way at even odds when it entered up or down); a hero
+    // figure is dressed as its hero, and shown dead at 0 hit points. An armature still up under
+    // the key is taken down first. Any other layer and kind builds nothing (logged).
+    virtual void BuildDV(Sysinfo& sysinfo, SpArr& spArr, const std::string& type, const std::string& sp,
+                         const platform::Value& n, double x, double y, const platform::Value& mobtype = 0);
+    // Takes down the armature of key name + n from the layer sp: off the world clock, disposed,
+    // its sprite out of the layer and disposed. Nothing when the key holds none.
+    virtual void RemoveDV(SpArr& spArr, const std::string& name, const platform::Value& n, const std::string& sp);
+    // Shows the first factory's picture "Img/" + s on the bone l of the armature of key name. A
+    // missing armature, bone or picture is logged and changes nothing.
+    virtual void change(Sysinfo& sysinfo, const std::string& s, const std::string& l, const std::string& name);
+    // Dresses the hero figure of key name as hero type n (1 to 6): body, hair, eyes, face, weapon
+    // and shield; any other n changes only the body.
+    virtual void getinfo(Sysinfo& sysinfo, const std::string& name, int32_t n);
+    // The three digits of a bar value (hundreds, tens, units); "?" three times above 999; a
+    // negative value shows as 0.
+    static std::array<std::string, 3> getarr(double mobtype);
+
     // Reloads the run copy (Sysinfo run) from the run store: none when no run is stored.
     virtual void load(Sysinfo& sysinfo);
 
@@ -65,6 +114,9 @@ public:
     static inline const std::string LOW_FOOD = "battle24";
 
 private:
+    // Takes the armature of the key down, wherever its sprite is.
+    void takeDown(const std::string& key, lumen::Sprite* from);
+
     platform::Ref<platform::SharedObject> so;
 };
 

@@ -168,6 +168,7 @@ TEST(Gloamreach, ALanguageChangeRestartsTheFrameworkOnce) {
     launch.run(47);
     lumen::Lumen* first = launch.main->worldstage();
     ASSERT_NE(first, nullptr);
+    const platform::WeakRef<lumen::Lumen> firstAlive(first);
     auto* firstWorld = dynamic_cast<game::World*>(first->root());
     ASSERT_NE(firstWorld, nullptr);
     EXPECT_EQ(firstWorld->sysinfo().language, "eng");
@@ -183,10 +184,13 @@ TEST(Gloamreach, ALanguageChangeRestartsTheFrameworkOnce) {
     so->data().set(keys::REL, 0);
     so->data().set(keys::REL, 0);
     launch.run(1);
+    EXPECT_TRUE(firstAlive.expired());
     lumen::Lumen* second = launch.main->worldstage();
-    EXPECT_NE(second, first);
+    ASSERT_NE(second, nullptr);
     EXPECT_EQ(so->data().get(keys::REL).toNumber(), 1);
+    const platform::WeakRef<lumen::Lumen> secondAlive(second);
     launch.run(2);
+    EXPECT_FALSE(secondAlive.expired());
     EXPECT_EQ(launch.main->worldstage(), second);
     auto* world = dynamic_cast<game::World*>(second->root());
     ASSERT_NE(world, nullptr);

@@ -7,16 +7,20 @@
 //   f.sp->at("stage").addChild(...);
 //   f.app.step();
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "devodeVuder/factories/LumenFactory.h"
 #include "game/Img.h"
 #include "game/SpArr.h"
 #include "game/Sysinfo.h"
 #include "lumen/display/Sprite.h"
 #include "lumen/textures/Texture.h"
 #include "lumen/textures/TextureAtlas.h"
+#include "platform/AssetLoader.h"
+#include "platform/Assets.h"
 #include "support/LumenFixture.h"
 #include "support/TempDataDir.h"
 
@@ -80,12 +84,37 @@ public:
         }
     }
 
+    ~ScreenFixture() {
+        if (mPreviousRoot) platform::setAssetRoot(*mPreviousRoot);
+    }
+
+    // The two skeleton factories of the real placeholder packages, in their slots once both have
+    // made their atlases.
+    void loadFactories() {
+        if (!mPreviousRoot) mPreviousRoot = platform::assetRoot();
+        platform::setAssetRoot(GLOAMREACH_SOURCE_DIR);
+        human = platform::makeRef<devodeVuder::LumenFactory>();
+        overlay = platform::makeRef<devodeVuder::LumenFactory>();
+        int done = 0;
+        for (auto* f : {human.get(), overlay.get()})
+            f->addEventListener("complete", platform::Callback([&done] { ++done; }));
+        human->parseData(platform::readAssetBytes("res/skeleton/human.pkg").get());
+        overlay->parseData(platform::readAssetBytes("res/skeleton/Overlay.pkg").get());
+        for (int i = 0; i < 10 && done < 2; ++i) app.step();
+        sys->humanFactory = human.get();
+        sys->overlayFactory = overlay.get();
+    }
+
     TempDataDir dir;
     HeadlessLumen app;
     platform::Ref<game::Sysinfo> sys = platform::makeRef<game::Sysinfo>();
     platform::Ref<game::SpArr> sp = platform::makeRef<game::SpArr>();
     platform::Ref<game::Img> img = platform::makeRef<game::Img>();
     platform::Ref<lumen::TextureAtlas> title, map, battle;
+    platform::Ref<devodeVuder::LumenFactory> human, overlay;
+
+private:
+    std::optional<std::string> mPreviousRoot;
 };
 
 }  // namespace testsupport

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "ScreenFixture.h"
+#include "devodeVuder/factories/LumenFactory.h"
+#include "game/Loadingstage.h"
+#include "lumen/display/Image.h"
+#include "lumen/textures/TextureAtlas.h"
+#include "platform/Assets.h"
+#include "platform/ImageCodec.h"
+
+using game::Loadingstage;
+using testsupport::ScreenFixture;
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path SOURCE = GLOAMREACH_SOURCE_DIR;
+
+// A folder of assets of our own: small atlases whose one frame names their file, the loading
+// picture, and the real skeleton packages; tests take files away or spoil them.
+class Assets {
+public:
+    Assets() {
+        fs::create_directories(root() / "res/skeleton");
+        for (const char* atlas : {"tittleCN", "tittleEN", "map", "battleCN", "battleEN"}) {
+            platform::savePNG(*platform::makeRef<platform::BitmapData>(8, 8, true, 0xFF808080),
+                              (root() / "res" / (std::string(atlas) + ".png")).string());
+            write("res/" + std::string(atlas) + ".xml",
+                  "<TextureAtlas><SubTexture name=\"" + std::string(atlas) +
+                      "\" x=\"0\" y=\"0\" width=\"4\" height=\"4\"/></TextureAtlas>");
+        }
+        platform::savePNG(*platform::makeRef<platform::BitmapData>(200, 100, true, 0xFFFFFFFF),
+                          (root() / "res/loading.png").string());
+        for (const char* package : {"human.pkg", "Overlay.pkg"})
+            fs::copy_file(SOURCE / "res/skeleton" / package, root() / "res/skeleton" / package);
+        platform::setAssetRoot(root().string());
+    }
+    ~Assets() { platform::setAssetRoot(""); }
+
+    fs::path root() const { return dir.path() / "assets"; }
+    void write(const std::string& file, const std::string& content) const {
+        std::ofstream(root() / file, std::ios::binary | std::ios::trunc) << content;
+    }
+    void remove(const std::string& file) const { fs::remove(root() / file); }
+
+private:
+    testsupport::TempDataDir dir;
+};
+
+struct Loading {
+    explicit Loading(const std::string& language = "eng", testsupport::ScreenFixtureOptions o = {}) : f(o) {
+        f.sys->titleAtlas = f.sys->mapAtlas = f.sys->battleAtlas = nullptr;
+        f.sys->language = language;
+        loader = platform::makeRef<Loadingstage>(*f.img, *f.sys, *f.sp);
+    }
+    // Steps until the loader has counted n groups; false when it has not within the frames.
+    bool until(int32_t n, int frames = 30) {
+        for (int i = 0; i < frames && loader->loadingcom < n; ++i) f.app.step();
+        return loader->loadingcom == n;
+    }
+
+    ScreenFixture f;
+    platform::Ref<Loadingstage> loader;
+};
+
+const int32_t ASSET_GROUPS_BUT_SOUNDS = 5;
+
+}  // namespace
+
+TEST(Loadingstage, LoadsTheAtlasesOfTheLanguageAndBothPackages) {
+    Assets assets;
+    for (const auto& [language, title, battle] :
+         {std::tuple{"chn", "tittleCN", "battleCN"}, std::tuple{"eng", "tittleEN", "battleEN"},
+          std::tuple{"fr", "tittleEN", "battleEN"}}) {
+        Loading l(language);
+        ASSERT_TRUE(l.until(ASSET_GROUPS_BUT_SOUNDS)) << language;
+        const game::Sysinfo& s = *l.f.sys;
+        ASSERT_NE(s.titleAtlas, nullptr);
+        EXPECT_NE(s.titleAtlas->getTexture(title), nullptr) << language;
+        EXPECT_NE(s.battleAtlas->getTexture(battle), nullptr) << language;
+        EXPECT_NE(s.mapAtlas->getTexture("map"), nullptr);
+        ASSERT_NE(s.humanFactory, nullptr);
+        ASSERT_NE(s.overlayFactory, nullptr);
+        EXPECT_NE(s.humanFactory->buildArmature("Human"), nullptr);
+        EXPECT_NE(s.overlayFactory->buildArmature("human"), nullptr);
+        l.f.app.step(5);
+        EXPECT_EQ(l.loader->loadingcom, ASSET_GROUPS_BUT_SOUNDS);
+    }
+}
+
+// The factories are in their slots from the start, before their packages are read.
+TEST(Loadingstage, FactoriesTakeTheirSlotsAtOnce) {
+    Assets assets;
+    Loading l;
+    l.f.app.step();
+    EXPECT_NE(l.f.sys->humanFactory, nullptr);
+    EXPECT_NE(l.f.sys->overlayFactory, nullptr);
+    EXPECT_EQ(l.f.sys->titleAtlas, nullptr);
+}
+
+// On 768 × 1024 the backdrop is a 192 × 256 bitmap covering the screen; the 200 × 100 picture is
+// drawn at scale 1.2 with three quarters of the free height above it.
+TEST(Loadingstage, TheLoadingScreenCoversTheScreen) {
+    Assets assets;
+    Loading l("eng", {.width = 768, .height = 1024});
+    l.f.app.step();
+    lumen::Sprite& bgstage = l.f.sp->at("bgstage");
+    ASSERT_EQ(bgstage.numChildren(), 2);
+    const platform::Rectangle back = bgstage.getChildAt(0)->bounds();
+    EXPECT_EQ(back, platform::Rectangle(0, 0, 768, 1024));
+    const platform::Rectangle picture = bgstage.getChildAt(1)->bounds();
+    EXPECT_DOUBLE_EQ(picture.width, 240);
+    EXPECT_DOUBLE_EQ(picture.x, (768 - 240) * 0.5);
+    EXPECT_DOUBLE_EQ(picture.y, (1024 - 120) * 0.75);
+    l.f.app.step();
+    EXPECT_EQ(l.f.app.frame()->getPixel(5, 5), Loadingstage::BACKDROP);
+}
+
+TEST(Loadingstage, AGroupThatFailsNeverCountsTheOthersGoOn) {
+    Assets assets;
+    assets.remove("res/map.xml");
+    assets.write("res/skeleton/Overlay.pkg", "not a package");
+    Loading l;
+    l.f.app.step(15);
+    EXPECT_EQ(l.loader->loadingcom, 3);
+    EXPECT_EQ(l.f.sys->mapAtlas, nullptr);
+    EXPECT_NE(l.f.sys->titleAtlas, nullptr);
+    EXPECT_TRUE(l.f.app.trace.contains("Could not load res/map.xml"));
+    EXPECT_TRUE(l.f.app.trace.contains("loading Overlay failed: Nonsupport data!"));
+}
+
+TEST(Loadingstage, TheFadeTakesTwentyFrames) {
+    Assets assets;
+    Loading l;
+    lumen::Sprite& bgstage = l.f.sp->at("bgstage");
+    bgstage.setAlpha(0.3);
+    l.loader->Fade(*l.f.sp);
+    EXPECT_DOUBLE_EQ(bgstage.alpha(), 1);
+    l.f.app.step(19);
+    EXPECT_FALSE(l.loader->loadfade);
+    EXPECT_TRUE(bgstage.visible());
+    l.f.app.step();
+    EXPECT_TRUE(l.loader->loadfade);
+    EXPECT_FALSE(bgstage.visible());
+    EXPECT_DOUBLE_EQ(bgstage.alpha(), 1);
+    EXPECT_FALSE(bgstage.hasEventListener("enterFrame"));
+}
