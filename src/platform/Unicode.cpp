@@ -97,4 +97,11 @@ std::string utf32ToUtf8(std::u32string_view text) {
     return out;
 }
 
+std::string asciiLowerCase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
 }  // namespace platform

@@ -15,4 +15,7 @@ std::u16string utf8ToUtf16(std::string_view text);
 std::u32string utf8ToUtf32(std::string_view text);
 std::string utf32ToUtf8(std::u32string_view text);
 
+// The text with A–Z turned into a–z, everything else kept: names compared without regard to case.
+std::string asciiLowerCase(std::string_view text);
+
 }  // namespace platform

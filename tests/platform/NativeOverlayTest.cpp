@@ -6,6 +6,7 @@
 #include "platform/Error.h"
 #include "platform/NativeShape.h"
 #include "platform/NativeText.h"
+#include "platform/TextEngine.h"
 #include "support/ErrorMessage.h"
 
 using namespace platform;
@@ -28,7 +29,9 @@ TEST(NativeShape, OnlyRectanglesDrawnWithAFillLeaveAMark) {
 }
 
 TEST(NativeTextField, LaysOutLinesAndSizesItselfToTheText) {
-    // Size 10: 6 pixels a character, 12 a line; a width of 64 leaves room for 10 characters.
+    // Size 10 with fixed metrics: 6 pixels a character, 12 a line; a width of 64 leaves room for
+    // 10 characters.
+    TextEngineScope fixedMetrics(makeRef<FixedTextEngine>());
     NativeTextFormat format;
     format.size = 10;
     struct Case {
