@@ -18,6 +18,7 @@ Capabilities::Values& currentValues() {
 std::string gInputMode = "none";
 bool gSupportsCursor = true;
 std::string gCursor = "auto";
+std::optional<double> gTotalMemory;
 }  // namespace
 
 const std::string& Capabilities::version() { return currentValues().version; }
@@ -66,11 +67,14 @@ void Mouse::setCursor(const std::string& name) {
 }
 
 double System::totalMemory() {
+    if (gTotalMemory) return *gTotalMemory;
     // statm: total program size, then the resident set, both in pages.
     std::ifstream statm("/proc/self/statm");
     double size = 0, resident = 0;
     if (!(statm >> size >> resident)) return 0;
     return resident * static_cast<double>(sysconf(_SC_PAGESIZE));
 }
+
+void System::setTotalMemoryForTesting(std::optional<double> bytes) { gTotalMemory = bytes; }
 
 }  // namespace platform

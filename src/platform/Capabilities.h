@@ -2,6 +2,7 @@
 // What the platform reports about itself and its input devices, and the process's memory use.
 // Tests may override any of it.
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -74,6 +75,8 @@ public:
     System() = delete;
     // Bytes of memory the process uses (its resident size), 0 when it cannot be read.
     static double totalMemory();
+    // Fixes the figure totalMemory reports, for tests; nullopt goes back to the real one.
+    static void setTotalMemoryForTesting(std::optional<double> bytes);
 };
 
 }  // namespace platform

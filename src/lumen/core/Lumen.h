@@ -104,11 +104,13 @@ private:
 };
 
 namespace lumen_internal {
-// Where the statistics box comes from: the statistics display installs these. Until then
-// showStats and showStatsAt have nothing to show.
+// The statistics box (StatsDisplay.h): made by showStats and showStatsAt, told the draw count
+// after every frame. Tests may put a stand-in here; without create there is nothing to show.
+platform::Ref<DisplayObject> createStatsDisplay();
+void setStatsDisplayDrawCount(DisplayObject& box, int32_t drawCount);
 struct StatsHooks {
-    static inline platform::Ref<DisplayObject> (*create)() = nullptr;
-    static inline void (*setDrawCount)(DisplayObject& box, int32_t drawCount) = nullptr;
+    static inline platform::Ref<DisplayObject> (*create)() = &createStatsDisplay;
+    static inline void (*setDrawCount)(DisplayObject& box, int32_t drawCount) = &setStatsDisplayDrawCount;
 };
 }  // namespace lumen_internal
 

@@ -655,14 +655,16 @@ TEST(Lumen, TheStatisticsBoxIsPlacedOnTheStageOnceThereIsARoot) {
     // A stand-in box of 50 × 25 points that records the draw counts it is given.
     static std::vector<int32_t> drawCounts;
     drawCounts.clear();
+    struct Restore {
+        decltype(lumen_internal::StatsHooks::create) create = lumen_internal::StatsHooks::create;
+        decltype(lumen_internal::StatsHooks::setDrawCount) setDrawCount = lumen_internal::StatsHooks::setDrawCount;
+        ~Restore() {
+            lumen_internal::StatsHooks::create = create;
+            lumen_internal::StatsHooks::setDrawCount = setDrawCount;
+        }
+    } restore;
     lumen_internal::StatsHooks::create = [] { return Ref<DisplayObject>(makeRef<Quad>(50, 25, 0)); };
     lumen_internal::StatsHooks::setDrawCount = [](DisplayObject&, int32_t count) { drawCounts.push_back(count); };
-    struct Uninstall {
-        ~Uninstall() {
-            lumen_internal::StatsHooks::create = nullptr;
-            lumen_internal::StatsHooks::setDrawCount = nullptr;
-        }
-    } uninstall;
 
     HeadlessLumen app({.rootClass = RootClass::of<Scene>(), .waitForContext = false});
     app.lumen->showStatsAt("right", "bottom", 2);
