@@ -4,9 +4,12 @@
 #include "lumen/display/Sprite.h"
 #include "lumen/display/Stage.h"
 #include "lumen/events/TouchEvent.h"
+#include "lumen/text/TextField.h"
 #include "lumen/textures/Texture.h"
 #include "platform/Capabilities.h"
+#include "lumen/utils/ScaleMode.h"
 #include "platform/Error.h"
+#include "platform/Numbers.h"
 
 namespace lumen {
 
@@ -42,12 +45,15 @@ Button::Button(const Ref<Texture>& upState, std::string_view text, const Ref<Tex
 
 Button::~Button() = default;
 
-void Button::dispose() { DisplayObjectContainer::dispose(); }
+void Button::dispose() {
+    // The label may be off the button just now.
+    if (mTextField) mTextField->dispose();
+    DisplayObjectContainer::dispose();
+}
 
 void Button::readjustSize(bool resetTextBounds) {
     mBody->readjustSize();
-    // Only a label follows the body's new size; there is none yet.
-    (void)resetTextBounds;
+    if (resetTextBounds && mTextField) setTextBounds(Rectangle(0, 0, mBody->width(), mBody->height()));
 }
 
 void Button::setState(std::string_view value) {
@@ -91,15 +97,71 @@ void Button::setEnabled(bool value) {
     setState(value ? ButtonState::UP : ButtonState::DISABLED);
 }
 
-std::string Button::text() const { return {}; }
+std::string Button::text() const { return mTextField ? mTextField->text() : std::string(); }
 
 void Button::setText(std::string_view value) {
-    if (!value.empty()) createTextField();
+    if (value.empty()) {
+        if (mTextField) {
+            mTextField->setText(value);
+            mTextField->removeFromParent();
+        }
+        return;
+    }
+    createTextField();
+    mTextField->setText(value);
+    if (!mTextField->parent()) mContents->addChild(mTextField);
+}
+
+std::string Button::fontName() const { return mTextField ? mTextField->fontName() : "Verdana"; }
+void Button::setFontName(std::string_view value) {
+    createTextField();
+    mTextField->setFontName(value);
+}
+double Button::fontSize() const { return mTextField ? mTextField->fontSize() : 12; }
+void Button::setFontSize(double value) {
+    createTextField();
+    mTextField->setFontSize(value);
+}
+uint32_t Button::fontColor() const { return mTextField ? mTextField->color() : 0x000000; }
+void Button::setFontColor(uint32_t value) {
+    createTextField();
+    mTextField->setColor(value);
+}
+bool Button::fontBold() const { return mTextField ? mTextField->bold() : false; }
+void Button::setFontBold(bool value) {
+    createTextField();
+    mTextField->setBold(value);
+}
+std::string Button::textHAlign() const { return mTextField ? mTextField->hAlign() : HAlign::CENTER; }
+void Button::setTextHAlign(std::string_view value) {
+    createTextField();
+    mTextField->setHAlign(value);
+}
+std::string Button::textVAlign() const { return mTextField ? mTextField->vAlign() : VAlign::CENTER; }
+void Button::setTextVAlign(std::string_view value) {
+    createTextField();
+    mTextField->setVAlign(value);
 }
 
 void Button::setTextBounds(const Rectangle& value) {
     mTextBounds = value;
     createTextField();
+}
+
+void Button::createTextField() {
+    if (!mTextField) {
+        mTextField = platform::makeRef<TextField>(platform::toInt32(mTextBounds.width),
+                                                  platform::toInt32(mTextBounds.height), "");
+        mTextField->setVAlign(VAlign::CENTER);
+        mTextField->setHAlign(HAlign::CENTER);
+        mTextField->setTouchable(false);
+        mTextField->setAutoScale(true);
+        mTextField->setBatchable(true);
+    }
+    mTextField->setWidth(mTextBounds.width);
+    mTextField->setHeight(mTextBounds.height);
+    mTextField->setX(mTextBounds.x);
+    mTextField->setY(mTextBounds.y);
 }
 
 void Button::setUpState(const Ref<Texture>& value) {

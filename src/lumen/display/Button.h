@@ -11,8 +11,8 @@
 // never went more than MAX_DRAG_DIST points beyond the button's bounds, or came back), the button
 // stayed enabled, and the touch was not cancelled.
 //
-// Labels need text fields, which do not exist yet: a text is accepted but shows nothing, and text()
-// stays empty.
+// A label (a text field, centred in the text bounds and shrunk to fit) shows on top of the body
+// while the text is not empty; the font setters make it even then, ready for the first text.
 
 #include <string>
 #include <string_view>
@@ -25,6 +25,7 @@ namespace lumen {
 
 class Image;
 class Sprite;
+class TextField;
 class Texture;
 class TouchEvent;
 
@@ -69,9 +70,24 @@ public:
     bool enabled() const noexcept { return mEnabled; }
     virtual void setEnabled(bool value);
 
-    // The label's text; empty without a label.
+    // The label's text; empty without a label. An empty text takes the label off the button and
+    // keeps it, with its settings, for the next text.
     virtual std::string text() const;
     virtual void setText(std::string_view value);
+    // The label's font, size, colour, weight and alignment; without a label the text-field
+    // defaults ("Verdana", 12, black, regular, centred). Setting one makes the label.
+    virtual std::string fontName() const;
+    virtual void setFontName(std::string_view value);
+    virtual double fontSize() const;
+    virtual void setFontSize(double value);
+    virtual uint32_t fontColor() const;
+    virtual void setFontColor(uint32_t value);
+    virtual bool fontBold() const;
+    virtual void setFontBold(bool value);
+    virtual std::string textHAlign() const;
+    virtual void setTextHAlign(std::string_view value);
+    virtual std::string textVAlign() const;
+    virtual void setTextVAlign(std::string_view value);
     // The label's area in the content's space; the body's area at first.
     platform::Rectangle textBounds() const { return mTextBounds; }
     virtual void setTextBounds(const platform::Rectangle& value);
@@ -97,8 +113,8 @@ public:
     virtual Sprite* overlay();
 
 private:
-    // Where the label will be made and placed from the text bounds, once text fields exist.
-    void createTextField() {}
+    // Makes the label when there is none, and places it on the text bounds.
+    void createTextField();
     void onTouch(TouchEvent* event);
     void setStateTexture(const platform::Ref<Texture>& texture);
 
@@ -108,6 +124,7 @@ private:
     platform::Ref<Texture> mDisabledState;
     platform::Ref<Sprite> mContents;
     platform::Ref<Image> mBody;
+    platform::Ref<TextField> mTextField;
     platform::Rectangle mTextBounds;
     platform::Ref<Sprite> mOverlay;
     double mScaleWhenDown;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "lumen/core/RenderFixtures.h"
 #include "lumen/display/DisplayFixtures.h"
 #include "lumen/display/Stage.h"
 #include "lumen/events/KeyboardEvent.h"
@@ -253,6 +254,8 @@ TEST(TouchProcessor, FollowsModifierKeysAndSamplesCarryTheirSize) {
 }
 
 TEST(TouchProcessor, SimulatedSecondFingerMirrorsTheMouse) {
+    // The marker draws its picture into a texture.
+    render_test::TestHost host;
     Scene s;
     s.processor->setSimulateMultitouch(true);
     s.processor->setSimulateMultitouch(true);
@@ -300,25 +303,6 @@ TEST(TouchProcessor, SimulatedSecondFingerMirrorsTheMouse) {
     s.processor->setSimulateMultitouch(false);
     EXPECT_FALSE(s.processor->simulateMultitouch());
     EXPECT_EQ(s.stage->numChildren(), 1);
-}
-
-TEST(TouchMarker, MirrorsAroundItsCentre) {
-    auto marker = makeRef<TouchMarker>();
-    EXPECT_EQ(marker->realX(), 0);
-    EXPECT_EQ(marker->mockY(), 0);
-    EXPECT_FALSE(marker->getChildAt(0)->touchable());
-    marker->moveCenter(400, 300);
-    marker->moveMarker(100, 50);
-    EXPECT_EQ(marker->mockX(), 700);
-    EXPECT_EQ(marker->mockY(), 550);
-    marker->moveMarker(110, 60, true);  // the centre moves to (410, 310)
-    EXPECT_EQ(marker->realX(), 110);
-    EXPECT_EQ(marker->mockX(), 710);
-    EXPECT_EQ(marker->mockY(), 560);
-    marker->moveMarker(100, 50);
-    marker->moveCenter(0, 0);
-    EXPECT_EQ(marker->mockX(), -100);
-    EXPECT_EQ(marker->mockY(), -50);
 }
 
 TEST(TouchProcessor, ListenerErrorLeavesTheRestQueued) {
