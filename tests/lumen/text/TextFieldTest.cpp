@@ -239,6 +239,10 @@ TEST(TextField, ShrinksPlatformTextToTheLimits) {
     EXPECT_LT(texture->scale(), 2048.0 / 3000);
     EXPECT_DOUBLE_EQ(wide->width(), texture->width());
 
+    // A hit area too large for any bitmap fails cleanly instead of allocating gigabytes.
+    auto huge = makeRef<TextField>(20000, 20000, "x", "Verdana", 10);
+    EXPECT_EQ(testsupport::messageOf<platform::ArgumentError>([&] { huge->redraw(); }), "Invalid BitmapData");
+
     // Auto-scale shrinks the platform font point by point until the text fits inside the gutter.
     auto squeezed = makeRef<TextField>(60, 20, "abcdefghijkl", "Verdana", 10);
     squeezed->setAutoScale(true);
