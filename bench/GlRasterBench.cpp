@@ -1,8 +1,10 @@
 // Fill rate of the OpenGL backend on the same scenes as the software device's (FillRateScene.h):
 // four whole-screen layers, many small quads in one draw, and the four-layer frame of the tinted
-// and untinted program, texel for texel and scaled. Each iteration waits until the GPU has drawn
-// everything (GlBackend::finish), so its time is that of the drawing, not of queueing it. Headless
-// through EGL; where no context can be made the benchmarks report an error and skip.
+// and untinted program, texel for texel and scaled; and the same small quads as sixty batches
+// uploaded again before each draw, as the framework draws batches that changed. Each iteration
+// waits until the GPU has drawn everything (GlBackend::finish), so its time is that of the
+// drawing, not of queueing it. Headless through EGL; where no context can be made the benchmarks
+// report an error and skip.
 
 #include <benchmark/benchmark.h>
 
@@ -65,4 +67,39 @@ void GlFourLayerFrame(benchmark::State& state) {
 }
 BENCHMARK(GlFourLayerFrame)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"tinted", "scaled"})->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// Sixty batches of forty 24 × 24 quads, each batch's vertices uploaded again just before it is
+// drawn, as the framework does with batches that changed.
+void GlBatchesUploadedEachFrame(benchmark::State& state) {
+    if (!available(state)) return;
+    Scene s(makeRef<GlBackend>());
+    const int batches = 60, perBatch = 40;
+    s.layout(batches * perBatch, 24, 24);
+    std::vector<Ref<VertexBuffer3D>> buffers;
+    std::vector<std::vector<double>> data(batches);
+    for (int b = 0; b < batches; ++b) {
+        buffers.push_back(s.context->createVertexBuffer(perBatch * 4, 8));
+        data[size_t(b)].assign(size_t(perBatch) * 4 * 8, 0.0);
+        for (int q = 0; q < perBatch; ++q) {
+            const double x = (q % 20) * 24 + b % 7, y = (q / 20) * 24 + (b * 13) % 900;
+            const double corners[4][4] = {{x, y, 0, 0}, {x + 24, y, 0.02, 0}, {x, y + 24, 0, 0.02}, {x + 24, y + 24, 0.02, 0.02}};
+            for (int k = 0; k < 4; ++k) {
+                double* v = &data[size_t(b)][size_t(q * 4 + k) * 8];
+                v[0] = corners[k][0], v[1] = corners[k][1], v[2] = v[3] = v[4] = v[5] = 1, v[6] = corners[k][2], v[7] = corners[k][3];
+            }
+        }
+    }
+    auto& gl = static_cast<GlBackend&>(*s.backend);
+    for (auto _ : state) {
+        for (int b = 0; b < batches; ++b) {
+            VertexBuffer3D& vb = *buffers[size_t(b)];
+            vb.uploadFromVector(data[size_t(b)], 0, perBatch * 4);
+            s.context->setVertexBufferAt(0, &vb, 0, "float2");
+            s.context->setVertexBufferAt(2, &vb, 6, "float2");
+            s.context->drawTriangles(s.indices.get(), 0, perBatch * 2);
+        }
+        gl.finish();
+    }
+    state.counters["draws"] = benchmark::Counter(batches, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(GlBatchesUploadedEachFrame)->UseRealTime()->Unit(benchmark::kMillisecond);
 }  // namespace

@@ -142,7 +142,7 @@ GLuint link(const std::string& vertex, const std::string& fragment) {
 // ---------------------------------------------------------------------------------------------
 // Resources
 
-GlBuffer::GlBuffer(ContextRef c, size_t bytes, const char* what) : context(std::move(c)) {
+GlBuffer::GlBuffer(ContextRef c, size_t bytes, const char* what) : context(std::move(c)), size(bytes) {
     context->makeCurrent();
     const std::vector<uint8_t> zeros(bytes, 0);
     glGenBuffers(1, &buffer);
@@ -158,7 +158,10 @@ GlBuffer::~GlBuffer() {
 void GlBuffer::write(size_t offset, size_t bytes, const void* data) {
     context->makeCurrent();
     glBindBuffer(UPLOAD_TARGET, buffer);
-    glBufferSubData(UPLOAD_TARGET, GLintptr(offset), GLsizeiptr(bytes), data);
+    // A whole new content gets new storage, so that the draws still reading the old one need not
+    // be waited for.
+    if (offset == 0 && bytes == size) glBufferData(UPLOAD_TARGET, GLsizeiptr(bytes), data, GL_DYNAMIC_DRAW);
+    else glBufferSubData(UPLOAD_TARGET, GLintptr(offset), GLsizeiptr(bytes), data);
 }
 
 void GlVertexBuffer::upload(std::span<const double> data, int startVertex, int numVertices) {

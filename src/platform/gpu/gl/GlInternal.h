@@ -112,6 +112,7 @@ struct GlBuffer {
     void write(size_t offset, size_t bytes, const void* data);
     ContextRef context;
     GLuint buffer = 0;
+    size_t size;
 };
 
 struct GlVertexBuffer final : DeviceVertexBuffer {
