@@ -102,4 +102,5 @@ void GlBatchesUploadedEachFrame(benchmark::State& state) {
     state.counters["draws"] = benchmark::Counter(batches, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(GlBatchesUploadedEachFrame)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace
