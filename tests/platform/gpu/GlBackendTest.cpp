@@ -508,9 +508,9 @@ TEST_F(GlBackendTest, PresentShowsTheFrameInTheWindowAtTheStagePosition) {
     auto p = quadProgram(*c, false, false);
     stage->setX(5);
     stage->setY(3);
-    {
+    auto draw = [&](const Quad& q) {
         std::vector<double> data;
-        for (const Vertex& v : rect(0, 0, 8, 1, 0xFF0000).v) data.insert(data.end(), {v.x, v.y, v.r, v.g, v.b, v.a, v.u, v.v});
+        for (const Vertex& v : q.v) data.insert(data.end(), {v.x, v.y, v.r * v.a, v.g * v.a, v.b * v.a, v.a, v.u, v.v});
         auto vb = c->createVertexBuffer(4, 8);
         vb->uploadFromVector(data, 0, 4);
         auto ib = c->createIndexBuffer(6);
@@ -522,7 +522,8 @@ TEST_F(GlBackendTest, PresentShowsTheFrameInTheWindowAtTheStagePosition) {
         c->setVertexBufferAt(0, vb.get(), 0, "float2");
         c->setVertexBufferAt(1, vb.get(), 2, "float4");
         c->drawTriangles(ib.get());
-    }
+    };
+    draw(rect(0, 0, 8, 1, 0xFF0000));
     c->present();
     ASSERT_EQ(window.presents, 1);
     EXPECT_EQ(window.at(5, 3), 0xFFFF0000u);    // the frame's top left
@@ -537,10 +538,14 @@ TEST_F(GlBackendTest, PresentShowsTheFrameInTheWindowAtTheStagePosition) {
     // Drawing goes on after the present, whatever the host did to the GL state meanwhile; the
     // backend keeps each presented frame as well.
     glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glBindVertexArray(0);
     c->clear(0, 1, 0, 1);
+    c->setBlendFactors("one", "oneMinusSourceAlpha");
+    draw(rect(0, 0, 8, 4, 0xFF0000, 0.5));  // half-transparent red over green
     c->present();
-    EXPECT_EQ(window.at(8, 5), 0xFF00FF00u);
-    EXPECT_EQ(static_cast<GlBackend*>(stage->backend())->presentedFrame()->getPixel32(7, 3), 0xFF00FF00u);
+    EXPECT_EQ(window.at(8, 5), 0xFF807F00u);
+    EXPECT_EQ(static_cast<GlBackend*>(stage->backend())->presentedFrame()->getPixel32(7, 3), 0xFF807F00u);
 
     // Once the host withdraws its surface (its context is about to go), the context refuses to
     // draw, and what is left of it is released without touching GL.

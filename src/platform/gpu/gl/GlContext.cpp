@@ -188,14 +188,7 @@ void GlContext::initialise() {
         mRobust = strategy == GL_LOSE_CONTEXT_ON_RESET;
     }
     glGenVertexArrays(1, &mVertexArray);
-    glBindVertexArray(mVertexArray);
     glGenFramebuffers(1, &mScratchFramebuffer);
-    // Unchanging state: no depth, the front face counter-clockwise in GL's (flipped) terms, and
-    // blending always on.
-    glDisable(GL_DEPTH_TEST);
-    glFrontFace(GL_CCW);
-    glEnable(GL_BLEND);
-    glDisable(GL_DITHER);
     checkGl("Creating the OpenGL context");
 }
 

@@ -302,6 +302,15 @@ public:
         mContext->makeCurrent();
         auto& program = static_cast<GlProgram&>(*c.program);
         const bool stencil = bindTarget(c.target);
+        // The state no call changes is set again each time too: a window host may have drawn in
+        // between.
+        glBindVertexArray(mContext->vertexArray());
+        glDisable(GL_DEPTH_TEST);
+        glDisable(GL_DITHER);
+        glEnable(GL_BLEND);
+        glBlendEquation(GL_FUNC_ADD);
+        // Counter-clockwise in GL's terms, after the flip of y, is clockwise on the screen.
+        glFrontFace(GL_CCW);
         glUseProgram(program.program);
         uploadConstants(program, c);
         for (size_t u = 0; u < program.units.size(); ++u) {

@@ -5,7 +5,8 @@
 // row: each vertex program ends by negating y, so clip-space +y up lands at the top of memory, and
 // the rows of uploaded bitmaps, of textures drawn into and of read-backs all run the same way as
 // on the software device. The front face stays counter-clockwise in GL's terms: after the flip
-// that is clockwise on the screen, the device's front face.
+// that is clockwise on the screen, the device's front face. Every draw sets all the state it
+// relies on, so that a window host may use the context between frames.
 
 #include <epoxy/gl.h>
 
