@@ -109,6 +109,22 @@ public:
     // read the save copy of their frame. Nothing when Game Center is not supported.
     virtual void gamecenterupgrade(SpArr& spArr, Sysinfo& sysinfo);
 
+    // Puts the frame on an image, or as the up state of a button, releasing the old frame first;
+    // TypeError for any other element.
+    static void showFrame(lumen::DisplayObject& element, const platform::Ref<lumen::Texture>& frame);
+    // Whether the image, or the button's up state, shows exactly this frame (never a null one).
+    static bool shows(const lumen::DisplayObject& element, const platform::Ref<lumen::Texture>& frame);
+
+    // ---- The play screen's level map ----
+    // The level map's head-up display from the copies: gold, food, level, steps and the key; the
+    // hint shown, the bag usable, the skill hidden.
+    virtual void changeBmapnum(SpArr& spArr, Sysinfo& sysinfo, Img& img);
+
+    // ---- The battle's head-up display ----
+    // The damage multiplier ("atknum" with "atkx", shown above 1) and the mark ("skillshow") of
+    // hero place n (−1: the acting unit, which must then be a hero place; otherwise nothing).
+    virtual void showatknum(SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t n = -1);
+
     static inline const std::string ERROR_SOUND = "res/sound/error.mp3";
     // The message that shows once at a time, with the error sound.
     static inline const std::string LOW_FOOD = "battle24";
