@@ -60,6 +60,10 @@ public:
     // Builds the rows of a table in order.
     void addRows(const Layout& rows);
 
+    // Draws the level map a on the grid of the battle map, with the party marker of hero id b (0
+    // for none): the tiles, a fog image and a thing image per cell, and the marker.
+    virtual void changeBmap(SpArr& spArr, Sysinfo& sysinfo, Img& img, const LevelMap& a, int32_t b);
+
     // The atlas that elements of the layer take.
     lumen::TextureAtlas* atlasForLayer(std::string_view layer) const;
 

@@ -19,7 +19,9 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "devodeVuder/Armature.h"
 #include "game/Img.h"
@@ -124,6 +126,25 @@ public:
     // The damage multiplier ("atknum" with "atkx", shown above 1) and the mark ("skillshow") of
     // hero place n (−1: the acting unit, which must then be a hero place; otherwise nothing).
     virtual void showatknum(SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t n = -1);
+
+    // ---- The start menu ----
+    // The level-choice panel: six pages of five columns by three rows.
+    static constexpr int32_t LEVEL_COLUMNS = 5, LEVEL_ROWS = 3, LEVELS_PER_PAGE = 15, LEVEL_PAGES = 6;
+
+    // The level-choice panel for the save copy's level page: numbers 1 + 15 × page onwards on the
+    // fifteen places, open ("level") up to the highest level reached, locked ("closed") beyond;
+    // the arrows enabled except towards a page that does not exist.
+    virtual void renewlevelstage(SpArr& spArr, Sysinfo& sysinfo, Img& img);
+    // The hero-choice panel for the save copy and the party being chosen (hero ids by party
+    // place, places may be empty): gold, open and locked places with their heroes, the six hero
+    // cards (taken ones marked), "start" enabled when the party holds a hero, no description.
+    virtual void renewchooseherostage(SpArr& spArr, Sysinfo& sysinfo, Img& img,
+                                      const std::vector<std::optional<int32_t>>& arr);
+    // Whether the daily award is due: the date of the last one ("olddata") is before today. No
+    // stored date, or one that is not [year, month, day], makes it due.
+    virtual bool GetTimeAward();
+    // Today's local date as [year, month 1 to 12, day].
+    virtual std::array<int32_t, 3> gettime();
 
     static inline const std::string ERROR_SOUND = "res/sound/error.mp3";
     // The message that shows once at a time, with the error sound.

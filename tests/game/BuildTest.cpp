@@ -6,6 +6,7 @@
 
 #include "ScreenFixture.h"
 #include "game/Build.h"
+#include "game/effect.h"
 #include "lumen/display/Button.h"
 #include "lumen/display/Image.h"
 
@@ -22,12 +23,14 @@ namespace {
 class BuildTest : public ::testing::Test {
 protected:
     explicit BuildTest(testsupport::ScreenFixtureOptions o = {.width = 768, .height = 1024}) : f(o) {
+        f.sys->kit = kit.get();
         build = platform::makeRef<Build>(*f.sp, *f.img, *f.sys);
     }
     lumen::Sprite& layer(const char* key) { return f.sp->at(key); }
     Image& image(const std::string& key) { return f.img->at<Image>(key); }
 
     ScreenFixture f;
+    platform::Ref<game::effect> kit = platform::makeRef<game::effect>();
     platform::Ref<Build> build;
 };
 

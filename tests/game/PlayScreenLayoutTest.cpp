@@ -10,6 +10,7 @@
 #include "ScreenFixture.h"
 #include "game/Build.h"
 #include "game/Settings.h"
+#include "game/effect.h"
 #include "lumen/display/Button.h"
 #include "lumen/display/Image.h"
 
@@ -29,6 +30,7 @@ public:
         so->data().set(game::settings::SOUNDOFF, soundoff);
         so->data().set(game::settings::OTHERSOUNDOFF, othersoundoff);
         atlases.install(*f.sys);
+        f.sys->kit = kit.get();
         build = platform::makeRef<Build>(*f.sp, *f.img, *f.sys);
     }
     lumen::Sprite& layer(const std::string& key) { return f.sp->at(key); }
@@ -46,6 +48,7 @@ public:
 
     ScreenFixture f;
     testsupport::ResAtlases atlases;
+    platform::Ref<game::effect> kit = platform::makeRef<game::effect>();
     platform::Ref<Build> build;
 };
 
