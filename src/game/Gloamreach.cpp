@@ -24,6 +24,9 @@ Gloamreach::Gloamreach() : mOnTimer(this, &Gloamreach::onTimer) {
 
 Gloamreach::~Gloamreach() {
     mStageHandlers.clear();
+    for (Track* track : {&mMenuTrack, &mLevelTrack}) stopTrack(*track);
+    if (gcController) gcController->removeEventListener(platform::GameCenterAuthenticationEvent::PLAYER_AUTHENTICATED,
+                                                        platform::Callback(this, &Gloamreach::Redata));
     if (mWorldstage) mWorldstage->dispose();
 }
 
@@ -69,6 +72,8 @@ void Gloamreach::GetScreenInfo() {
     so->close();
 
     buildstage();
+    GCStart();
+    AdStart();
 }
 
 void Gloamreach::startFramework() {
@@ -95,6 +100,8 @@ void Gloamreach::buildstage() {
 
 void Gloamreach::menu() {
     if (flagOf(*so, settings::COMPLETE) && !iL) {
+        Playsound();
+        Playsound2();
         iL = true;
         so->data().set(settings::COMPLETE, false);
         so->flush();

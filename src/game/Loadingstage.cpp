@@ -18,7 +18,11 @@ using platform::Ref;
 namespace game {
 
 Loadingstage::Loadingstage(Img& img, Sysinfo& sysinfo, SpArr& spArr)
-    : mImg(img), mSysinfo(sysinfo), mSpArr(spArr), mStartON(this, &Loadingstage::StartON) {
+    : mImg(img),
+      mSysinfo(sysinfo),
+      mSpArr(spArr),
+      mStartON(this, &Loadingstage::StartON),
+      mLenstart(this, &Loadingstage::lenstart) {
     loadfade = false;
     loadingcom = 0;
     so = openSettings();
@@ -30,6 +34,7 @@ Loadingstage::Loadingstage(Img& img, Sysinfo& sysinfo, SpArr& spArr)
 
 Loadingstage::~Loadingstage() {
     if (lumen::Sprite* layer = mFading.get()) layer->removeEventListener("enterFrame", mStartON);
+    if (lumen::Sprite* layer = mSoundChain.get()) layer->removeEventListener("enterFrame", mLenstart);
 }
 
 template <class F>
@@ -119,7 +124,43 @@ void Loadingstage::loadPackage(const char* name, Ref<platform::ByteArray> (*byte
     guarded(name, [&] { factory->parseData(bytes().get()); });
 }
 
-void Loadingstage::loadingmp3() {}
+void Loadingstage::loadingmp3() {
+    Nowloaded = 0;
+    Startloaded = 0;
+    Resload();
+}
+
+void Loadingstage::Resload() {
+    Loadres(0);
+    lumen::Sprite& stage = mSpArr.at("stage");
+    mSoundChain = &stage;
+    stage.addEventListener("enterFrame", mLenstart);
+}
+
+void Loadingstage::Loadres(int32_t i) {
+    const std::string path(SOUND_PATHS[static_cast<size_t>(i)]);
+    if (path.find(".mp3") == std::string::npos) return;
+    auto sound = makeRef<platform::Sound>();
+    mSounds.put(path, sound);
+    platform::Sound* s = sound.get();
+    sound->addEventListener(platform::Sound::COMPLETE, Callback::withSelf([this, s](const Callback& self) {
+        s->removeEventListener(platform::Sound::COMPLETE, self);
+        Nowloaded += 1;
+        if (Startloaded == 0) Startloaded = 1;
+    }));
+    sound->load(path);
+}
+
+void Loadingstage::lenstart() {
+    if (Nowloaded == static_cast<int32_t>(SOUND_PATHS.size())) {
+        platform::deref(mSoundChain.get(), "stage").removeEventListener("enterFrame", mLenstart);
+        mSoundChain = nullptr;
+        loadingcom += 1;
+    } else if (Startloaded > 0 && Startloaded == Nowloaded) {
+        Startloaded += 1;
+        Loadres(Nowloaded);
+    }
+}
 
 void Loadingstage::Fade(SpArr& spArr) {
     lumen::Sprite& bgstage = spArr.at("bgstage");
@@ -144,7 +185,23 @@ void Loadingstage::StartON() {
 
 void Loadingstage::PlaySound(const std::string& soundfile) {
     if (flagOf(*so, settings::OTHERSOUNDOFF)) return;
-    platform::trace("[game] Warning: the sound effect \"" + soundfile + "\" is not loaded");
+    const Ref<platform::Sound>* sound = mSounds.lookup(soundfile);
+    if (!sound || !(*sound)->loaded()) {
+        if (!mUnknownSounds.lookup(soundfile)) {
+            mUnknownSounds.put(soundfile, true);
+            platform::trace("[game] Warning: the sound effect \"" + soundfile + "\" is not loaded");
+        }
+        return;
+    }
+    auto transform = makeRef<platform::SoundTransform>(EFFECT_VOLUME);
+    // Effects overlap freely; with no channel free this one is dropped.
+    Ref<platform::SoundChannel> channel = (*sound)->play(0, 0, transform.get());
+    if (!channel) return;
+    platform::SoundChannel* c = channel.get();
+    channel->addEventListener(platform::SoundChannel::SOUND_COMPLETE, Callback::withSelf([c](const Callback& self) {
+        c->removeEventListener(platform::SoundChannel::SOUND_COMPLETE, self);
+        c->stop();
+    }));
 }
 
 }  // namespace game

@@ -26,6 +26,7 @@
 #include "platform/Completions.h"
 #include "platform/Object.h"
 #include "platform/SharedObject.h"
+#include "platform/Sound.h"
 
 namespace lumen {
 class TextureAtlas;
@@ -48,6 +49,7 @@ public:
         "res/sound/walk2.mp3", "res/sound/fuwen.mp3", "res/sound/walk.mp3",  "res/sound/door.mp3"};
     // Asset groups that make loading complete: three atlases, two packages, the sound effects.
     static constexpr int32_t GROUPS = 6;
+    static constexpr double EFFECT_VOLUME = 0.4;
     // The loading screen: its picture, drawn at the layout scale, and the backdrop colour.
     static inline const std::string LOADING_IMAGE = "res/loading.png";
     static constexpr uint32_t BACKDROP = 0x272321;
@@ -81,7 +83,12 @@ private:
     void loadingbone();
     void loadPackage(const char* name, platform::Ref<platform::ByteArray> (*bytes)(),
                      devodeVuder::LumenFactory*& slot);
+    // The sound effects load one after another: the next starts in the first frame of "stage"
+    // after the one before has loaded; all 24 count as one group.
     void loadingmp3();
+    void Resload();
+    void Loadres(int32_t i);
+    void lenstart();
     void StartON();
     // Runs a step of loading; what it throws is logged and the step's group never counts.
     template <class F>
@@ -95,6 +102,15 @@ private:
     std::vector<platform::Ref<devodeVuder::LumenFactory>> mFactories;
     platform::WeakRef<lumen::Sprite> mFading;
     platform::Callback mStartON;
+
+    // The sound effects by path, once their loading has begun.
+    NameMap<platform::Ref<platform::Sound>> mSounds;
+    // Paths PlaySound was asked for that are no loaded sound effect, logged once each.
+    NameMap<bool> mUnknownSounds;
+    int32_t Nowloaded = 0;    // sound effects loaded
+    int32_t Startloaded = 0;  // sound effects asked for
+    platform::WeakRef<lumen::Sprite> mSoundChain;
+    platform::Callback mLenstart;
     platform::Lifeline mLifeline;
 };
 

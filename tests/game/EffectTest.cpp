@@ -10,6 +10,7 @@
 #include "game/effect.h"
 #include "lumen/display/Image.h"
 #include "platform/Random.h"
+#include "platform/audio/SilentAudio.h"
 
 using game::Data;
 using game::Img;
@@ -138,14 +139,29 @@ TEST_F(EffectTest, MessagesTakeTheAtlasOfTheirLayer) {
 }
 
 TEST_F(EffectTest, TheLowFoodWarningShowsOnceAtATimeOthersOverlap) {
+    // A loader with the sound effects in, and the fixture's atlases back in their slots.
+    platform::audio::AudioScope audio(std::make_unique<platform::audio::SilentAudio>());
+    f.loadFactories();
     auto loader = platform::makeRef<game::Loadingstage>(*f.img, *f.sys, *f.sp);
+    for (int i = 0; i < 60 && loader->loadingcom < game::Loadingstage::GROUPS; ++i) f.app.step();
+    ASSERT_EQ(loader->loadingcom, game::Loadingstage::GROUPS);
+    f.sys->titleAtlas = f.title.get();
+    f.sys->battleAtlas = f.battle.get();
     f.sys->loader = loader.get();
+    auto errorSounds = [] {
+        size_t n = 0;
+        for (const auto& e : static_cast<platform::audio::SilentAudio&>(platform::audio::backend()).log())
+            n += e.what == "play" && e.file.ends_with("error.mp3");
+        return n;
+    };
+
     kit->hitImage(*f.sp, *f.sys, "battle24", "center", "center", 1, 2);
     kit->hitImage(*f.sp, *f.sys, "battle24", "center", "center", 1, 2);
     kit->hitImage(*f.sp, *f.sys, "msg", "center", "center", 1, 2);
     kit->hitImage(*f.sp, *f.sys, "msg", "center", "center", 1, 2);
     EXPECT_TRUE(f.sys->busy("battle24"));
     EXPECT_FALSE(f.sys->busy("msg"));
+    EXPECT_EQ(errorSounds(), 1u);
     f.app.step();
     EXPECT_EQ(layer("uistage").numChildren(), 3);
     f.app.step(3);
@@ -154,6 +170,7 @@ TEST_F(EffectTest, TheLowFoodWarningShowsOnceAtATimeOthersOverlap) {
     kit->hitImage(*f.sp, *f.sys, "battle24", "center", "center", 1, 2);
     f.app.step();
     EXPECT_EQ(layer("uistage").numChildren(), 1);
+    EXPECT_EQ(errorSounds(), 2u);
 }
 
 TEST_F(EffectTest, AMessageOfAMissingFrameIsLoggedAndShowsNothing) {

@@ -10,38 +10,16 @@
 #include "platform/NativeApplication.h"
 #include "platform/Trace.h"
 #include "platform/host/headless/HeadlessHost.h"
+#include "LaunchFixture.h"
 #include "support/TempDataDir.h"
 
 using game::Gloamreach;
 using platform::Value;
+using testsupport::Launch;
 using testsupport::TempDataDir;
 namespace keys = game::settings;
 
 namespace {
-
-// One launch of the application: a host, the main object on its stage.
-class Launch {
-public:
-    explicit Launch(int32_t width = 640, int32_t height = 960, std::string language = "en")
-        : caps({.language = std::move(language)}), host({.width = width, .height = height}) {
-        main = platform::makeRef<Gloamreach>();
-        host.stage().addChild(main);
-    }
-    ~Launch() { host.stage().removeChild(main.get()); }
-
-    void run(int64_t frames) { host.runFrames(frames); }
-    // The store as the next launch would read it from its file. Holders of the store as it was
-    // go on with it detached, so a test reads this only once the launch is over with it.
-    static platform::Ref<platform::SharedObject> stored() {
-        TempDataDir::reload();
-        return game::openSettings();
-    }
-
-    platform::TraceCapture trace;
-    platform::CapabilitiesScope caps;
-    platform::HeadlessHost host;
-    platform::Ref<Gloamreach> main;
-};
 
 bool has(const platform::SharedObject& so, const std::string& key) { return so.data().has(key); }
 
@@ -89,7 +67,7 @@ TEST(Gloamreach, AFirstLaunchWritesDefaultsALaterOneKeepsThem) {
     so->data().set(keys::FWIDTH, 1);
     so->flush();
     {
-        Launch launch(768, 1024);
+        Launch launch({.width = 768, .height = 1024});
         launch.run(45);
     }
     so = Launch::stored();
@@ -127,7 +105,7 @@ TEST(Gloamreach, LanguageFromTheSystemWhenNoneIsStored) {
 
     TempDataDir dir;
     game::openSettings()->data().set(keys::CHN, nullptr);
-    Launch launch(640, 960, "zh-CN");
+    Launch launch({.language = "zh-CN"});
     launch.run(45);
     EXPECT_EQ(game::openSettings()->data().get(keys::CHN).toString(), "chn");
 }

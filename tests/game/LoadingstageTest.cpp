@@ -12,6 +12,8 @@
 #include "lumen/textures/TextureAtlas.h"
 #include "platform/Assets.h"
 #include "platform/ImageCodec.h"
+#include "platform/audio/SilentAudio.h"
+#include "game/Settings.h"
 
 using game::Loadingstage;
 using testsupport::ScreenFixture;
@@ -38,6 +40,7 @@ public:
                           (root() / "res/loading.png").string());
         for (const char* package : {"human.pkg", "Overlay.pkg"})
             fs::copy_file(SOURCE / "res/skeleton" / package, root() / "res/skeleton" / package);
+        fs::copy(SOURCE / "res/sound", root() / "res/sound");
         platform::setAssetRoot(root().string());
     }
     ~Assets() { platform::setAssetRoot(""); }
@@ -59,16 +62,27 @@ struct Loading {
         loader = platform::makeRef<Loadingstage>(*f.img, *f.sys, *f.sp);
     }
     // Steps until the loader has counted n groups; false when it has not within the frames.
-    bool until(int32_t n, int frames = 30) {
+    bool until(int32_t n, int frames = 40) {
         for (int i = 0; i < frames && loader->loadingcom < n; ++i) f.app.step();
         return loader->loadingcom == n;
     }
 
+    platform::audio::SilentAudio& sounds() const {
+        return static_cast<platform::audio::SilentAudio&>(platform::audio::backend());
+    }
+
+    platform::audio::AudioScope audio{std::make_unique<platform::audio::SilentAudio>()};
     ScreenFixture f;
     platform::Ref<Loadingstage> loader;
 };
 
-const int32_t ASSET_GROUPS_BUT_SOUNDS = 5;
+// The entries of the sound log of what, for the file.
+size_t count(const platform::audio::SilentAudio& audio, const std::string& what, const std::string& file) {
+    size_t n = 0;
+    for (const auto& e : audio.log())
+        if (e.what == what && e.file.ends_with(file)) ++n;
+    return n;
+}
 
 }  // namespace
 
@@ -78,7 +92,7 @@ TEST(Loadingstage, LoadsTheAtlasesOfTheLanguageAndBothPackages) {
          {std::tuple{"chn", "tittleCN", "battleCN"}, std::tuple{"eng", "tittleEN", "battleEN"},
           std::tuple{"fr", "tittleEN", "battleEN"}}) {
         Loading l(language);
-        ASSERT_TRUE(l.until(ASSET_GROUPS_BUT_SOUNDS)) << language;
+        ASSERT_TRUE(l.until(Loadingstage::GROUPS)) << language;
         const game::Sysinfo& s = *l.f.sys;
         ASSERT_NE(s.titleAtlas, nullptr);
         EXPECT_NE(s.titleAtlas->getTexture(title), nullptr) << language;
@@ -89,7 +103,7 @@ TEST(Loadingstage, LoadsTheAtlasesOfTheLanguageAndBothPackages) {
         EXPECT_NE(s.humanFactory->buildArmature("Human"), nullptr);
         EXPECT_NE(s.overlayFactory->buildArmature("human"), nullptr);
         l.f.app.step(5);
-        EXPECT_EQ(l.loader->loadingcom, ASSET_GROUPS_BUT_SOUNDS);
+        EXPECT_EQ(l.loader->loadingcom, Loadingstage::GROUPS);
     }
 }
 
@@ -126,8 +140,8 @@ TEST(Loadingstage, AGroupThatFailsNeverCountsTheOthersGoOn) {
     assets.remove("res/map.xml");
     assets.write("res/skeleton/Overlay.pkg", "not a package");
     Loading l;
-    l.f.app.step(15);
-    EXPECT_EQ(l.loader->loadingcom, 3);
+    l.f.app.step(40);
+    EXPECT_EQ(l.loader->loadingcom, 4);
     EXPECT_EQ(l.f.sys->mapAtlas, nullptr);
     EXPECT_NE(l.f.sys->titleAtlas, nullptr);
     EXPECT_TRUE(l.f.app.trace.contains("Could not load res/map.xml"));
@@ -149,4 +163,52 @@ TEST(Loadingstage, TheFadeTakesTwentyFrames) {
     EXPECT_FALSE(bgstage.visible());
     EXPECT_DOUBLE_EQ(bgstage.alpha(), 1);
     EXPECT_FALSE(bgstage.hasEventListener("enterFrame"));
+}
+
+// Each sound effect starts loading only once the one before has loaded: one that fails stops the
+// chain, and the group never counts.
+TEST(Loadingstage, SoundEffectsLoadOneAfterAnother) {
+    {
+        Assets assets;
+        Loading l;
+        int frames = 0;
+        while (l.loader->loadingcom < Loadingstage::GROUPS && frames < 60) {
+            l.f.app.step();
+            ++frames;
+        }
+        EXPECT_EQ(l.loader->loadingcom, Loadingstage::GROUPS);
+        EXPECT_GE(frames, 24);
+        l.f.app.step(10);
+        EXPECT_EQ(l.loader->loadingcom, Loadingstage::GROUPS);
+    }
+    Assets assets;
+    assets.remove("res/sound/atk0.mp3");
+    Loading l;
+    l.f.app.step(60);
+    EXPECT_EQ(l.loader->loadingcom, Loadingstage::GROUPS - 1);
+    l.loader->PlaySound("res/sound/unlock.mp3");
+    l.loader->PlaySound("res/sound/atk1.mp3");
+    l.loader->PlaySound("res/sound/atk1.mp3");
+    EXPECT_EQ(count(l.sounds(), "play", "unlock.mp3"), 1u);
+    EXPECT_EQ(count(l.sounds(), "play", "atk1.mp3"), 0u);
+    size_t logged = 0;
+    for (const std::string& line : l.f.app.trace.lines()) logged += line.find("\"res/sound/atk1.mp3\" is not loaded") != std::string::npos;
+    EXPECT_EQ(logged, 1u);
+}
+
+TEST(Loadingstage, SoundEffectsOverlapAndFollowTheSwitch) {
+    Assets assets;
+    Loading l;
+    ASSERT_TRUE(l.until(Loadingstage::GROUPS));
+    l.loader->PlaySound("res/sound/click.mp3");
+    l.loader->PlaySound("res/sound/click.mp3");
+    EXPECT_EQ(l.sounds().playing(), 2u);
+    for (const auto& e : l.sounds().log()) EXPECT_DOUBLE_EQ(e.volume, 0.4);
+    auto so = game::openSettings();
+    so->data().set(game::settings::OTHERSOUNDOFF, true);
+    l.loader->PlaySound("res/sound/door.mp3");
+    so->data().set(game::settings::OTHERSOUNDOFF, false);
+    l.loader->PlaySound("res/sound/get.mp3");
+    EXPECT_EQ(count(l.sounds(), "play", "door.mp3"), 0u);
+    EXPECT_EQ(count(l.sounds(), "play", "get.mp3"), 1u);
 }
