@@ -26,7 +26,8 @@ struct LaunchOptions {
     int32_t width = 640;
     int32_t height = 960;
     std::string language = "en";
-    // The asset root while the launch lasts; empty: the repository's own assets.
+    // The asset root while the launch lasts; empty: a folder without any of the application's
+    // files, so that nothing loads.
     std::string assets = "";
 };
 
@@ -37,7 +38,7 @@ public:
           previousRoot(platform::assetRoot()),
           audio(std::make_unique<platform::audio::SilentAudio>()),
           host({.width = o.width, .height = o.height}) {
-        platform::setAssetRoot(o.assets.empty() ? std::string(GLOAMREACH_SOURCE_DIR) : o.assets);
+        platform::setAssetRoot(o.assets.empty() ? "/nonexistent" : o.assets);
         main = platform::makeRef<game::Gloamreach>();
         host.stage().addChild(main);
     }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "LaunchFixture.h"
 #include "game/Settings.h"
 
@@ -14,6 +16,15 @@ namespace {
 
 const std::string MENU = "res/sound/bgm.mp3";
 const std::string LEVEL = "res/sound/bgm2.mp3";
+
+// The two tracks, and none of the game's other files.
+std::string musicOnly(const TempDataDir& dir) {
+    const std::filesystem::path root = dir.path() / "assets";
+    std::filesystem::create_directories(root / "res/sound");
+    for (const std::string& track : {MENU, LEVEL})
+        std::filesystem::copy_file(std::filesystem::path(GLOAMREACH_SOURCE_DIR) / track, root / track);
+    return root.string();
+}
 
 class MusicTest : public ::testing::Test {
 protected:
@@ -36,7 +47,7 @@ protected:
     }
 
     TempDataDir dir;
-    Launch launch;
+    Launch launch{{.assets = musicOnly(dir)}};
     platform::Ref<platform::SharedObject> so;
 };
 

@@ -1,0 +1,98 @@
+// The game from its command line: a headless run from the launch through the loading screen to the
+// start menu, with screenshots along the way.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <string>
+#include <vector>
+
+#include "game/Data.h"
+#include "game/Loadingstage.h"
+#include "game/Settings.h"
+#include "platform/ImageCodec.h"
+#include "platform/SharedObject.h"
+#include "support/TempDataDir.h"
+
+using testsupport::TempDataDir;
+
+namespace {
+
+// Runs gloamreach with the arguments (no shell), its output into the file; its exit status.
+int gloamreach(const std::vector<std::string>& args, const std::string& output) {
+    std::vector<char*> argv;
+    std::string program = GLOAMREACH_APP;
+    argv.push_back(program.data());
+    std::vector<std::string> copy = args;
+    for (std::string& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(fd, 1);
+        ::dup2(fd, 2);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+uint32_t rgb(const platform::BitmapData& frame, int x, int y) { return frame.getPixel(x, y); }
+
+}  // namespace
+
+// 45 frames of waiting, the loading screen while the assets load, its fade, and the start menu
+// beneath it, which has nothing of its own to show yet.
+TEST(StartUp, FromTheLaunchThroughTheLoadingScreenToTheStartMenu) {
+    TempDataDir dir;
+    const std::string shots = dir.path().string();
+    const std::string log = shots + "/run.log";
+    ASSERT_EQ(gloamreach({"--headless", "--frames", "110", "--renderer", "soft", "--size", "640x960", "--seed", "7",
+                          "--lang", "eng", "--data-dir", shots + "/data", "--res", GLOAMREACH_SOURCE_DIR,
+                          "--screenshot", "60:" + shots + "/loading.png", "--screenshot", "110:" + shots + "/menu.png"},
+                         log),
+              0)
+        << TempDataDir::bytes(log).data();
+
+    platform::Ref<platform::BitmapData> loading = platform::loadImageFile(shots + "/loading.png");
+    ASSERT_EQ(loading->width(), 640);
+    ASSERT_EQ(loading->height(), 960);
+    EXPECT_EQ(rgb(*loading, 20, 20), game::Loadingstage::BACKDROP);
+    EXPECT_EQ(rgb(*loading, 620, 940), game::Loadingstage::BACKDROP);
+    // The loading picture, centred across with three quarters of the free height above it.
+    platform::Ref<platform::BitmapData> picture =
+        platform::loadImageFile(std::string(GLOAMREACH_SOURCE_DIR) + "/" + game::Loadingstage::LOADING_IMAGE);
+    const int left = (640 - picture->width()) / 2, top = (960 - picture->height()) * 3 / 4;
+    int compared = 0;
+    for (int y = 0; y < picture->height(); y += 7)
+        for (int x = 0; x < picture->width(); x += 7)
+            if (picture->getPixel32(x, y) >> 24 == 0xFF) {
+                EXPECT_EQ(rgb(*loading, left + x, top + y), picture->getPixel(x, y)) << x << "," << y;
+                ++compared;
+            }
+    EXPECT_GT(compared, 100);
+
+    platform::Ref<platform::BitmapData> menu = platform::loadImageFile(shots + "/menu.png");
+    EXPECT_EQ(rgb(*menu, 20, 20), 0x000000u);
+    EXPECT_EQ(rgb(*menu, left + 10, top + 10), 0x000000u);
+
+    // The settings of a first launch, and the end of loading taken by the main object.
+    platform::SharedObject::setDataDirectory(shots + "/data");
+    auto so = game::openSettings();
+    EXPECT_EQ(so->data().get(game::settings::CHN).toString(), "eng");
+    EXPECT_EQ(so->data().get(game::settings::FWIDTH).toNumber(), 640);
+    EXPECT_EQ(so->data().get(game::settings::GC).toNumber(), 0);
+    EXPECT_FALSE(game::flagOf(*so, game::settings::COMPLETE));
+    EXPECT_EQ(game::Data::readSave(), game::SaveRecord());
+}
+
+TEST(StartUp, AHeadlessRunWantsAFrameCount) {
+    TempDataDir dir;
+    EXPECT_EQ(gloamreach({"--headless", "--data-dir", dir.path().string()}, dir.path().string() + "/run.log"), 2);
+}
