@@ -16,6 +16,7 @@
 #include "game/Settings.h"
 #include "platform/ImageCodec.h"
 #include "platform/SharedObject.h"
+#include "platform/Xml.h"
 #include "support/TempDataDir.h"
 
 using testsupport::TempDataDir;
@@ -47,8 +48,22 @@ uint32_t rgb(const platform::BitmapData& frame, int x, int y) { return frame.get
 
 }  // namespace
 
-// 45 frames of waiting, the loading screen while the assets load, its fade, and the start menu
-// beneath it, which has nothing of its own to show yet.
+// The colour at the centre of a frame of the title atlas.
+uint32_t titleFrameColour(const std::string& frame) {
+    const std::string res = std::string(GLOAMREACH_SOURCE_DIR) + "/res/";
+    std::vector<uint8_t> xml = TempDataDir::bytes(res + "tittleEN.xml");
+    platform::Ref<platform::Xml> table = platform::Xml::parse(std::string_view(reinterpret_cast<const char*>(xml.data()), xml.size()));
+    platform::Ref<platform::BitmapData> sheet = platform::loadImageFile(res + "tittleEN.png");
+    for (platform::XmlElement e : table->root().children("SubTexture"))
+        if (e.attribute("name") == frame)
+            return sheet->getPixel(std::stoi(std::string(e.attribute("x"))) + std::stoi(std::string(e.attribute("width"))) / 2,
+                                   std::stoi(std::string(e.attribute("y"))) + std::stoi(std::string(e.attribute("height"))) / 2);
+    ADD_FAILURE() << "no frame " << frame;
+    return 0;
+}
+
+// 45 frames of waiting, the loading screen while the assets load, its fade, and the start screen
+// beneath it.
 TEST(StartUp, FromTheLaunchThroughTheLoadingScreenToTheStartMenu) {
     TempDataDir dir;
     const std::string shots = dir.path().string();
@@ -78,9 +93,13 @@ TEST(StartUp, FromTheLaunchThroughTheLoadingScreenToTheStartMenu) {
             }
     EXPECT_GT(compared, 100);
 
+    // The loading layer has gone: the start screen's backdrop, the title atlas's "image08" drawn over
+    // the whole screen, shows at its edge, and no pixel of the loading picture is left.
     platform::Ref<platform::BitmapData> menu = platform::loadImageFile(shots + "/menu.png");
-    EXPECT_EQ(rgb(*menu, 20, 20), 0x000000u);
-    EXPECT_EQ(rgb(*menu, left + 10, top + 10), 0x000000u);
+    const uint32_t backdrop = titleFrameColour("image08");
+    EXPECT_EQ(rgb(*menu, 20, 20), backdrop);
+    EXPECT_EQ(rgb(*menu, 20, 480), backdrop);
+    EXPECT_EQ(rgb(*menu, 620, 700), backdrop);
 
     // The settings of a first launch, and the end of loading taken by the main object.
     platform::SharedObject::setDataDirectory(shots + "/data");
