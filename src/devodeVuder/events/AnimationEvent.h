@@ -24,11 +24,12 @@ public:
 
     // The dispatching armature, or null.
     Armature* armature() const;
-    std::string animationName() const { return animationState ? animationState->name() : std::string(); }
+    std::string animationName() const;
     std::string movementID() const { return animationName(); }
     platform::Ref<platform::NativeEvent> clone() const override;
 
-    platform::Ref<AnimationState> animationState;
+    // The AnimationState that caused the event, or the FastAnimationState of a fast armature.
+    platform::Ref<platform::Object> animationState;
 
 protected:
     ~AnimationEvent() override = default;

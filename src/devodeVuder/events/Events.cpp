@@ -4,6 +4,7 @@
 #include "devodeVuder/events/FrameEvent.h"
 #include "devodeVuder/events/SoundEvent.h"
 #include "devodeVuder/events/SoundEventManager.h"
+#include "devodeVuder/fast/animation/FastAnimationState.h"
 #include "platform/Error.h"
 
 using platform::makeRef;
@@ -13,6 +14,12 @@ using platform::Ref;
 namespace devodeVuder {
 
 Armature* AnimationEvent::armature() const { return dynamic_cast<Armature*>(target()); }
+
+std::string AnimationEvent::animationName() const {
+    if (auto* state = dynamic_cast<AnimationState*>(animationState.get())) return state->name();
+    if (auto* fastState = dynamic_cast<FastAnimationState*>(animationState.get())) return fastState->name;
+    return {};
+}
 
 Ref<NativeEvent> AnimationEvent::clone() const {
     Ref<AnimationEvent> event = makeRef<AnimationEvent>(type(), cancelable());

@@ -21,9 +21,10 @@ public:
     platform::Ref<platform::NativeEvent> clone() const override;
 
     std::string frameLabel;
-    // Null for a frame of the animation's own timeline.
-    platform::Ref<Bone> bone;
-    platform::Ref<AnimationState> animationState;
+    // The Bone (a FastBone on a fast armature); null for a frame of the animation's own timeline.
+    platform::Ref<platform::Object> bone;
+    // The AnimationState, or the FastAnimationState of a fast armature.
+    platform::Ref<platform::Object> animationState;
 
 protected:
     ~FrameEvent() override = default;

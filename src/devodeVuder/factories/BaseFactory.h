@@ -23,6 +23,9 @@
 
 namespace devodeVuder {
 
+class FastArmature;
+class FastSlot;
+
 class BaseFactory : public platform::NativeEventDispatcher {
 public:
     std::string qualifiedClassName() const override { return "devodeVuder.factories::BaseFactory"; }
@@ -54,6 +57,12 @@ public:
     // null-reference error.
     platform::Ref<Armature> buildArmature(std::string_view armatureName, std::string_view fromDevodeVuderDataName = {},
                                           std::string_view fromTextureAtlasName = {}, std::string_view skinName = {});
+    // The same for the fast armature family (their definitions are in FastBuilds.cpp). A slot
+    // whose bone is missing raises ArgumentError.
+    platform::Ref<FastArmature> buildFastArmature(std::string_view armatureName,
+                                                  std::string_view fromDevodeVuderDataName = {},
+                                                  std::string_view fromTextureAtlasName = {},
+                                                  std::string_view skinName = {});
     // One display of one atlas texture, or null. NaN pivots come from the display definition of
     // that name, when the data has one.
     platform::Ref<platform::Object> getTextureDisplay(std::string_view textureName,
@@ -82,7 +91,13 @@ protected:
                                                                           ArmatureData* armatureData,
                                                                           platform::Object* textureAtlas,
                                                                           std::string_view skinName = {});
+    platform::Ref<FastArmature> buildFastArmatureUsingArmatureDataFromTextureAtlas(DevodeVuderData* devodeVuderData,
+                                                                                  ArmatureData* armatureData,
+                                                                                  platform::Object* textureAtlas,
+                                                                                  std::string_view skinName = {});
     void buildBones(Armature& armature) const;
+    void buildFastBones(FastArmature& armature) const;
+    void buildFastSlots(FastArmature& armature, std::string_view skinName, platform::Object* textureAtlas);
     void buildSlots(Armature& armature, std::string_view skinName, platform::Object* textureAtlas);
     DevodeVuderData* findFirstDevodeVuderData() const;
     platform::Object* findFirstTextureAtlas() const;
@@ -94,6 +109,8 @@ protected:
                                                                  const platform::Value& textureAtlasRawData);
     virtual platform::Ref<Armature> generateArmature();
     virtual platform::Ref<Slot> generateSlot();
+    virtual platform::Ref<FastArmature> generateFastArmature();
+    virtual platform::Ref<FastSlot> generateFastSlot();
     virtual platform::Ref<platform::Object> generateDisplay(platform::Object* textureAtlas, const std::string& fullName,
                                                             double pivotX, double pivotY);
     // Names a display after its slot when the display has a name; the base knows none that has.

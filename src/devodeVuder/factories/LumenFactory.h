@@ -33,6 +33,8 @@ protected:
                                                          const platform::Value& textureAtlasRawData) override;
     platform::Ref<Armature> generateArmature() override;
     platform::Ref<Slot> generateSlot() override;
+    platform::Ref<FastArmature> generateFastArmature() override;
+    platform::Ref<FastSlot> generateFastSlot() override;
     // An Image of the atlas's sub-texture, pivoted as given, or at the centre of its frame (of the
     // texture when it has none) when a pivot is NaN. Null for a name the atlas does not hold.
     platform::Ref<platform::Object> generateDisplay(platform::Object* textureAtlas, const std::string& fullName,

@@ -1,0 +1,99 @@
+#include "devodeVuder/fast/FastDVObject.h"
+
+#include "devodeVuder/cache/FrameCache.h"
+#include "devodeVuder/fast/FastBone.h"
+#include "devodeVuder/utils/TransformUtil.h"
+#include "platform/Error.h"
+
+namespace devodeVuder {
+
+namespace {
+// Shared by every fast node: each fill is used up before the next node asks.
+DVTransform& tempParentGlobalTransform() {
+    static DVTransform transform;
+    return transform;
+}
+platform::Matrix& tempParentGlobalTransformMatrix() {
+    static platform::Matrix matrix;
+    return matrix;
+}
+}  // namespace
+
+FastDVObject::FastDVObject() : _global(&_globalInitial), _globalTransformMatrix(&_globalTransformMatrixInitial) {}
+
+FastDVObject::~FastDVObject() = default;
+
+void FastDVObject::setFrameCache(FrameCache* cache) { _frameCache = platform::Ref<FrameCache>(cache); }
+
+void FastDVObject::dispose() {
+    userData = nullptr;
+    _armature = nullptr;
+    _parent = nullptr;
+}
+
+void FastDVObject::updateByCache() {
+    const FrameCache& cache = platform::deref(_frameCache, "the node's frame cache");
+    _global = cache.globalTransform;
+    _globalTransformMatrix = cache.globalTransformMatrix;
+    _globalHolder = platform::Ref<FrameCache>(cache.holder());
+}
+
+void FastDVObject::useOwnGlobal() noexcept {
+    _global = &ownGlobal();
+    _globalTransformMatrix = &ownGlobalTransformMatrix();
+    _globalHolder = nullptr;
+}
+
+void FastDVObject::switchTransformToBackup() {
+    if (!_globalBackup) {
+        _globalBackup = std::make_unique<DVTransform>();
+        _globalTransformMatrixBackup = std::make_unique<platform::Matrix>();
+    }
+    useOwnGlobal();
+}
+
+FastDVObject::ParentTransform FastDVObject::calculateParentTransform() const {
+    if (!_parent || !(inheritTranslation || inheritRotation || inheritScale)) return {};
+    // A fast bone hands its own global pair to its children.
+    const DVTransform& parentGlobal = _parent->global();
+    ParentTransform pair{&parentGlobal, &_parent->globalTransformMatrix()};
+    if ((!inheritTranslation && (parentGlobal.x != 0 || parentGlobal.y != 0)) ||
+        (!inheritRotation && (parentGlobal.skewX != 0 || parentGlobal.skewY != 0)) ||
+        (!inheritScale && (parentGlobal.scaleX != 1 || parentGlobal.scaleY != 1))) {
+        DVTransform& transform = tempParentGlobalTransform();
+        transform = parentGlobal;
+        if (!inheritTranslation) transform.x = transform.y = 0;
+        if (!inheritScale) transform.scaleX = transform.scaleY = 1;
+        if (!inheritRotation) transform.skewX = transform.skewY = 0;
+        platform::Matrix& matrix = tempParentGlobalTransformMatrix();
+        TransformUtil::transformToMatrix(transform, matrix);
+        pair = {&transform, &matrix};
+    }
+    return pair;
+}
+
+FastDVObject::ParentTransform FastDVObject::updateGlobal() {
+    calculateRelativeParentTransform();
+    const ParentTransform pair = calculateParentTransform();
+    DVTransform& global = ownGlobal();
+    if (pair.parentGlobalTransform) {
+        const platform::Matrix& m = *pair.parentGlobalTransformMatrix;
+        const DVTransform& p = *pair.parentGlobalTransform;
+        const double x = global.x, y = global.y;
+        global.x = m.a * x + m.c * y + m.tx;
+        global.y = m.d * y + m.b * x + m.ty;
+        if (inheritRotation) {
+            global.skewX += p.skewX;
+            global.skewY += p.skewY;
+        }
+        if (inheritScale) {
+            global.scaleX *= p.scaleX;
+            global.scaleY *= p.scaleY;
+        }
+    }
+    TransformUtil::transformToMatrix(global, ownGlobalTransformMatrix());
+    useOwnGlobal();
+    return pair;
+}
+
+}  // namespace devodeVuder

@@ -1,0 +1,111 @@
+#pragma once
+// A slot of a fast armature: the lighter twin of Slot. It keeps the display list it is given (the
+// caller's array itself, so later changes to that array are seen), shows the entry at its display
+// index (nothing for a negative index), takes key frames without any display control, and can
+// take its whole pose (transform, colour, display index) from a recorded cache frame.
+//
+// What touches a display object goes through the hooks, which LumenFastSlot implements.
+
+#include <string>
+
+#include "devodeVuder/IArmature.h"
+#include "devodeVuder/core/ICacheUser.h"
+#include "devodeVuder/fast/FastDVObject.h"
+#include "devodeVuder/objects/Frame.h"
+#include "devodeVuder/objects/SlotData.h"
+#include "platform/Value.h"
+#include "platform/geom/ColorTransform.h"
+
+namespace devodeVuder {
+
+class FastSlot : public FastDVObject, public ISlotCacheGenerator {
+public:
+    std::string qualifiedClassName() const override { return "devodeVuder.fast::FastSlot"; }
+
+    // Name, blend mode, z order and display definitions of the slot definition.
+    void initWithSlotData(const SlotData* slotData);
+    void dispose() override;
+
+    // The list itself (null before one is given); its entries are display objects, armatures or
+    // nulls.
+    platform::Array* displayList() const noexcept { return _displayList.get(); }
+    // Keeps value itself; shows its entry at the current index when that entry changed.
+    // ArgumentError for null.
+    void setDisplayList(const platform::Ref<platform::Array>& value);
+    // What the slot shows: a display object, or a fast child armature's container; null for none.
+    platform::Object* display() const noexcept { return _currentDisplay.get(); }
+    // Replaces the entry at the current index (entry 0 when none is chosen). The null-reference
+    // error before any list was given.
+    void setDisplay(const platform::Ref<platform::Object>& value);
+    // The chosen entry when it is an armature of either kind, else null.
+    IArmature* childArmature() const;
+    void setChildArmature(const platform::Ref<platform::Object>& value) { setDisplay(value); }
+
+    double zOrder() const noexcept { return _originZOrder + _tweenZOrder + _offsetZOrder; }
+    void setZOrder(double value);
+    const std::string& blendMode() const noexcept { return _blendMode; }
+    void setBlendMode(const std::string& value);
+    void setVisible(bool value) override;
+
+    // What a cache records of the slot.
+    const std::string& name() const override { return FastDVObject::name(); }
+    void setFrameCache(FrameCache* frameCache) override { FastDVObject::setFrameCache(frameCache); }
+    const DVTransform& global() const override { return FastDVObject::global(); }
+    const platform::Matrix& globalTransformMatrix() const override { return FastDVObject::globalTransformMatrix(); }
+    bool colorChanged() const override { return _isColorChanged; }
+    const platform::ColorTransform& colorTransform() const override { return _colorTransform; }
+    int32_t displayIndex() const override { return _currentDisplayIndex; }
+
+    // Some entry of the list is a child armature (set by the factory when it puts one in).
+    bool hasChildArmature = false;
+
+protected:
+    DEVODEVUDER_FAST_FRIENDS_OF_FastSlot
+
+    FastSlot();
+
+    void calculateRelativeParentTransform() override;
+    ParentTransform updateGlobal() override;
+    void updateByCache() override;
+
+    void update();
+    void initDisplayList(const platform::Ref<platform::Array>& newDisplayList) { _displayList = newDisplayList; }
+    // Shows the entry at displayIndex, or nothing for a negative index.
+    void changeDisplayIndex(int32_t displayIndex);
+    void arriveAtFrame(Frame* frame, FastAnimationState* animationState);
+    void hideSlots();
+
+    // The hooks. The colour one stores the colour; a subclass shows it too.
+    virtual void updateDisplay(platform::Object* value) = 0;
+    virtual int32_t getDisplayIndex() const = 0;
+    virtual void addDisplayToContainer(platform::Object* container, int32_t index = -1) = 0;
+    virtual void removeDisplayFromContainer() = 0;
+    virtual void updateTransform() = 0;
+    virtual void updateDisplayVisible(bool value) = 0;
+    virtual void updateDisplayColor(double aOffset, double rOffset, double gOffset, double bOffset,
+                                    double aMultiplier, double rMultiplier, double gMultiplier, double bMultiplier,
+                                    bool colorChanged = false);
+    virtual void updateDisplayBlendMode(const std::string& value) = 0;
+
+    // The definition whose display definitions describe the list, index by index.
+    platform::Ref<SlotData> _slotData;
+    double _originZOrder = 0;
+    double _tweenZOrder = 0;
+    double _offsetZOrder = 0;
+    platform::Ref<platform::Array> _displayList;
+    int32_t _currentDisplayIndex = -1;
+    platform::ColorTransform _colorTransform;
+    bool _isColorChanged = false;
+    platform::Ref<platform::Object> _currentDisplay;
+    std::string _blendMode;
+
+private:
+    // The entry at the current index; null past the end of the list.
+    platform::Object* currentEntry() const noexcept;
+    // Takes the shown entry away; answers where its object stood in the container.
+    int32_t clearCurrentDisplay();
+    void changeSlotDisplay(const platform::Ref<platform::Object>& value);
+    void initCurrentDisplay(int32_t slotIndex);
+};
+
+}  // namespace devodeVuder
