@@ -87,6 +87,7 @@ private:
     void stopTrack(Track& track);
     void SoundOff();   // the menu track's switch
     void SoundOff2();  // the level track's switch
+    void switchTrack(Track& track, bool wanted, bool& pending, bool selected);
 
     // Game Center and advertising (GloamreachServices.cpp).
     void GCStart();

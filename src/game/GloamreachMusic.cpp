@@ -50,47 +50,34 @@ void Gloamreach::stopTrack(Track& track) {
 }
 
 void Gloamreach::SoundOff() {
-    Track& t = mMenuTrack;
     const bool bgm = flagOf(*so, settings::BGM);
-    if (flagOf(*so, settings::SOUNDOFF) || bgm) {
-        stopTrack(t);
-        t.Stoped = true;
-    } else if (t.Stoped) {
-        startTrack(t);
-        t.Stoped = false;
-    }
-    if (Dsound && Dstop && !bgm) {
-        Dstop = false;
-        if (!t.Stoped) {
-            stopTrack(t);
-            startTrack(t);
-        }
-    }
-    if (!Dsound && Dstop) {
-        Dstop = false;
-        stopTrack(t);
-    }
+    switchTrack(mMenuTrack, !flagOf(*so, settings::SOUNDOFF) && !bgm, Dstop, !bgm);
 }
 
 void Gloamreach::SoundOff2() {
-    Track& t = mLevelTrack;
     const bool bgm = flagOf(*so, settings::BGM);
-    if (flagOf(*so, settings::SOUNDOFF) || flagOf(*so, settings::BATTLESTOP) || !bgm) {
+    switchTrack(mLevelTrack, !flagOf(*so, settings::SOUNDOFF) && !flagOf(*so, settings::BATTLESTOP) && bgm, Dstop2, bgm);
+}
+
+// wanted: the keys let the track play; pending: the track's change of activity still to follow;
+// selected: the keys choose this track rather than the other.
+void Gloamreach::switchTrack(Track& t, bool wanted, bool& pending, bool selected) {
+    if (!wanted) {
         stopTrack(t);
         t.Stoped = true;
     } else if (t.Stoped) {
         startTrack(t);
         t.Stoped = false;
     }
-    if (Dsound && Dstop2 && bgm) {
-        Dstop2 = false;
+    if (Dsound && pending && selected) {
+        pending = false;
         if (!t.Stoped) {
             stopTrack(t);
             startTrack(t);
         }
     }
-    if (!Dsound && Dstop2) {
-        Dstop2 = false;
+    if (!Dsound && pending) {
+        pending = false;
         stopTrack(t);
     }
 }
