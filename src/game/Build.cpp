@@ -170,10 +170,3 @@ void Build::Buildnum(SpArr& spArr, Sysinfo& sysinfo, Img& img, const std::string
 }
 
 }  // namespace game
-
-namespace game {
-
-// The level-map view fills this in; until it does, a run starts on the grid as it stands.
-void Build::changeBmap(SpArr& /*spArr*/, Sysinfo& /*sysinfo*/, Img& /*img*/, const LevelMap& /*a*/, int32_t /*b*/) {}
-
-}  // namespace game

@@ -60,9 +60,20 @@ public:
     // Builds the rows of a table in order.
     void addRows(const Layout& rows);
 
-    // Draws the level map a on the grid of the battle map, with the party marker of hero id b (0
-    // for none): the tiles, a fog image and a thing image per cell, and the marker.
+    // ---- The level map and the battle map, drawn on the grid of the play screen ----
+    // Draws the level map a on the grid with the party marker of hero id b: room pieces or bare
+    // ground on the tiles, and on "Bmapstage" a fog image "black" + k over every unwalked cell, a
+    // thing image "Bthing" + k for every object shown, and the marker SpArr "Bstart".
     virtual void changeBmap(SpArr& spArr, Sysinfo& sysinfo, Img& img, const LevelMap& a, int32_t b);
+    // Takes down what changeBmap drew: "Bmapstage" hidden and emptied, its images released.
+    virtual void removeBmap(SpArr& spArr, Sysinfo& sysinfo, Img& img, const LevelMap& a);
+    // Draws the fight a (the record in Sysinfo battleRecord): its wall and floor on the grid with
+    // their lamps, and on "PeopleStage" a sprite per monster ("MobStage" + index) and per hero
+    // place that holds a hero ("HeroStage" + place) holding the figure and its two value bars, the
+    // room's lamp and the turn marker.
+    virtual void changeSmap(SpArr& spArr, Sysinfo& sysinfo, Img& img, const BattleRecord& a);
+    // Takes down what changeSmap drew for the same record a, and hides the highlight tiles.
+    virtual void removeSmap(SpArr& spArr, Sysinfo& sysinfo, Img& img, const BattleRecord& a);
 
     // The atlas that elements of the layer take.
     lumen::TextureAtlas* atlasForLayer(std::string_view layer) const;

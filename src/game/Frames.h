@@ -1,0 +1,20 @@
+#pragma once
+// Atlas frames by name for the screens that change an element's frame (see effect::showFrame).
+
+#include <string>
+#include <string_view>
+
+#include "lumen/textures/Texture.h"
+#include "lumen/textures/TextureAtlas.h"
+#include "platform/Error.h"
+
+namespace game {
+
+// The atlas's frame of that name; TypeError naming it when there is no atlas or no such frame.
+inline platform::Ref<lumen::Texture> frameFrom(lumen::TextureAtlas* atlas, std::string_view name) {
+    platform::Ref<lumen::Texture> frame = atlas ? atlas->getTexture(name) : nullptr;
+    if (!frame) throw platform::TypeError("no frame \"" + std::string(name) + "\"");
+    return frame;
+}
+
+}  // namespace game
