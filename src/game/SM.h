@@ -1,19 +1,47 @@
 #pragma once
 // SM, the start menu: runs the start screen and its panels on the elements the screen builder
 // made under "menustage". World makes a new one once the screens are built and every time the
-// play screen hands back; a start menu is never reused.
+// play screen hands back; a start menu is never reused, and the elements keep whatever state the
+// previous one left on them.
+//
+// The start screen leads to four panels: the settings (music, sound effects, language), the daily
+// award, the level choice and, from a level, the hero choice, which starts the run. A panel comes
+// in from above while the dimmer "bg" fades in over the start screen, and its buttons work only
+// once it has settled; the hero panel cross-fades with the level panel instead. A run starts by
+// drawing its level map and fading the menu into the play layers; then gameplayboolean is raised.
+//
+// The settings store is the mailbox to the main object: the switches write "soundoff",
+// "othersoundoff", "chn" with "rel" = 0 (rebuild in the new language), the leaderboard button
+// "showleader"; a starting run "bgm" and "battlestop".
 
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "game/Handlers.h"
 #include "game/Img.h"
 #include "game/SpArr.h"
 #include "game/Sysinfo.h"
+#include "platform/Geom.h"
 #include "platform/Object.h"
+#include "platform/SharedObject.h"
+
+namespace lumen {
+class Sprite;
+class TouchEvent;
+}  // namespace lumen
 
 namespace game {
 
 class SM : public platform::Object {
 public:
+    // The "more games" address when the settings hold none.
+    static inline const std::string MORE_GAMES = "https://example.com/gloamreach/more-games";
+    static inline const std::string CLICK_SOUND = "res/sound/click.mp3";
+    static inline const std::string OPEN_SOUND = "res/sound/open.mp3";
+    static inline const std::string GET_SOUND = "res/sound/get.mp3";
+
     SM(Img& img, Sysinfo& sysinfo, SpArr& spArr);
     std::string qualifiedClassName() const override { return "SM"; }
 
@@ -21,10 +49,82 @@ public:
     // sets it back.
     bool gameplayboolean = false;
 
+    // The party being chosen: hero ids by party place 0 to 4, empty where none.
+    const std::vector<std::optional<int32_t>>& party() const noexcept { return arr; }
+    // Where the last finished touch on a panel ended, on "stage".
+    platform::Point lastTouch() const noexcept { return posE; }
+
+    // ---- The start screen and the settings panel ----
+    // Shows the start screen's buttons as they apply now and attaches their handlers; attaches
+    // the level panel's at once when it is up (the play screen opened it on its way back).
+    void startmenu();
+    void moregame();
+    void gamecenter();
+    void menusetting();
+    void menusetingsound();
+    void menusetingeffect();
+    void language();
+    void menusetingclose();
+
+    // ---- The daily award ----
+    void everyaward();
+    void everyawardbox();
+    void yes();
+
+    // ---- Level choice ----
+    void newgame();
+    void levelontouch(lumen::TouchEvent* event);
+    void levelleft();
+    void levelright();
+    void levelback();
+
+    // ---- Hero choice and the run ----
+    // Opens the hero choice for level n with an empty party.
+    void choosehero(int32_t n);
+    void chooseheroontouch(lumen::TouchEvent* event);
+    // Leaves the hero choice: back to the levels, or (eff) with the dimmer as a run starts.
+    void chooseheroback(bool eff = false);
+    void startgame();
+    // Starts a new run of level ff with the party, or continues the stored run (−1).
+    void start(int32_t ff = -1);
+    void continuegame();
+
 private:
+    void panelEntrance(lumen::Sprite& panel, void (SM::*attach)());
+    void panelExit(lumen::Sprite& panel, bool restore);
+    // The refusal of a tap: the error sound and the message frame centred on the menu.
+    void refuse(const std::string& frame);
+    void sound(const std::string& path);
+    // The frame of the title atlas.
+    platform::Ref<lumen::Texture> frame(const std::string& name) const;
+    // Whether the touch point lies strictly inside the element's own rectangle.
+    bool hit(const std::string& key) const;
+
+    void attachStartScreen();
+    void detachStartScreen();
+    void attachSettings();
+    void detachSettings();
+    void attachAward();
+    void detachAward();
+    void attachLevels();
+    void detachLevels();
+    void attachHeroes();
+    void detachHeroes();
+    void backToLevels() { chooseheroback(false); }
+    void tapCard(int32_t j);
+    void tapPlace(int32_t i);
+    void renewHeroes();
+    int32_t levelPage() const;
+
     Img& mImg;
     Sysinfo& mSysinfo;
     SpArr& mSpArr;
+    platform::Ref<platform::SharedObject> so;
+    std::vector<std::optional<int32_t>> arr;
+    platform::Point posE;
+    // The level picked for the run.
+    int32_t mLevel = 1;
+    Connections mConnections;
 };
 
 }  // namespace game
