@@ -74,7 +74,7 @@ public:
     void Fade(SpArr& spArr);
     // Plays one of the sound effects once at volume 0.4, unless sound effects are off. A path
     // that is not one of the loaded sound effects is logged (once) and plays nothing.
-    void PlaySound(const std::string& soundfile);
+    virtual void PlaySound(const std::string& soundfile);
 
 private:
     void showLoadingScreen(const platform::Ref<platform::BitmapData>& picture);

@@ -22,6 +22,7 @@
 #include "game/fight.h"
 #include "lumen/display/Button.h"
 #include "lumen/display/Image.h"
+#include "platform/Assets.h"
 #include "platform/host/NativeInput.h"
 
 namespace testsupport {
@@ -34,11 +35,17 @@ public:
         f.sys->kit = kit.get();
         f.sys->battle = battle.get();
         f.sys->save = game::Data::readSave();
+        // The loader finds no application files in the data folder, so that it never puts its
+        // loading screen over the screens, or atlases of its own into their slots, wherever the
+        // tests run from.
+        platform::setAssetRoot(f.dir.path().string());
         loader = platform::makeRef<game::Loadingstage>(*f.img, *f.sys, *f.sp);
         f.sys->loader = loader.get();
         build = platform::makeRef<game::Build>(*f.sp, *f.img, *f.sys);
         f.sys->builder = build.get();
     }
+
+    ~PlayFixture() { platform::setAssetRoot(mAssetRoot); }
 
     game::Sysinfo& sys() { return *f.sys; }
     game::Img& img() { return *f.img; }
@@ -101,6 +108,7 @@ public:
     }
     void step(int64_t n = 1) { f.app.step(n); }
 
+    std::string mAssetRoot = platform::assetRoot();
     ScreenFixture f;
     ResAtlases atlases;
     platform::Ref<game::Data> data = platform::makeRef<game::Data>();
