@@ -32,15 +32,6 @@ namespace {
 const std::string& TRIGGERED = Event::TRIGGERED;
 const std::string& TOUCH = TouchEvent::TOUCH;
 
-// The buttons of the start screen, each with its handler.
-struct StartButton {
-    const char* key;
-    void (SM::*handler)();
-};
-constexpr StartButton START_SCREEN[] = {{"newgame", &SM::newgame},       {"continuegame", &SM::continuegame},
-                                        {"menusetting", &SM::menusetting}, {"moregame", &SM::moregame},
-                                        {"gamecenter", &SM::gamecenter},   {"everyaward", &SM::everyaward}};
-
 std::string str(int32_t n) { return std::to_string(n); }
 
 }  // namespace
@@ -76,15 +67,15 @@ void SM::startmenu() {
         mSysinfo.kit->gamecenterupgrade(mSpArr, mSysinfo);
     }
 
-    attachStartScreen();
+    attach(Handlers::StartScreen);
     arr.assign(PARTY_PLACES, std::nullopt);
-    if (mSpArr.at("levelstage").visible()) attachLevels();
+    if (mSpArr.at("levelstage").visible()) attach(Handlers::Levels);
     posE = platform::Point(0, 0);
 }
 
 // ---- Panels ----
 
-void SM::panelEntrance(lumen::Sprite& panel, void (SM::*attach)()) {
+void SM::panelEntrance(lumen::Sprite& panel, Handlers handlers) {
     sound(OPEN_SOUND);
     const double s = mSysinfo.scale;
     panel.setVisible(true);
@@ -92,10 +83,10 @@ void SM::panelEntrance(lumen::Sprite& panel, void (SM::*attach)()) {
     panel.setY(-100 * s);
     WeakRef<SM> self(this);
     lumen::Sprite* p = &panel;
-    tweenTo(panel, 0.6, "easeInOutBack", {{"alpha", 1}, {"y", 0}}, [self, p, attach] {
+    tweenTo(panel, 0.6, "easeInOutBack", {{"alpha", 1}, {"y", 0}}, [self, p, handlers] {
         p->setY(0);
         p->setAlpha(1);
-        if (SM* sm = self.get()) (sm->*attach)();
+        if (SM* sm = self.get()) sm->attach(handlers);
     });
     lumen::DisplayObject& bg = mImg.at("bg");
     bg.setVisible(true);
@@ -106,6 +97,11 @@ void SM::panelEntrance(lumen::Sprite& panel, void (SM::*attach)()) {
 
 // The handlers are the caller's to detach first.
 void SM::panelExit(lumen::Sprite& panel, bool restore) {
+    leave(panel, restore);
+    dimmerOut();
+}
+
+void SM::leave(lumen::Sprite& panel, bool restore) {
     lumen::Sprite* p = &panel;
     tweenTo(panel, 0.5, "easeOutBack", {{"alpha", 0}, {"y", -100 * mSysinfo.scale}}, [p, restore] {
         p->setVisible(false);
@@ -114,8 +110,20 @@ void SM::panelExit(lumen::Sprite& panel, bool restore) {
             p->setAlpha(1);
         }
     });
+}
+
+void SM::dimmerOut() {
     lumen::DisplayObject* b = &mImg.at("bg");
     tweenTo(*b, 0.6, "linear", {{"alpha", 0}}, [b] { b->setVisible(false); });
+}
+
+void SM::fadeIn(lumen::Sprite& panel, Handlers handlers) {
+    panel.setAlpha(0);
+    panel.setVisible(true);
+    WeakRef<SM> self(this);
+    tweenTo(panel, 0.6, "linear", {{"alpha", 1}}, [self, handlers] {
+        if (SM* sm = self.get()) sm->attach(handlers);
+    });
 }
 
 void SM::refuse(const std::string& frame) {
@@ -130,63 +138,82 @@ Ref<lumen::Texture> SM::frame(const std::string& name) const {
     return platform::deref(mSysinfo.titleAtlas, "the title atlas").getTexture(name);
 }
 
+bool SM::finishedTouch(TouchEvent* event) {
+    lumen::Sprite& stage = mSpArr.at("stage");
+    lumen::Touch* touch = event ? event->getTouch(&stage) : nullptr;
+    if (!touch || touch->phase() != "ended") return false;
+    posE = touch->getLocation(&stage);
+    return true;
+}
+
 bool SM::hit(const std::string& key) const {
     lumen::DisplayObject& b = mImg.at(key);
     return b.x() < posE.x && posE.x < b.x() + b.width() && b.y() < posE.y && posE.y < b.y() + b.height();
 }
 
-void SM::attachStartScreen() {
-    for (const StartButton& b : START_SCREEN) mConnections.on(mImg.at(b.key), TRIGGERED, Callback(this, b.handler));
+// The handlers of each state, by element and event.
+std::vector<SM::Hook> SM::hooks(Handlers set) {
+    auto button = [this](const char* key, auto method) {
+        return Hook{&mImg.at(key), &TRIGGERED, Callback(this, method)};
+    };
+    auto touch = [this](auto method) { return Hook{&mSpArr.at("stage"), &TOUCH, Callback(this, method)}; };
+    switch (set) {
+        case Handlers::StartScreen:
+            return {button("newgame", &SM::newgame),         button("continuegame", &SM::continuegame),
+                    button("menusetting", &SM::menusetting), button("moregame", &SM::moregame),
+                    button("gamecenter", &SM::gamecenter),   button("everyaward", &SM::everyaward)};
+        case Handlers::Settings:
+            return {button("menusetingsound", &SM::menusetingsound), button("menusetingeffect", &SM::menusetingeffect),
+                    button("language", &SM::language), button("menusetingclose", &SM::menusetingclose)};
+        case Handlers::Award: return {button("everyawardbox", &SM::everyawardbox), button("yes", &SM::yes)};
+        case Handlers::Levels:
+            return {touch(&SM::levelontouch), button("levelback", &SM::levelback), button("levelleft", &SM::levelleft),
+                    button("levelright", &SM::levelright)};
+        case Handlers::Heroes:
+            return {touch(&SM::chooseheroontouch), button("chooseheroback", &SM::backToLevels),
+                    button("start", &SM::startgame)};
+    }
+    return {};
 }
 
-void SM::detachStartScreen() {
-    for (const StartButton& b : START_SCREEN) mConnections.off(mImg.at(b.key), TRIGGERED, Callback(this, b.handler));
+void SM::attach(Handlers set) {
+    for (const Hook& h : hooks(set)) mConnections.on(*h.target, *h.type, h.listener);
+}
+
+void SM::detach(Handlers set) {
+    for (const Hook& h : hooks(set)) mConnections.off(*h.target, *h.type, h.listener);
 }
 
 // ---- The start screen and the settings panel ----
 
-void SM::menusetting() { panelEntrance(mSpArr.at("menusettingstage"), &SM::attachSettings); }
-
-void SM::attachSettings() {
-    mConnections.on(mImg.at("menusetingsound"), TRIGGERED, Callback(this, &SM::menusetingsound));
-    mConnections.on(mImg.at("menusetingeffect"), TRIGGERED, Callback(this, &SM::menusetingeffect));
-    mConnections.on(mImg.at("language"), TRIGGERED, Callback(this, &SM::language));
-    mConnections.on(mImg.at("menusetingclose"), TRIGGERED, Callback(this, &SM::menusetingclose));
-}
-
-void SM::detachSettings() {
-    mConnections.off(mImg.at("menusetingsound"), TRIGGERED, Callback(this, &SM::menusetingsound));
-    mConnections.off(mImg.at("menusetingeffect"), TRIGGERED, Callback(this, &SM::menusetingeffect));
-    mConnections.off(mImg.at("language"), TRIGGERED, Callback(this, &SM::language));
-    mConnections.off(mImg.at("menusetingclose"), TRIGGERED, Callback(this, &SM::menusetingclose));
-}
+void SM::menusetting() { panelEntrance(mSpArr.at("menusettingstage"), Handlers::Settings); }
 
 void SM::menusetingclose() {
     sound(OPEN_SOUND);
-    detachSettings();
+    detach(Handlers::Settings);
     panelExit(mSpArr.at("menusettingstage"), false);
 }
 
 void SM::menusetingsound() {
     sound(CLICK_SOUND);
-    const bool off = !flagOf(*so, settings::SOUNDOFF);
-    so->data().set(settings::SOUNDOFF, off);
-    // The play screen's own switch shows the same state without refreshing it.
-    const Ref<lumen::Texture> face = frame(off ? "button09" : "button10");
-    effect::showFrame(mImg.at("menusetingsound"), face);
-    effect::showFrame(mImg.at("settingsound"), face);
-    so->flush();
-    so->close();
+    flipSwitch(settings::SOUNDOFF, "menusetingsound", "settingsound", "button09", "button10");
 }
 
 // The click comes before the switch: turning the effects off still clicks, turning them on is silent.
 void SM::menusetingeffect() {
     sound(CLICK_SOUND);
-    const bool off = !flagOf(*so, settings::OTHERSOUNDOFF);
-    so->data().set(settings::OTHERSOUNDOFF, off);
-    const Ref<lumen::Texture> face = frame(off ? "button08" : "button07");
-    effect::showFrame(mImg.at("menusetingeffect"), face);
-    effect::showFrame(mImg.at("settingeffect"), face);
+    flipSwitch(settings::OTHERSOUNDOFF, "menusetingeffect", "settingeffect", "button08", "button07");
+}
+
+// The play screen's twin shows the same state without refreshing it. The handle stays in use
+// after it is closed.
+void SM::flipSwitch(const std::string& key, const std::string& button, const std::string& twin, const char* offFace,
+                    const char* onFace) {
+    const bool off = !flagOf(*so, key);
+    so->data().set(key, off);
+    const Ref<lumen::Texture> face = frame(off ? offFace : onFace);
+    effect::showFrame(mImg.at(button), face);
+    effect::showFrame(mImg.at(twin), face);
     so->flush();
     so->close();
 }
@@ -224,17 +251,7 @@ void SM::everyaward() {
     effect::showFrame(mImg.at("everyawardbox"), frame("rnd0"));
     mImg.at("yes").setVisible(false);
     mSpArr.at("getgold").setVisible(false);
-    panelEntrance(mSpArr.at("everyawardstage"), &SM::attachAward);
-}
-
-void SM::attachAward() {
-    mConnections.on(mImg.at("everyawardbox"), TRIGGERED, Callback(this, &SM::everyawardbox));
-    mConnections.on(mImg.at("yes"), TRIGGERED, Callback(this, &SM::yes));
-}
-
-void SM::detachAward() {
-    mConnections.off(mImg.at("everyawardbox"), TRIGGERED, Callback(this, &SM::everyawardbox));
-    mConnections.off(mImg.at("yes"), TRIGGERED, Callback(this, &SM::yes));
+    panelEntrance(mSpArr.at("everyawardstage"), Handlers::Award);
 }
 
 void SM::everyawardbox() {
@@ -244,8 +261,8 @@ void SM::everyawardbox() {
     effect::showFrame(box, frame("image35"));
     effect& kit = platform::deref(mSysinfo.kit, "the view kit");
     const std::array<int32_t, 3> today = kit.gettime();
-    // Stored with the gold by the award's own flush, so that no crash can keep the date without
-    // the gold.
+    // Not flushed before the gold is added: the award's own flush writes both, so that no crash
+    // can keep the date without the gold.
     so->data().set(settings::OLDDATA, Value::newArray({today[0], today[1], today[2]}));
     mImg.at("everyaward").setVisible(false);
     const int32_t g = platform::deref(mSysinfo.rules, "the rules").everyaward();
@@ -278,7 +295,7 @@ void SM::everyawardbox() {
 
 void SM::yes() {
     sound(OPEN_SOUND);
-    detachAward();
+    detach(Handlers::Award);
     panelExit(mSpArr.at("everyawardstage"), false);
 }
 
@@ -288,30 +305,13 @@ int32_t SM::levelPage() const { return std::clamp(mSysinfo.save.levelPage, 0, ef
 
 void SM::newgame() {
     platform::deref(mSysinfo.kit, "the view kit").renewlevelstage(mSpArr, mSysinfo, mImg);
-    panelEntrance(mSpArr.at("levelstage"), &SM::attachLevels);
-}
-
-void SM::attachLevels() {
-    mConnections.on(mSpArr.at("stage"), TOUCH, Callback(this, &SM::levelontouch));
-    mConnections.on(mImg.at("levelback"), TRIGGERED, Callback(this, &SM::levelback));
-    mConnections.on(mImg.at("levelleft"), TRIGGERED, Callback(this, &SM::levelleft));
-    mConnections.on(mImg.at("levelright"), TRIGGERED, Callback(this, &SM::levelright));
-}
-
-void SM::detachLevels() {
-    mConnections.off(mSpArr.at("stage"), TOUCH, Callback(this, &SM::levelontouch));
-    mConnections.off(mImg.at("levelback"), TRIGGERED, Callback(this, &SM::levelback));
-    mConnections.off(mImg.at("levelleft"), TRIGGERED, Callback(this, &SM::levelleft));
-    mConnections.off(mImg.at("levelright"), TRIGGERED, Callback(this, &SM::levelright));
+    panelEntrance(mSpArr.at("levelstage"), Handlers::Levels);
 }
 
 // Only where a touch ends counts; the panel sits at the origin once it has settled, so the level
 // buttons' own rectangles are on the stage's coordinates.
 void SM::levelontouch(TouchEvent* event) {
-    lumen::Sprite& stage = mSpArr.at("stage");
-    lumen::Touch* touch = event ? event->getTouch(&stage) : nullptr;
-    if (!touch || touch->phase() != "ended") return;
-    posE = touch->getLocation(&stage);
+    if (!finishedTouch(event)) return;
     const int32_t p = levelPage();
     const Ref<lumen::Texture> open = frame("level");
     for (int32_t column = 0; column < effect::LEVEL_COLUMNS; ++column) {
@@ -327,23 +327,22 @@ void SM::levelontouch(TouchEvent* event) {
     }
 }
 
-void SM::levelleft() {
-    sound(CLICK_SOUND);
-    platform::deref(mSysinfo.rules, "the rules").setLevelPage(std::max(levelPage() - 1, 0));
-    mSysinfo.save = Data::readSave();
-    mSysinfo.kit->renewlevelstage(mSpArr, mSysinfo, mImg);
-}
+void SM::levelleft() { turnPage(-1); }
 
-void SM::levelright() {
+void SM::levelright() { turnPage(1); }
+
+// The arrow of a page that does not exist is disabled; an edited save's page is kept in range.
+void SM::turnPage(int32_t by) {
     sound(CLICK_SOUND);
-    platform::deref(mSysinfo.rules, "the rules").setLevelPage(std::min(levelPage() + 1, effect::LEVEL_PAGES - 1));
+    const int32_t page = std::clamp(levelPage() + by, 0, effect::LEVEL_PAGES - 1);
+    platform::deref(mSysinfo.rules, "the rules").setLevelPage(page);
     mSysinfo.save = Data::readSave();
     mSysinfo.kit->renewlevelstage(mSpArr, mSysinfo, mImg);
 }
 
 void SM::levelback() {
     sound(OPEN_SOUND);
-    detachLevels();
+    detach(Handlers::Levels);
     panelExit(mSpArr.at("levelstage"), true);
 }
 
@@ -358,43 +357,16 @@ void SM::choosehero(int32_t n) {
     mLevel = n;
     renewHeroes();
     sound(OPEN_SOUND);
-    detachLevels();
+    detach(Handlers::Levels);
 
-    const double s = mSysinfo.scale;
-    lumen::Sprite* levels = &mSpArr.at("levelstage");
-    tweenTo(*levels, 0.5, "easeOutBack", {{"alpha", 0}, {"y", -100 * s}}, [levels] {
-        levels->setVisible(false);
-        levels->setY(0);
-        levels->setAlpha(1);
-    });
+    leave(mSpArr.at("levelstage"), true);
     // The dimmer stays up from the level panel.
-    lumen::Sprite& heroes = mSpArr.at("chooseherostage");
-    heroes.setAlpha(0);
-    heroes.setVisible(true);
-    WeakRef<SM> self(this);
-    tweenTo(heroes, 0.6, "linear", {{"alpha", 1}}, [self] {
-        if (SM* sm = self.get()) sm->attachHeroes();
-    });
-}
-
-void SM::attachHeroes() {
-    mConnections.on(mSpArr.at("stage"), TOUCH, Callback(this, &SM::chooseheroontouch));
-    mConnections.on(mImg.at("chooseheroback"), TRIGGERED, Callback(this, &SM::backToLevels));
-    mConnections.on(mImg.at("start"), TRIGGERED, Callback(this, &SM::startgame));
-}
-
-void SM::detachHeroes() {
-    mConnections.off(mSpArr.at("stage"), TOUCH, Callback(this, &SM::chooseheroontouch));
-    mConnections.off(mImg.at("chooseheroback"), TRIGGERED, Callback(this, &SM::backToLevels));
-    mConnections.off(mImg.at("start"), TRIGGERED, Callback(this, &SM::startgame));
+    fadeIn(mSpArr.at("chooseherostage"), Handlers::Heroes);
 }
 
 // The places and cards in the order they are tested; the first one hit decides.
 void SM::chooseheroontouch(TouchEvent* event) {
-    lumen::Sprite& stage = mSpArr.at("stage");
-    lumen::Touch* touch = event ? event->getTouch(&stage) : nullptr;
-    if (!touch || touch->phase() != "ended") return;
-    posE = touch->getLocation(&stage);
+    if (!finishedTouch(event)) return;
     for (int32_t i = 0; i < PARTY_PLACES; ++i) {
         if (hit("choose" + str(i))) return tapPlace(i);
         if (hit("use" + str(i))) return tapCard(i);
@@ -465,27 +437,14 @@ void SM::startgame() {
 
 void SM::chooseheroback(bool eff) {
     sound(OPEN_SOUND);
-    detachHeroes();
-    const double s = mSysinfo.scale;
-    lumen::Sprite* heroes = &mSpArr.at("chooseherostage");
-    tweenTo(*heroes, 0.5, "easeOutBack", {{"alpha", 0}, {"y", -100 * s}}, [heroes] {
-        heroes->setVisible(false);
-        heroes->setY(0);
-        heroes->setAlpha(1);
-    });
+    detach(Handlers::Heroes);
+    leave(mSpArr.at("chooseherostage"), true);
     if (eff) {
-        lumen::DisplayObject* b = &mImg.at("bg");
-        tweenTo(*b, 0.6, "linear", {{"alpha", 0}}, [b] { b->setVisible(false); });
+        dimmerOut();
         return;
     }
     // The page is not refreshed, and the party stays until a level is picked again.
-    lumen::Sprite& levels = mSpArr.at("levelstage");
-    levels.setAlpha(0);
-    levels.setVisible(true);
-    WeakRef<SM> self(this);
-    tweenTo(levels, 0.6, "linear", {{"alpha", 1}}, [self] {
-        if (SM* sm = self.get()) sm->attachLevels();
-    });
+    fadeIn(mSpArr.at("levelstage"), Handlers::Levels);
 }
 
 // ---- The run ----
@@ -509,7 +468,7 @@ void SM::start(int32_t ff) {
         return;
     }
     sound(CLICK_SOUND);
-    detachStartScreen();
+    detach(Handlers::StartScreen);
     mSysinfo.run = run;
 
     platform::deref(mSysinfo.builder, "the screen builder")
@@ -520,7 +479,7 @@ void SM::start(int32_t ff) {
     lumen::Sprite* play = &mSpArr.at("totgamestage");
     WeakRef<SM> self(this);
     Sysinfo* sys = &mSysinfo;
-    platform::SharedObject* store = so.get();
+    Ref<platform::SharedObject> store = so;
     tweenTo(*menu, 0.5, "linear", {{"alpha", 0}}, [self, menu, play, sys, store] {
         menu->setVisible(false);
         menu->setAlpha(1);

@@ -23,11 +23,13 @@
 #include "game/Img.h"
 #include "game/SpArr.h"
 #include "game/Sysinfo.h"
+#include "platform/Callback.h"
 #include "platform/Geom.h"
 #include "platform/Object.h"
 #include "platform/SharedObject.h"
 
 namespace lumen {
+class EventDispatcher;
 class Sprite;
 class TouchEvent;
 }  // namespace lumen
@@ -90,30 +92,44 @@ public:
     void continuegame();
 
 private:
-    void panelEntrance(lumen::Sprite& panel, void (SM::*attach)());
+    // The handlers attached in each state: the start screen's six buttons, a panel's buttons, the
+    // touches on "stage" of the level and hero panels.
+    enum class Handlers : uint8_t { StartScreen, Settings, Award, Levels, Heroes };
+    struct Hook {
+        lumen::EventDispatcher* target;
+        const std::string* type;
+        platform::Callback listener;
+    };
+
+    void panelEntrance(lumen::Sprite& panel, Handlers handlers);
     void panelExit(lumen::Sprite& panel, bool restore);
+    // The panel leaves upwards, fading out, and is hidden (with restore, at y 0 and alpha 1 again).
+    void leave(lumen::Sprite& panel, bool restore);
+    void dimmerOut();
+    // The panel fades in where it stands; its handlers come when it is in.
+    void fadeIn(lumen::Sprite& panel, Handlers handlers);
     // The refusal of a tap: the error sound and the message frame centred on the menu.
     void refuse(const std::string& frame);
     void sound(const std::string& path);
     // The frame of the title atlas.
     platform::Ref<lumen::Texture> frame(const std::string& name) const;
+    // Whether the event holds a touch on "stage" that has ended; if so, its point is kept.
+    bool finishedTouch(lumen::TouchEvent* event);
     // Whether the touch point lies strictly inside the element's own rectangle.
     bool hit(const std::string& key) const;
 
-    void attachStartScreen();
-    void detachStartScreen();
-    void attachSettings();
-    void detachSettings();
-    void attachAward();
-    void detachAward();
-    void attachLevels();
-    void detachLevels();
-    void attachHeroes();
-    void detachHeroes();
+    std::vector<Hook> hooks(Handlers set);
+    void attach(Handlers set);
+    void detach(Handlers set);
     void backToLevels() { chooseheroback(false); }
+    // Flips a sound switch of the settings and shows its state on the menu's and the play
+    // screen's button.
+    void flipSwitch(const std::string& key, const std::string& button, const std::string& twin, const char* offFace,
+                    const char* onFace);
     void tapCard(int32_t j);
     void tapPlace(int32_t i);
     void renewHeroes();
+    void turnPage(int32_t by);
     int32_t levelPage() const;
 
     Img& mImg;

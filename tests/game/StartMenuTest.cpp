@@ -71,6 +71,13 @@ public:
         const platform::Rectangle r = element(key).getBounds(&layer("stage"));
         tap({r.x + dx, r.y + dy});
     }
+    // From the start screen through the level panel to the hero panel, settled.
+    void toHeroes(const std::string& level) {
+        tapOn("newgame");
+        step(SETTLE);
+        tapOn(level);
+        step(SETTLE);
+    }
     bool title(const std::string& key, const std::string& name) { return shows(key, TITLE, name); }
     // Changes the stored save and the save copy as the rules would have.
     void changeSave(const std::function<void(SaveRecord&)>& change) {
@@ -426,10 +433,7 @@ TEST(StartMenu, HeroChoiceFillsOpenPlacesAndRefusesWhatTheRulesRefuse) {
     Menu f;
     f.changeSave([](SaveRecord& s) { s.gold = 150; });
     SM& sm = f.open();
-    f.tapOn("newgame");
-    f.step(SETTLE);
-    f.tapOn("level0");
-    f.step(SETTLE);
+    f.toHeroes("level0");
     auto places = [&] {
         std::string out;
         for (int32_t i = 0; i < 5; ++i) {
@@ -528,10 +532,7 @@ TEST(StartMenu, StartingARunStoresItAndRaisesTheFlagOnceTheMenuHasFaded) {
         Menu f({.width = c.width, .height = c.height});
         f.changeSave([](SaveRecord& s) { s.highestLevel = 3; });
         SM& sm = f.open();
-        f.tapOn("newgame");
-        f.step(SETTLE);
-        f.tapOn("level2");
-        f.step(SETTLE);
+        f.toHeroes("level2");
         // A party whose first place is empty still starts.
         f.tapOn("use2");
         f.tapOn("use2");
