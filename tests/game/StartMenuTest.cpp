@@ -548,6 +548,8 @@ TEST(StartMenu, StartingARunStoresItAndRaisesTheFlagOnceTheMenuHasFaded) {
         EXPECT_EQ(run->party, (std::vector<std::optional<int32_t>>{{}, 5}));
         EXPECT_EQ(run->map.rows(), c.rows);
         EXPECT_EQ(f.sys().run, run);
+        // The level map is drawn, its marker from the empty first place.
+        EXPECT_TRUE(f.shows("Bstart", Sysinfo::BATTLE_ATLAS, "map10"));
 
         // Half a second of fading out, half a second of the play layers fading in.
         EXPECT_FALSE(sm.gameplayboolean);
@@ -583,4 +585,5 @@ TEST(StartMenu, ContinuingResumesTheStoredRun) {
     EXPECT_EQ(Data::readRun(), before);
     EXPECT_EQ(f.sys().run, before);
     EXPECT_TRUE(f.sounds->asks(CLICK));
+    EXPECT_TRUE(f.shows("Bstart", Sysinfo::BATTLE_ATLAS, "map12"));
 }
