@@ -6,8 +6,7 @@
 #include <string>
 
 #include "devodeVuder/Slot.h"
-#include "lumen/display/DisplayObject.h"
-#include "lumen/display/Quad.h"
+#include "devodeVuder/display/LumenDisplayBinding.h"
 
 namespace devodeVuder {
 
@@ -25,22 +24,24 @@ public:
     bool updateMatrix = false;
 
 protected:
-    void updateDisplay(platform::Object* value) override;
-    int32_t getDisplayIndex() const override;
-    void addDisplayToContainer(platform::Object* container, int32_t index = -1) override;
-    void removeDisplayFromContainer() override;
-    void updateTransform() override;
+    void updateDisplay(platform::Object* value) override { _lumenDisplay.bind(value); }
+    int32_t getDisplayIndex() const override { return _lumenDisplay.indexInContainer(); }
+    void addDisplayToContainer(platform::Object* container, int32_t index = -1) override {
+        _lumenDisplay.addToContainer(container, index);
+    }
+    void removeDisplayFromContainer() override { _lumenDisplay.removeFromContainer(); }
+    void updateTransform() override { _lumenDisplay.applyMatrix(_globalTransformMatrix, updateMatrix); }
+    // The object shows when the bone, the slot and value all say so.
     void updateDisplayVisible(bool value) override;
     void updateDisplayColor(double aOffset, double rOffset, double gOffset, double bOffset, double aMultiplier,
                             double rMultiplier, double gMultiplier, double bMultiplier,
                             bool colorChanged = false) override;
-    void updateDisplayBlendMode(const std::string& value) override;
+    void updateDisplayBlendMode(const std::string&) override { _lumenDisplay.applyBlendMode(blendMode()); }
 
 private:
     // The shown object when it is a framework display object (the slot's _currentDisplay keeps it
-    // alive), and the same object when it is a quad.
-    lumen::DisplayObject* _lumenDisplay = nullptr;
-    lumen::Quad* _lumenQuad = nullptr;
+    // alive).
+    detail::LumenDisplayBinding _lumenDisplay;
 };
 
 }  // namespace devodeVuder
