@@ -92,7 +92,7 @@ public:
     platform::Value userData;
 
 protected:
-    DEVODEVUDER_INTERNAL_FRIENDS_OF_Armature;
+    DEVODEVUDER_INTERNAL_FRIENDS_OF(Armature);
 
     void addBoneToBoneList(Bone* bone);
     void removeBoneFromBoneList(Bone* bone);

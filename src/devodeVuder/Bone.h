@@ -61,7 +61,7 @@ public:
     std::string displayController;
 
 protected:
-    DEVODEVUDER_INTERNAL_FRIENDS_OF_Bone;
+    DEVODEVUDER_INTERNAL_FRIENDS_OF(Bone);
 
     void setArmature(Armature* value) override;
     void calculateRelativeParentTransform() override;

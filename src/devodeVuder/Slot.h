@@ -51,7 +51,7 @@ public:
     const platform::ColorTransform& colorTransform() const noexcept { return _colorTransform; }
 
 protected:
-    DEVODEVUDER_INTERNAL_FRIENDS_OF_Slot;
+    DEVODEVUDER_INTERNAL_FRIENDS_OF(Slot);
 
     Slot();
 

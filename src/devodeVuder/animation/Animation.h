@@ -72,7 +72,7 @@ public:
     bool tweenEnabled = true;
 
 protected:
-    DEVODEVUDER_INTERNAL_FRIENDS_OF_Animation;
+    DEVODEVUDER_INTERNAL_FRIENDS_OF(Animation);
 
     void resetAnimationStateList();
     void advanceTime(double passedTime);

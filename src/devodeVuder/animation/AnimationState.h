@@ -75,7 +75,7 @@ public:
     bool lastFrameAutoTween = false;
 
 protected:
-    DEVODEVUDER_INTERNAL_FRIENDS_OF_AnimationState;
+    DEVODEVUDER_INTERNAL_FRIENDS_OF(AnimationState);
 
     void clearState();
     void resetTimelineStateList();

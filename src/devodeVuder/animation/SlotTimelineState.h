@@ -26,7 +26,7 @@ public:
     std::string name;
 
 protected:
-    DEVODEVUDER_INTERNAL_FRIENDS_OF_SlotTimelineState;
+    DEVODEVUDER_INTERNAL_FRIENDS_OF(SlotTimelineState);
 
     void fadeIn(Slot* slot, AnimationState* animationState, SlotTimeline* timelineData);
     void update(double progress);

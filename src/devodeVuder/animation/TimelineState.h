@@ -51,7 +51,7 @@ public:
     std::string name;
 
 protected:
-    DEVODEVUDER_INTERNAL_FRIENDS_OF_TimelineState;
+    DEVODEVUDER_INTERNAL_FRIENDS_OF(TimelineState);
 
     void fadeIn(Bone* bone, AnimationState* animationState, TransformTimeline* timelineData);
     // Takes the angles back into one turn as the animation starts fading out.

@@ -38,7 +38,7 @@ public:
     bool inheritTranslation = true;
 
 protected:
-    DEVODEVUDER_INTERNAL_FRIENDS_OF_DVObject;
+    DEVODEVUDER_INTERNAL_FRIENDS_OF(DVObject);
 
     DVObject() = default;
 

@@ -76,7 +76,7 @@ public:
                                   bool ifRemoveOriginalAnimationList = true);
 
 protected:
-    DEVODEVUDER_INTERNAL_FRIENDS_OF_BaseFactory;
+    DEVODEVUDER_INTERNAL_FRIENDS_OF(BaseFactory);
 
     BaseFactory() = default;
 

@@ -80,7 +80,7 @@ public:
     platform::Value userData;
 
 protected:
-    DEVODEVUDER_FAST_FRIENDS_OF_FastArmature
+    DEVODEVUDER_FAST_FRIENDS_OF(FastArmature)
 
     // Under the named bone (which must exist), or as a root without a name; put at the front of
     // the bone list.

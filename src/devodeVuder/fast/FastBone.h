@@ -43,7 +43,7 @@ public:
     void dispose() override;
 
 protected:
-    DEVODEVUDER_FAST_FRIENDS_OF_FastBone
+    DEVODEVUDER_FAST_FRIENDS_OF(FastBone)
 
     FastBone() = default;
 

@@ -43,7 +43,7 @@ public:
     bool inheritTranslation = true;
 
 protected:
-    DEVODEVUDER_FAST_FRIENDS_OF_FastDVObject
+    DEVODEVUDER_FAST_FRIENDS_OF(FastDVObject)
 
     FastDVObject();
 

@@ -60,7 +60,7 @@ public:
     bool hasChildArmature = false;
 
 protected:
-    DEVODEVUDER_FAST_FRIENDS_OF_FastSlot
+    DEVODEVUDER_FAST_FRIENDS_OF(FastSlot)
 
     FastSlot();
 

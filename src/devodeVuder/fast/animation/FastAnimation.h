@@ -63,7 +63,7 @@ public:
     platform::Ref<AnimationCacheManager> animationCacheManager;
 
 protected:
-    DEVODEVUDER_FAST_FRIENDS_OF_FastAnimation
+    DEVODEVUDER_FAST_FRIENDS_OF(FastAnimation)
 
     void advanceTime(double passedTime);
 

@@ -58,7 +58,7 @@ public:
     std::string name;
 
 protected:
-    DEVODEVUDER_FAST_FRIENDS_OF_FastAnimationState
+    DEVODEVUDER_FAST_FRIENDS_OF(FastAnimationState)
 
     void resetTimelineStateList();
     void fadeIn(AnimationData* aniData, double playTimes, double timeScale, double fadeTotalTime);

@@ -28,7 +28,7 @@ public:
     std::string name;
 
 protected:
-    DEVODEVUDER_FAST_FRIENDS_OF_FastBoneTimelineState
+    DEVODEVUDER_FAST_FRIENDS_OF(FastBoneTimelineState)
 
     void fadeIn(FastBone* bone, FastAnimationState* animationState, TransformTimeline* timelineData);
     // One step of the fade-in; progress runs from 0 to 1 over the fade.

@@ -28,7 +28,7 @@ public:
     std::string name;
 
 protected:
-    DEVODEVUDER_FAST_FRIENDS_OF_FastSlotTimelineState
+    DEVODEVUDER_FAST_FRIENDS_OF(FastSlotTimelineState)
 
     void fadeIn(FastSlot* slot, FastAnimationState* animationState, SlotTimeline* timelineData);
     // Slots take no part in a fade-in.
