@@ -180,7 +180,7 @@ AnimationState* AnimationState::fadeIn(Armature* armature, AnimationData* clip, 
     setPlayTimes(toInt32(playTimes));
 
     _isComplete = false;
-    _currentFrameIndex = -1;
+    _frame.index = -1;
     _currentPlayTimes = -1;
     _currentTime = isShort() || timeScale == platform::Infinity ? _totalTime : -1;
     _time = 0;
@@ -314,33 +314,11 @@ void AnimationState::advanceTimelinesTime(double passedTime) {
 void AnimationState::updateMainTimeline(bool isThisComplete) {
     if (!_clip || !_armature) return;
     Ref<AnimationData> clip = _clip;
-    const std::vector<Ref<Frame>>& frameList = clip->frameList();
-    const int32_t frameCount = int32_t(frameList.size());
-    if (frameCount == 0) return;
-    Ref<Frame> prevFrame;
-    for (int32_t pass = 0; pass < frameCount; ++pass) {
-        if (_currentFrameIndex < 0) {
-            _currentFrameIndex = 0;
-        } else if (_currentTime < _currentFramePosition ||
-                   _currentTime >= _currentFramePosition + _currentFrameDuration || _currentTime < _lastTime) {
-            _lastTime = _currentTime;
-            if (++_currentFrameIndex >= frameCount) {
-                if (isThisComplete) {
-                    --_currentFrameIndex;
-                    break;
-                }
-                _currentFrameIndex = 0;
-            }
-        } else {
-            break;
-        }
-        Ref<Frame> frame = frameList[size_t(_currentFrameIndex)];
-        if (prevFrame && _armature) _armature->arriveAtFrame(prevFrame.get(), nullptr, this, true);
-        _currentFrameDuration = frame->duration;
-        _currentFramePosition = frame->position;
-        prevFrame = frame;
-    }
-    if (prevFrame && _armature) _armature->arriveAtFrame(prevFrame.get(), nullptr, this, false);
+    detail::seekKeyFrame(clip->frameList(), _frame, _currentTime, &_lastTime, isThisComplete,
+                         [&](Frame* frame, bool isCross) {
+                             if (_armature) _armature->arriveAtFrame(frame, nullptr, this, isCross);
+                             return true;
+                         });
 }
 
 void AnimationState::hideBones() {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "devodeVuder/animation/KeyFrameSearch.h"
 #include "devodeVuder/animation/StatePool.h"
 #include "devodeVuder/core/Internal.h"
 #include "devodeVuder/animation/SlotTimelineState.h"
@@ -107,9 +108,8 @@ protected:
     bool _isPlaying = false;
     // Seconds, already scaled.
     double _time = 0;
-    int32_t _currentFrameIndex = -1;
-    int32_t _currentFramePosition = 0;
-    int32_t _currentFrameDuration = 0;
+    // The current frame of the main timeline.
+    detail::KeyFrameCursor _frame;
     bool _pausePlayheadInFade = false;
     bool _isFadeOut = false;
     double _fadeTotalWeight = 1;

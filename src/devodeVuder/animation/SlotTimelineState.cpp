@@ -50,7 +50,7 @@ void SlotTimelineState::fadeIn(Slot* slot, AnimationState* animationState, SlotT
     _isComplete = false;
     _tweenColor = false;
     _currentTime = -1;
-    _currentFrameIndex = -1;
+    _frame.index = -1;
     _tweenEasing = platform::NaN;
     _tweenCurve = nullptr;
     const size_t frameCount = timelineData->frameList().size();
@@ -99,37 +99,16 @@ void SlotTimelineState::updateMultipleFrame(double progress) {
     _currentTime = mapped.time;
 
     Ref<Slot> slot = _slot;
-    const int32_t frameCount = int32_t(data->frameList().size());
-    Ref<Frame> prevFrame;
-    for (int32_t pass = 0; pass < frameCount; ++pass) {
-        if (_currentFrameIndex < 0) {
-            _currentFrameIndex = 0;
-        } else if (_currentTime < _currentFramePosition ||
-                   _currentTime >= _currentFramePosition + _currentFrameDuration) {
-            if (++_currentFrameIndex >= frameCount) {
-                if (_isComplete) {
-                    --_currentFrameIndex;
-                    break;
-                }
-                _currentFrameIndex = 0;
-            }
-        } else {
-            break;
-        }
-        Ref<Frame> frame = data->frameList()[size_t(_currentFrameIndex)];
-        if (prevFrame) {
-            slot->arriveAtFrame(prevFrame.get(), this, _animationState, true);
-            if (!_timelineData) return;
-        }
-        _currentFrameDuration = frame->duration;
-        _currentFramePosition = frame->position;
-        prevFrame = frame;
-    }
-
-    if (prevFrame) {
-        slot->arriveAtFrame(prevFrame.get(), this, _animationState, false);
-        if (!_timelineData) return;
-        _blendEnabled = static_cast<SlotFrame&>(*prevFrame).displayIndex >= 0;
+    // Unlike a bone's walk, a slot's does not treat a time gone back within a key frame as wrapped.
+    // A listener may hand this state back meanwhile: the walk then stops, and so does the update.
+    Ref<Frame> reached = detail::seekKeyFrame(data->frameList(), _frame, _currentTime, nullptr, _isComplete,
+                                              [&](Frame* frame, bool isCross) {
+                                                  slot->arriveAtFrame(frame, this, _animationState, isCross);
+                                                  return bool(_timelineData);
+                                              });
+    if (!_timelineData) return;
+    if (reached) {
+        _blendEnabled = static_cast<SlotFrame&>(*reached).displayIndex >= 0;
         if (_blendEnabled) {
             updateToNextFrame(mapped.playTimes);
         } else {
@@ -143,14 +122,14 @@ void SlotTimelineState::updateMultipleFrame(double progress) {
 void SlotTimelineState::updateToNextFrame(int32_t currentPlayTimes) {
     const SlotTimeline& data = *_timelineData;
     const int32_t frameCount = int32_t(data.frameList().size());
-    int32_t nextFrameIndex = _currentFrameIndex + 1;
+    int32_t nextFrameIndex = _frame.index + 1;
     if (nextFrameIndex >= frameCount) nextFrameIndex = 0;
-    const SlotFrame& currentFrame = data.frameAt(size_t(_currentFrameIndex));
+    const SlotFrame& currentFrame = data.frameAt(size_t(_frame.index));
     const SlotFrame& nextFrame = data.frameAt(size_t(nextFrameIndex));
 
     bool tween = true;
     if ((nextFrameIndex == 0 &&
-         timeline::holdsLastFrame(*_animationState, _currentFramePosition, _currentFrameDuration, _totalTime,
+         timeline::holdsLastFrame(*_animationState, _frame.position, _frame.duration, _totalTime,
                                   currentPlayTimes, data.scale, data.offset)) ||
         currentFrame.displayIndex < 0 || nextFrame.displayIndex < 0) {
         tween = false;
@@ -204,8 +183,8 @@ void SlotTimelineState::updateToNextFrame(int32_t currentPlayTimes) {
 
 void SlotTimelineState::updateTween() {
     if (!_tweenColor || !_animationState->displayControl) return;
-    const SlotFrame& currentFrame = _timelineData->frameAt(size_t(_currentFrameIndex));
-    double progress = (_currentTime - _currentFramePosition) / double(_currentFrameDuration);
+    const SlotFrame& currentFrame = _timelineData->frameAt(size_t(_frame.index));
+    double progress = (_currentTime - _frame.position) / double(_frame.duration);
     // Unlike a bone's tween, a slot's applies the curve and then the easing.
     if (_tweenCurve) progress = _tweenCurve->getValueByProgress(progress);
     if (_tweenEasing != 0 && !std::isnan(_tweenEasing)) progress = MathUtil::getEaseValue(progress, _tweenEasing);

@@ -132,7 +132,7 @@ void TimelineState::fadeIn(Bone* bone, AnimationState* animationState, Transform
     _blendEnabled = false;
     _tweenTransform = false;
     _tweenScale = false;
-    _currentFrameIndex = -1;
+    _frame.index = -1;
     _currentTime = -1;
     _tweenEasing = platform::NaN;
     // A pooled state could otherwise carry the curve of an earlier animation into this one.
@@ -207,39 +207,15 @@ void TimelineState::updateMultipleFrame(double progress) {
     _currentTime = mapped.time;
 
     Ref<Bone> bone = _bone;
-    const int32_t frameCount = int32_t(data->frameList().size());
-    Ref<Frame> prevFrame;
-    for (int32_t pass = 0; pass < frameCount; ++pass) {
-        if (_currentFrameIndex < 0) {
-            _currentFrameIndex = 0;
-        } else if (_currentTime < _currentFramePosition ||
-                   _currentTime >= _currentFramePosition + _currentFrameDuration || _currentTime < _lastTime) {
-            ++_currentFrameIndex;
-            _lastTime = _currentTime;
-            if (_currentFrameIndex >= frameCount) {
-                if (_isComplete) {
-                    --_currentFrameIndex;
-                    break;
-                }
-                _currentFrameIndex = 0;
-            }
-        } else {
-            break;
-        }
-        Ref<Frame> frame = data->frameList()[size_t(_currentFrameIndex)];
-        if (prevFrame) {
-            bone->arriveAtFrame(prevFrame.get(), this, _animationState, true);
-            if (!_timelineData) return;
-        }
-        _currentFrameDuration = frame->duration;
-        _currentFramePosition = frame->position;
-        prevFrame = frame;
-    }
-
-    if (prevFrame) {
-        bone->arriveAtFrame(prevFrame.get(), this, _animationState, false);
-        if (!_timelineData) return;
-        _blendEnabled = !std::isnan(static_cast<TransformFrame&>(*prevFrame).tweenEasing);
+    // A listener may hand this state back meanwhile: the walk then stops, and so does the update.
+    Ref<Frame> reached = detail::seekKeyFrame(data->frameList(), _frame, _currentTime, &_lastTime, _isComplete,
+                                              [&](Frame* frame, bool isCross) {
+                                                  bone->arriveAtFrame(frame, this, _animationState, isCross);
+                                                  return bool(_timelineData);
+                                              });
+    if (!_timelineData) return;
+    if (reached) {
+        _blendEnabled = !std::isnan(static_cast<TransformFrame&>(*reached).tweenEasing);
         if (_blendEnabled) {
             updateToNextFrame(mapped.playTimes);
         } else {
@@ -254,14 +230,14 @@ void TimelineState::updateMultipleFrame(double progress) {
 void TimelineState::updateToNextFrame(int32_t currentPlayTimes) {
     const TransformTimeline& data = *_timelineData;
     const int32_t frameCount = int32_t(data.frameList().size());
-    int32_t nextFrameIndex = _currentFrameIndex + 1;
+    int32_t nextFrameIndex = _frame.index + 1;
     if (nextFrameIndex >= frameCount) nextFrameIndex = 0;
-    const TransformFrame& currentFrame = data.frameAt(size_t(_currentFrameIndex));
+    const TransformFrame& currentFrame = data.frameAt(size_t(_frame.index));
     const TransformFrame& nextFrame = data.frameAt(size_t(nextFrameIndex));
 
     bool tween = true;
     if (nextFrameIndex == 0 &&
-        timeline::holdsLastFrame(*_animationState, _currentFramePosition, _currentFrameDuration, _totalTime,
+        timeline::holdsLastFrame(*_animationState, _frame.position, _frame.duration, _totalTime,
                                  currentPlayTimes, data.scale, data.offset)) {
         tween = false;
         _tweenEasing = platform::NaN;
@@ -317,8 +293,8 @@ void TimelineState::updateToNextFrame(int32_t currentPlayTimes) {
 
 void TimelineState::updateTween() {
     if (!_tweenTransform) return;
-    const TransformFrame& currentFrame = _timelineData->frameAt(size_t(_currentFrameIndex));
-    double progress = (_currentTime - _currentFramePosition) / double(_currentFrameDuration);
+    const TransformFrame& currentFrame = _timelineData->frameAt(size_t(_frame.index));
+    double progress = (_currentTime - _frame.position) / double(_frame.duration);
     if (_tweenCurve)
         progress = _tweenCurve->getValueByProgress(progress);
     else if (_tweenEasing != 0 && !std::isnan(_tweenEasing))

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "devodeVuder/animation/KeyFrameSearch.h"
 #include "devodeVuder/animation/StatePool.h"
 #include "devodeVuder/core/Internal.h"
 #include "devodeVuder/Bone.h"
@@ -75,9 +76,7 @@ protected:
     int32_t _totalTime = 0;
     int32_t _currentTime = -1;
     int32_t _lastTime = 0;
-    int32_t _currentFrameIndex = -1;
-    int32_t _currentFramePosition = 0;
-    int32_t _currentFrameDuration = 0;
+    detail::KeyFrameCursor _frame;
     double _tweenEasing = platform::NaN;
     platform::Ref<CurveData> _tweenCurve;
     bool _tweenTransform = false;

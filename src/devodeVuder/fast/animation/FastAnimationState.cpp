@@ -2,13 +2,13 @@
 
 #include <cmath>
 
+#include "devodeVuder/animation/KeyFrameSearch.h"
 #include "devodeVuder/cache/AnimationCache.h"
 #include "devodeVuder/events/AnimationEvent.h"
 #include "devodeVuder/fast/FastArmature.h"
 #include "devodeVuder/fast/animation/FastAnimation.h"
 #include "devodeVuder/fast/animation/FastBoneTimelineState.h"
 #include "devodeVuder/fast/animation/FastSlotTimelineState.h"
-#include "devodeVuder/fast/animation/KeyFrameSearch.h"
 
 using platform::makeRef;
 using platform::Ref;
@@ -208,7 +208,9 @@ void FastAnimationState::updateMainTimeline(bool isThisComplete) {
     platform::KeepAlive keepArmature(armature);
     const uint32_t starts = _starts;
     detail::KeyFrameCursor cursor{_currentFrameIndex, _currentFramePosition, _currentFrameDuration};
-    detail::seekKeyFrame(data->frameList(), cursor, _currentTime, &_lastTime, isThisComplete,
+    // The walk keeps to the time it began with, whatever a listener does to the playhead.
+    const int32_t currentTime = _currentTime;
+    detail::seekKeyFrame(data->frameList(), cursor, currentTime, &_lastTime, isThisComplete,
                          [&](Frame* frame, bool) {
                              if (starts != _starts) return false;
                              _currentFrameIndex = cursor.index;

@@ -141,11 +141,12 @@ void FastBoneTimelineState::updateMultipleFrame(double progress) {
     _currentTime = mapped.time;
 
     Ref<FastBone> bone = _bone;
-    Ref<Frame> reached = detail::seekKeyFrame(data->frameList(), _frame, _currentTime, &_lastTime, _isComplete,
-                                              [&](Frame* frame, bool) {
-                                                  bone->arriveAtFrame(frame, _animationState);
-                                                  return true;
-                                              });
+    Ref<Frame> reached =
+        detail::seekKeyFrame(data->frameList(), _frame, mapped.time, &_lastTime, mapped.isComplete,
+                             [&](Frame* frame, bool) {
+                                 bone->arriveAtFrame(frame, _animationState);
+                                 return true;
+                             });
     if (reached) updateToNextFrame(mapped.playTimes);
     if (_tweenTransform) updateTween();
 }

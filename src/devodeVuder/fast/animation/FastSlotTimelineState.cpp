@@ -100,11 +100,12 @@ void FastSlotTimelineState::updateMultipleFrame(double progress) {
 
     Ref<FastSlot> slot = _slot;
     // A slot's display change may run a child armature's code: stop if this state was let go.
-    Ref<Frame> reached = detail::seekKeyFrame(data->frameList(), _frame, _currentTime, nullptr, _isComplete,
-                                              [&](Frame* frame, bool) {
-                                                  slot->arriveAtFrame(frame, _animationState);
-                                                  return bool(_timelineData);
-                                              });
+    Ref<Frame> reached =
+        detail::seekKeyFrame(data->frameList(), _frame, mapped.time, nullptr, mapped.isComplete,
+                             [&](Frame* frame, bool) {
+                                 slot->arriveAtFrame(frame, _animationState);
+                                 return bool(_timelineData);
+                             });
     if (!_timelineData) return;
     if (reached) {
         _blendEnabled = static_cast<SlotFrame&>(*reached).displayIndex >= 0;

@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "devodeVuder/animation/KeyFrameSearch.h"
 #include "devodeVuder/animation/StatePool.h"
 #include "devodeVuder/fast/FastInternal.h"
-#include "devodeVuder/fast/animation/KeyFrameSearch.h"
 #include "devodeVuder/objects/CurveData.h"
 #include "devodeVuder/objects/SlotTimeline.h"
 #include "platform/Numbers.h"

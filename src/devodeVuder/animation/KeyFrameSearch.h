@@ -1,9 +1,9 @@
 #pragma once
-// The key-frame walk the fast family's timelines share: from the current key frame, move forward
-// (wrapping to the first frame, at most once round the list) to the frame that holds the time,
-// telling of every frame crossed on the way and of the frame reached.
+// The key-frame walk every timeline shares, in both armature families: from the current key
+// frame, move forward (wrapping to the first frame, at most once round the list) to the frame that
+// holds the time, telling of every frame crossed on the way and of the frame reached.
 //
-// Internal to the fast animation classes.
+// Internal to the animation classes.
 
 #include <cstdint>
 #include <vector>
@@ -19,15 +19,18 @@ struct KeyFrameCursor {
     int32_t duration = 0;
 };
 
-// Moves cursor to the frame that holds currentTime. A time before the previous one (lastTime,
-// when given) counts as wrapped and moves on too, and lastTime follows the time at each move.
-// At the end of the list a complete timeline stays on its last frame; any other wraps round.
+// Moves cursor to the frame that holds currentTime. A time before the previous one (lastTime, when
+// given) counts as wrapped and moves on too, and lastTime follows the time at each move. At the end
+// of the list a complete timeline stays on its last frame; any other wraps round. currentTime and
+// isComplete are read afresh at every move, as listeners told of a frame may change them; a
+// caller whose walk must not follow such changes passes copies.
 // arrive(frame, isCross) is told of each frame crossed and of the frame reached, and answers
 // false to stop the walk (the timeline was let go meanwhile). Returns the frame reached, or null
 // when the time stays in the current frame or the walk was stopped.
 template <class Arrive>
 platform::Ref<Frame> seekKeyFrame(const std::vector<platform::Ref<Frame>>& frames, KeyFrameCursor& cursor,
-                                  int32_t currentTime, int32_t* lastTime, bool isComplete, Arrive&& arrive) {
+                                  const int32_t& currentTime, int32_t* lastTime, const bool& isComplete,
+                                  Arrive&& arrive) {
     const int32_t frameCount = int32_t(frames.size());
     platform::Ref<Frame> reached;
     for (int32_t pass = 0; pass < frameCount; ++pass) {
