@@ -1,22 +1,17 @@
 #include "devodeVuder/animation/SlotTimelineState.h"
 
-#include <cmath>
-
 #include "devodeVuder/Armature.h"
 #include "devodeVuder/Slot.h"
 #include "devodeVuder/animation/AnimationState.h"
 #include "devodeVuder/animation/TimelineState.h"
-#include "devodeVuder/utils/MathUtil.h"
+#include "devodeVuder/animation/Tweening.h"
+#include "devodeVuder/utils/ColorTransformUtil.h"
 
 using platform::ColorTransform;
 using platform::makeRef;
 using platform::Ref;
 
 namespace devodeVuder {
-
-namespace {
-bool moves(double difference) noexcept { return difference != 0 && !std::isnan(difference); }
-}  // namespace
 
 Ref<SlotTimelineState> SlotTimelineState::borrowObject() { return detail::StatePool<SlotTimelineState>::borrow(); }
 
@@ -145,17 +140,8 @@ void SlotTimelineState::updateToNextFrame(int32_t currentPlayTimes) {
         const auto& current = currentFrame.color;
         const auto& next = nextFrame.color;
         if (current && next) {
-            d.alphaOffset = next->alphaOffset - current->alphaOffset;
-            d.redOffset = next->redOffset - current->redOffset;
-            d.greenOffset = next->greenOffset - current->greenOffset;
-            d.blueOffset = next->blueOffset - current->blueOffset;
-            d.alphaMultiplier = next->alphaMultiplier - current->alphaMultiplier;
-            d.redMultiplier = next->redMultiplier - current->redMultiplier;
-            d.greenMultiplier = next->greenMultiplier - current->greenMultiplier;
-            d.blueMultiplier = next->blueMultiplier - current->blueMultiplier;
-            _tweenColor = moves(d.alphaOffset) || moves(d.redOffset) || moves(d.greenOffset) || moves(d.blueOffset) ||
-                          moves(d.alphaMultiplier) || moves(d.redMultiplier) || moves(d.greenMultiplier) ||
-                          moves(d.blueMultiplier);
+            ColorTransformUtil::minus(*next, *current, d);
+            _tweenColor = detail::moves(d);
         } else if (current) {
             _tweenColor = true;
             d.alphaOffset = -current->alphaOffset;
@@ -184,10 +170,9 @@ void SlotTimelineState::updateToNextFrame(int32_t currentPlayTimes) {
 void SlotTimelineState::updateTween() {
     if (!_tweenColor || !_animationState->displayControl) return;
     const SlotFrame& currentFrame = _timelineData->frameAt(size_t(_frame.index));
-    double progress = (_currentTime - _frame.position) / double(_frame.duration);
     // Unlike a bone's tween, a slot's applies the curve and then the easing.
-    if (_tweenCurve) progress = _tweenCurve->getValueByProgress(progress);
-    if (_tweenEasing != 0 && !std::isnan(_tweenEasing)) progress = MathUtil::getEaseValue(progress, _tweenEasing);
+    const double progress = detail::curveThenEase((_currentTime - _frame.position) / double(_frame.duration),
+                                                  _tweenCurve.get(), _tweenEasing);
 
     const ColorTransform& d = _durationColor;
     if (const auto& c = currentFrame.color) {

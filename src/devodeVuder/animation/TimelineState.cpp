@@ -6,6 +6,7 @@
 #include "devodeVuder/Bone.h"
 #include "devodeVuder/animation/Animation.h"
 #include "devodeVuder/animation/AnimationState.h"
+#include "devodeVuder/animation/Tweening.h"
 #include "devodeVuder/utils/MathUtil.h"
 #include "devodeVuder/utils/TransformUtil.h"
 
@@ -88,11 +89,6 @@ bool chooseEasing(const AnimationState& animationState, double frameEasing, Curv
 }
 
 }  // namespace timeline
-
-namespace {
-// A difference that moves something: NaN moves nothing.
-bool moves(double difference) noexcept { return difference != 0 && !std::isnan(difference); }
-}  // namespace
 
 Ref<TimelineState> TimelineState::borrowObject() { return detail::StatePool<TimelineState>::borrow(); }
 
@@ -247,25 +243,10 @@ void TimelineState::updateToNextFrame(int32_t currentPlayTimes) {
     }
 
     if (tween) {
-        const DVTransform& current = currentFrame.transform;
-        const DVTransform& next = nextFrame.transform;
-        _durationTransform.x = next.x - current.x;
-        _durationTransform.y = next.y - current.y;
-        _durationTransform.skewX = next.skewX - current.skewX;
-        _durationTransform.skewY = next.skewY - current.skewY;
-        _durationTransform.scaleX = next.scaleX - current.scaleX + nextFrame.scaleOffset.x;
-        _durationTransform.scaleY = next.scaleY - current.scaleY + nextFrame.scaleOffset.y;
-        // The shorter way round.
-        _durationTransform.normalizeRotation();
-        if (nextFrameIndex == 0) {
-            _durationTransform.skewX = TransformUtil::formatRadian(_durationTransform.skewX);
-            _durationTransform.skewY = TransformUtil::formatRadian(_durationTransform.skewY);
-        }
+        detail::keyFrameDifference(currentFrame, nextFrame, nextFrameIndex == 0, _durationTransform);
         _durationPivot.x = nextFrame.pivot.x - currentFrame.pivot.x;
         _durationPivot.y = nextFrame.pivot.y - currentFrame.pivot.y;
-        if (moves(_durationTransform.x) || moves(_durationTransform.y) || moves(_durationTransform.skewX) ||
-            moves(_durationTransform.skewY) || moves(_durationTransform.scaleX) || moves(_durationTransform.scaleY) ||
-            moves(_durationPivot.x) || moves(_durationPivot.y)) {
+        if (detail::moves(_durationTransform) || detail::moves(_durationPivot.x) || detail::moves(_durationPivot.y)) {
             _tweenTransform = true;
             _tweenScale = currentFrame.tweenScale;
         } else {

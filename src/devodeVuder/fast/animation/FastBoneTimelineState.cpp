@@ -6,8 +6,6 @@
 #include "devodeVuder/fast/FastBone.h"
 #include "devodeVuder/fast/animation/FastAnimationState.h"
 #include "devodeVuder/fast/animation/FastTweening.h"
-#include "devodeVuder/utils/MathUtil.h"
-#include "devodeVuder/utils/TransformUtil.h"
 
 using platform::Ref;
 
@@ -43,12 +41,6 @@ bool fastChooseEasing(const FastAnimationState& animationState, double frameEasi
         return false;
     }
     return true;
-}
-
-double fastTweenProgress(double progress, CurveData* tweenCurve, double tweenEasing) {
-    if (tweenCurve) progress = tweenCurve->getValueByProgress(progress);
-    if (tweenEasing != 0 && !std::isnan(tweenEasing)) progress = MathUtil::getEaseValue(progress, tweenEasing);
-    return progress;
 }
 
 }  // namespace detail
@@ -171,23 +163,8 @@ void FastBoneTimelineState::updateToNextFrame(int32_t currentPlayTimes) {
 
     _tweenTransform = false;
     if (tween) {
-        const DVTransform& current = currentFrame.transform;
-        const DVTransform& next = nextFrame.transform;
-        DVTransform& d = _durationTransform;
-        d.x = next.x - current.x;
-        d.y = next.y - current.y;
-        d.skewX = next.skewX - current.skewX;
-        d.skewY = next.skewY - current.skewY;
-        d.scaleX = next.scaleX - current.scaleX + nextFrame.scaleOffset.x;
-        d.scaleY = next.scaleY - current.scaleY + nextFrame.scaleOffset.y;
-        // The shorter way round.
-        d.normalizeRotation();
-        if (nextFrameIndex == 0) {
-            d.skewX = TransformUtil::formatRadian(d.skewX);
-            d.skewY = TransformUtil::formatRadian(d.skewY);
-        }
-        _tweenTransform = detail::moves(d.x) || detail::moves(d.y) || detail::moves(d.skewX) ||
-                          detail::moves(d.skewY) || detail::moves(d.scaleX) || detail::moves(d.scaleY);
+        detail::keyFrameDifference(currentFrame, nextFrame, nextFrameIndex == 0, _durationTransform);
+        _tweenTransform = detail::moves(_durationTransform);
     }
     if (!_tweenTransform) {
         _transform = currentFrame.transform;
@@ -197,7 +174,7 @@ void FastBoneTimelineState::updateToNextFrame(int32_t currentPlayTimes) {
 
 void FastBoneTimelineState::updateTween() {
     const TransformFrame& currentFrame = _timelineData->frameAt(size_t(_frame.index));
-    const double progress = detail::fastTweenProgress((_currentTime - _frame.position) / double(_frame.duration),
+    const double progress = detail::curveThenEase((_currentTime - _frame.position) / double(_frame.duration),
                                                       _tweenCurve.get(), _tweenEasing);
     const DVTransform& f = currentFrame.transform;
     const DVTransform& d = _durationTransform;

@@ -141,11 +141,7 @@ void FastSlotTimelineState::updateToNextFrame(int32_t currentPlayTimes) {
     _tweenColor = false;
     if (tween && (currentFrame.color || nextFrame.color)) {
         ColorTransformUtil::minus(colorOf(nextFrame), colorOf(currentFrame), _durationColor);
-        const ColorTransform& d = _durationColor;
-        _tweenColor = detail::moves(d.alphaOffset) || detail::moves(d.redOffset) || detail::moves(d.greenOffset) ||
-                      detail::moves(d.blueOffset) || detail::moves(d.alphaMultiplier) ||
-                      detail::moves(d.redMultiplier) || detail::moves(d.greenMultiplier) ||
-                      detail::moves(d.blueMultiplier);
+        _tweenColor = detail::moves(_durationColor);
     }
     if (!_tweenColor) applyFrameColor(currentFrame);
 }
@@ -153,7 +149,7 @@ void FastSlotTimelineState::updateToNextFrame(int32_t currentPlayTimes) {
 void FastSlotTimelineState::updateTween() {
     if (!_tweenColor) return;
     const SlotFrame& currentFrame = _timelineData->frameAt(size_t(_frame.index));
-    const double progress = detail::fastTweenProgress((_currentTime - _frame.position) / double(_frame.duration),
+    const double progress = detail::curveThenEase((_currentTime - _frame.position) / double(_frame.duration),
                                                       _tweenCurve.get(), _tweenEasing);
     const ColorTransform& c = colorOf(currentFrame);
     const ColorTransform& d = _durationColor;

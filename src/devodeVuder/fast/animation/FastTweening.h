@@ -1,11 +1,13 @@
 #pragma once
-// What the fast bone and slot timeline states share besides the key-frame walk: when a last key
-// frame holds, and which easing shapes the tween toward the next key frame.
+// What the fast bone and slot timeline states share besides what every timeline shares (the
+// key-frame walk and the tweening helpers): when a last key frame holds, and which easing shapes
+// the tween toward the next key frame.
 //
 // Internal to the fast animation classes.
 
 #include <cstdint>
 
+#include "devodeVuder/animation/Tweening.h"
 #include "devodeVuder/objects/CurveData.h"
 #include "platform/Object.h"
 
@@ -23,9 +25,5 @@ bool fastHoldsLastFrame(const FastAnimationState& animationState, int32_t frameP
 // otherwise 10, like NaN, means no tween. A curve alone never makes a tween.
 bool fastChooseEasing(const FastAnimationState& animationState, double frameEasing, CurveData* frameCurve,
                       double& tweenEasing, platform::Ref<CurveData>& tweenCurve);
-// The progress through a tween shaped by its curve and then by its easing.
-double fastTweenProgress(double progress, CurveData* tweenCurve, double tweenEasing);
-// A difference that moves something: NaN moves nothing.
-inline bool moves(double difference) noexcept { return difference != 0 && difference == difference; }
 
 }  // namespace devodeVuder::detail
