@@ -1,7 +1,5 @@
 #include "devodeVuder/Slot.h"
 
-#include <cmath>
-
 #include "devodeVuder/Armature.h"
 #include "devodeVuder/Bone.h"
 #include "devodeVuder/animation/Animation.h"
@@ -82,15 +80,7 @@ Armature* Slot::childArmature() const {
 void Slot::setChildArmature(const Ref<Armature>& value) { setDisplay(value); }
 
 void Slot::setZOrder(double value) {
-    if (value == zOrder()) return;
-    _offsetZOrder = value - _originZOrder - _tweenZOrder;
-    if (_armature) _armature->_slotsZOrderChanged = true;
-}
-
-void Slot::setBlendMode(const std::string& value) {
-    if (value == _blendMode) return;
-    _blendMode = value;
-    updateDisplayBlendMode(_blendMode);
+    if (offsetZOrderTo(value) && _armature) _armature->_slotsZOrderChanged = true;
 }
 
 void Slot::setVisible(bool value) {
@@ -234,26 +224,10 @@ void Slot::arriveAtFrame(Frame* frame, SlotTimelineState*, AnimationState* anima
     const auto& slotFrame = static_cast<const SlotFrame&>(deref(frame, "frame"));
     changeDisplay(slotFrame.displayIndex);
     updateDisplayVisible(slotFrame.visible);
-    if (slotFrame.displayIndex >= 0 && !std::isnan(slotFrame.zOrder) && slotFrame.zOrder != _tweenZOrder) {
-        _tweenZOrder = slotFrame.zOrder;
-        if (_armature) _armature->_slotsZOrderChanged = true;
-    }
+    if (takeFrameZOrder(slotFrame) && _armature) _armature->_slotsZOrderChanged = true;
     if (!frame->action.empty())
         if (Armature* child = childArmature())
             if (child->animation()) child->animation()->gotoAndPlay(std::string(frame->action));
-}
-
-void Slot::updateDisplayColor(double aOffset, double rOffset, double gOffset, double bOffset, double aMultiplier,
-                              double rMultiplier, double gMultiplier, double bMultiplier, bool colorChanged) {
-    _colorTransform.alphaOffset = aOffset;
-    _colorTransform.redOffset = rOffset;
-    _colorTransform.greenOffset = gOffset;
-    _colorTransform.blueOffset = bOffset;
-    _colorTransform.alphaMultiplier = aMultiplier;
-    _colorTransform.redMultiplier = rMultiplier;
-    _colorTransform.greenMultiplier = gMultiplier;
-    _colorTransform.blueMultiplier = bMultiplier;
-    _isColorChanged = colorChanged;
 }
 
 }  // namespace devodeVuder

@@ -3,20 +3,22 @@
 // armatures), shows at most one of them, keeps the shown object in the armature's container in z
 // order, and pushes onto it the slot's transform, colour, visibility and blend mode.
 //
-// The slot knows no display framework: whatever touches a display object goes through the hooks,
-// which a subclass (LumenSlot) implements.
+// The slot knows no display framework: whatever touches a display object goes through the hooks
+// (of SlotLook, with the z order, blend mode and colour the fast slot shares), which a subclass
+// (LumenSlot) implements.
 
 #include <string>
 #include <vector>
 
 #include "devodeVuder/core/DVObject.h"
+#include "devodeVuder/core/SlotLook.h"
 #include "devodeVuder/objects/Frame.h"
 #include "devodeVuder/objects/SlotData.h"
 #include "platform/geom/ColorTransform.h"
 
 namespace devodeVuder {
 
-class Slot : public DVObject {
+class Slot : public DVObject, public detail::SlotLook {
 public:
     std::string qualifiedClassName() const override { return "devodeVuder::Slot"; }
 
@@ -39,11 +41,7 @@ public:
     Armature* childArmature() const;
     void setChildArmature(const platform::Ref<Armature>& value);
 
-    // The data's z order plus the key frames' plus the user's.
-    double zOrder() const noexcept { return _originZOrder + _tweenZOrder + _offsetZOrder; }
     void setZOrder(double value);
-    const std::string& blendMode() const noexcept { return _blendMode; }
-    void setBlendMode(const std::string& value);
     void setVisible(bool value) override;
 
     int32_t displayIndex() const noexcept { return _currentDisplayIndex; }
@@ -65,30 +63,12 @@ protected:
     void arriveAtFrame(Frame* frame, SlotTimelineState* timelineState, AnimationState* animationState, bool isCross);
     void updateChildArmatureAnimation();
 
-    // The hooks. The colour one stores the colour; a subclass shows it too.
-    virtual void updateDisplay(platform::Object* value) = 0;
-    virtual int32_t getDisplayIndex() const = 0;
-    virtual void addDisplayToContainer(platform::Object* container, int32_t index = -1) = 0;
-    virtual void removeDisplayFromContainer() = 0;
-    virtual void updateTransform() = 0;
-    virtual void updateDisplayVisible(bool value) = 0;
-    virtual void updateDisplayColor(double aOffset, double rOffset, double gOffset, double bOffset,
-                                    double aMultiplier, double rMultiplier, double gMultiplier, double bMultiplier,
-                                    bool colorChanged = false);
-    virtual void updateDisplayBlendMode(const std::string& value) = 0;
-
     // The definition whose display definitions describe the display list, index by index.
     platform::Ref<SlotData> _slotData;
-    double _originZOrder = 0;
-    double _tweenZOrder = 0;
-    double _offsetZOrder = 0;
     std::vector<platform::Ref<platform::Object>> _displayList;
     int32_t _currentDisplayIndex = -1;
-    platform::ColorTransform _colorTransform;
     platform::Ref<platform::Object> _currentDisplay;
     bool _isShowDisplay = false;
-    std::string _blendMode;
-    bool _isColorChanged = false;
     bool _disposed = false;
 
 private:

@@ -1,7 +1,5 @@
 #include "devodeVuder/fast/FastSlot.h"
 
-#include <cmath>
-
 #include "devodeVuder/cache/FrameCache.h"
 #include "devodeVuder/fast/FastArmature.h"
 #include "devodeVuder/fast/FastBone.h"
@@ -63,15 +61,7 @@ void FastSlot::setDisplay(const Ref<platform::Object>& value) {
 IArmature* FastSlot::childArmature() const { return dynamic_cast<IArmature*>(currentEntry()); }
 
 void FastSlot::setZOrder(double value) {
-    if (value == zOrder()) return;
-    _offsetZOrder = value - _originZOrder - _tweenZOrder;
-    if (_armature) _armature->_slotsZOrderChanged = true;
-}
-
-void FastSlot::setBlendMode(const std::string& value) {
-    if (value == _blendMode) return;
-    _blendMode = value;
-    updateDisplayBlendMode(_blendMode);
+    if (offsetZOrderTo(value) && _armature) _armature->_slotsZOrderChanged = true;
 }
 
 void FastSlot::setVisible(bool value) {
@@ -188,10 +178,7 @@ void FastSlot::arriveAtFrame(Frame* frame, FastAnimationState*) {
     const auto& slotFrame = static_cast<const SlotFrame&>(deref(frame, "frame"));
     changeDisplayIndex(slotFrame.displayIndex);
     updateDisplayVisible(slotFrame.visible);
-    if (slotFrame.displayIndex >= 0 && !std::isnan(slotFrame.zOrder) && slotFrame.zOrder != _tweenZOrder) {
-        _tweenZOrder = slotFrame.zOrder;
-        if (_armature) _armature->_slotsZOrderChanged = true;
-    }
+    if (takeFrameZOrder(slotFrame) && _armature) _armature->_slotsZOrderChanged = true;
     if (!frame->action.empty())
         if (IArmature* child = childArmature()) detail::gotoAndPlayOn(*child, frame->action);
 }
@@ -200,20 +187,6 @@ void FastSlot::hideSlots() {
     changeDisplayIndex(-1);
     removeDisplayFromContainer();
     if (_frameCache) _frameCache->clear();
-}
-
-void FastSlot::updateDisplayColor(double aOffset, double rOffset, double gOffset, double bOffset,
-                                  double aMultiplier, double rMultiplier, double gMultiplier, double bMultiplier,
-                                  bool colorChanged) {
-    _colorTransform.alphaOffset = aOffset;
-    _colorTransform.redOffset = rOffset;
-    _colorTransform.greenOffset = gOffset;
-    _colorTransform.blueOffset = bOffset;
-    _colorTransform.alphaMultiplier = aMultiplier;
-    _colorTransform.redMultiplier = rMultiplier;
-    _colorTransform.greenMultiplier = gMultiplier;
-    _colorTransform.blueMultiplier = bMultiplier;
-    _isColorChanged = colorChanged;
 }
 
 }  // namespace devodeVuder

@@ -4,12 +4,14 @@
 // index (nothing for a negative index), takes key frames without any display control, and can
 // take its whole pose (transform, colour, display index) from a recorded cache frame.
 //
-// What touches a display object goes through the hooks, which LumenFastSlot implements.
+// What touches a display object goes through the hooks (of SlotLook, with the z order, blend mode
+// and colour the regular slot shares), which LumenFastSlot implements.
 
 #include <string>
 
 #include "devodeVuder/IArmature.h"
 #include "devodeVuder/core/ICacheUser.h"
+#include "devodeVuder/core/SlotLook.h"
 #include "devodeVuder/fast/FastDVObject.h"
 #include "devodeVuder/objects/Frame.h"
 #include "devodeVuder/objects/SlotData.h"
@@ -18,7 +20,7 @@
 
 namespace devodeVuder {
 
-class FastSlot : public FastDVObject, public ISlotCacheGenerator {
+class FastSlot : public FastDVObject, public ISlotCacheGenerator, public detail::SlotLook {
 public:
     std::string qualifiedClassName() const override { return "devodeVuder.fast::FastSlot"; }
 
@@ -41,10 +43,7 @@ public:
     IArmature* childArmature() const;
     void setChildArmature(const platform::Ref<platform::Object>& value) { setDisplay(value); }
 
-    double zOrder() const noexcept { return _originZOrder + _tweenZOrder + _offsetZOrder; }
     void setZOrder(double value);
-    const std::string& blendMode() const noexcept { return _blendMode; }
-    void setBlendMode(const std::string& value);
     void setVisible(bool value) override;
 
     // What a cache records of the slot.
@@ -75,29 +74,11 @@ protected:
     void arriveAtFrame(Frame* frame, FastAnimationState* animationState);
     void hideSlots();
 
-    // The hooks. The colour one stores the colour; a subclass shows it too.
-    virtual void updateDisplay(platform::Object* value) = 0;
-    virtual int32_t getDisplayIndex() const = 0;
-    virtual void addDisplayToContainer(platform::Object* container, int32_t index = -1) = 0;
-    virtual void removeDisplayFromContainer() = 0;
-    virtual void updateTransform() = 0;
-    virtual void updateDisplayVisible(bool value) = 0;
-    virtual void updateDisplayColor(double aOffset, double rOffset, double gOffset, double bOffset,
-                                    double aMultiplier, double rMultiplier, double gMultiplier, double bMultiplier,
-                                    bool colorChanged = false);
-    virtual void updateDisplayBlendMode(const std::string& value) = 0;
-
     // The definition whose display definitions describe the list, index by index.
     platform::Ref<SlotData> _slotData;
-    double _originZOrder = 0;
-    double _tweenZOrder = 0;
-    double _offsetZOrder = 0;
     platform::Ref<platform::Array> _displayList;
     int32_t _currentDisplayIndex = -1;
-    platform::ColorTransform _colorTransform;
-    bool _isColorChanged = false;
     platform::Ref<platform::Object> _currentDisplay;
-    std::string _blendMode;
 
 private:
     // The entry at the current index; null past the end of the list.
