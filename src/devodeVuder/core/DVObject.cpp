@@ -5,18 +5,6 @@
 
 namespace devodeVuder {
 
-namespace {
-// Shared by every node: each fill is used up before the next node asks.
-DVTransform& tempParentGlobalTransform() {
-    static DVTransform transform;
-    return transform;
-}
-platform::Matrix& tempParentGlobalTransformMatrix() {
-    static platform::Matrix matrix;
-    return matrix;
-}
-}  // namespace
-
 void DVObject::dispose() {
     userData = nullptr;
     _armature = nullptr;
@@ -28,14 +16,7 @@ DVObject::ParentTransform DVObject::calculateParentTransform() const {
     const DVTransform& forChild = *_parent->_globalTransformForChild;
     if (inheritTranslation && inheritRotation && inheritScale)
         return {&forChild, _parent->_globalTransformMatrixForChild};
-    DVTransform& transform = tempParentGlobalTransform();
-    transform = forChild;
-    if (!inheritTranslation) transform.x = transform.y = 0;
-    if (!inheritScale) transform.scaleX = transform.scaleY = 1;
-    if (!inheritRotation) transform.skewX = transform.skewY = 0;
-    platform::Matrix& matrix = tempParentGlobalTransformMatrix();
-    TransformUtil::transformToMatrix(transform, matrix);
-    return {&transform, &matrix};
+    return detail::inheritedTransform(forChild, inheritTranslation, inheritRotation, inheritScale);
 }
 
 DVObject::ParentTransform DVObject::updateGlobal() {

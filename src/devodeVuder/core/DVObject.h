@@ -5,6 +5,7 @@
 #include <string>
 
 #include "devodeVuder/core/Internal.h"
+#include "devodeVuder/core/ParentTransform.h"
 #include "devodeVuder/objects/DVTransform.h"
 #include "platform/Object.h"
 #include "platform/Value.h"
@@ -43,10 +44,7 @@ protected:
     DVObject() = default;
 
     // What a node inherits from its parent: none (both null) or a transform and its matrix.
-    struct ParentTransform {
-        const DVTransform* parentGlobalTransform = nullptr;
-        const platform::Matrix* parentGlobalTransformMatrix = nullptr;
-    };
+    using ParentTransform = detail::ParentTransform;
 
     virtual void setArmature(Armature* value) { _armature = value; }
     virtual void setParent(Bone* value) { _parent = value; }

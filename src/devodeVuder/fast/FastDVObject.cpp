@@ -7,18 +7,6 @@
 
 namespace devodeVuder {
 
-namespace {
-// Shared by every fast node: each fill is used up before the next node asks.
-DVTransform& tempParentGlobalTransform() {
-    static DVTransform transform;
-    return transform;
-}
-platform::Matrix& tempParentGlobalTransformMatrix() {
-    static platform::Matrix matrix;
-    return matrix;
-}
-}  // namespace
-
 FastDVObject::FastDVObject() : _global(&_globalInitial), _globalTransformMatrix(&_globalTransformMatrixInitial) {}
 
 FastDVObject::~FastDVObject() = default;
@@ -56,20 +44,11 @@ FastDVObject::ParentTransform FastDVObject::calculateParentTransform() const {
     if (!_parent || !(inheritTranslation || inheritRotation || inheritScale)) return {};
     // A fast bone hands its own global pair to its children.
     const DVTransform& parentGlobal = _parent->global();
-    ParentTransform pair{&parentGlobal, &_parent->globalTransformMatrix()};
     if ((!inheritTranslation && (parentGlobal.x != 0 || parentGlobal.y != 0)) ||
         (!inheritRotation && (parentGlobal.skewX != 0 || parentGlobal.skewY != 0)) ||
-        (!inheritScale && (parentGlobal.scaleX != 1 || parentGlobal.scaleY != 1))) {
-        DVTransform& transform = tempParentGlobalTransform();
-        transform = parentGlobal;
-        if (!inheritTranslation) transform.x = transform.y = 0;
-        if (!inheritScale) transform.scaleX = transform.scaleY = 1;
-        if (!inheritRotation) transform.skewX = transform.skewY = 0;
-        platform::Matrix& matrix = tempParentGlobalTransformMatrix();
-        TransformUtil::transformToMatrix(transform, matrix);
-        pair = {&transform, &matrix};
-    }
-    return pair;
+        (!inheritScale && (parentGlobal.scaleX != 1 || parentGlobal.scaleY != 1)))
+        return detail::inheritedTransform(parentGlobal, inheritTranslation, inheritRotation, inheritScale);
+    return {&parentGlobal, &_parent->globalTransformMatrix()};
 }
 
 FastDVObject::ParentTransform FastDVObject::updateGlobal() {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "devodeVuder/core/ParentTransform.h"
 #include "devodeVuder/fast/FastInternal.h"
 #include "devodeVuder/objects/DVTransform.h"
 #include "platform/Object.h"
@@ -48,10 +49,7 @@ protected:
     FastDVObject();
 
     // What a node inherits from its parent: none (both null) or a transform and its matrix.
-    struct ParentTransform {
-        const DVTransform* parentGlobalTransform = nullptr;
-        const platform::Matrix* parentGlobalTransformMatrix = nullptr;
-    };
+    using ParentTransform = detail::ParentTransform;
 
     void setParent(FastBone* value) noexcept { _parent = value; }
     // Points the node at the cache frame's transform and matrix, which it then shares with every
