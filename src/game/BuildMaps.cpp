@@ -21,6 +21,8 @@ namespace {
 
 std::string key(std::string_view kind, int32_t n) { return std::string(kind) + std::to_string(n); }
 
+bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+
 // Checked cell access: a map with fewer cells than the grid is refused, not read past its end.
 template <class T>
 const T& cellOf(const std::vector<T>& cells, int32_t k) {
@@ -35,6 +37,19 @@ int32_t groundDigit() {
     if (drawNear(5) == 1) return drawNear(2) + 1;
     static constexpr std::array<int32_t, 3> COMMON = {0, 4, 5};
     return COMMON[static_cast<size_t>(drawNear(2))];
+}
+
+// Where a floor tile's lamp light goes (column and row offsets in cells), when the tile has one.
+struct Light {
+    std::string_view part;
+    double dx, dy;
+};
+constexpr std::array<Light, 4> LIGHTS = {{{"13", 0.2, 1.2}, {"14", 0.9, 1.2}, {"28a", 0.5, 1.4}, {"27a", 0.5, 1.4}}};
+
+const Light* lightOf(std::string_view tile) {
+    for (const Light& l : LIGHTS)
+        if (contains(tile, l.part)) return &l;
+    return nullptr;
 }
 
 }  // namespace
@@ -117,8 +132,92 @@ void Build::removeBmap(SpArr& spArr, Sysinfo& sysinfo, Img& img, const LevelMap&
 
 // ---- The battle map ----
 
-void Build::changeSmap(SpArr&, Sysinfo&, Img&, const BattleRecord&) {}
+void Build::changeSmap(SpArr& spArr, Sysinfo& sysinfo, Img& img, const BattleRecord& a) {
+    lumen::TextureAtlas* map = sysinfo.mapAtlas;
+    effect& kit = platform::deref(sysinfo.kit, "the view kit");
+    effect::showFrame(img.at("atkinfo"), frameFrom(sysinfo.battleAtlas, "battle07"));
+    spArr.at("Bmapstage").setVisible(false);
+    spArr.at("Bmaplanduistage").setVisible(false);
+    spArr.at("Smaplanduistage").setVisible(true);
 
-void Build::removeSmap(SpArr&, Sysinfo&, Img&, const BattleRecord&) {}
+    const double s = sysinfo.scale, cell = sysinfo.cellSize, G = sysinfo.gridTop;
+    for (int32_t c = 0; c < COLUMNS; ++c) {
+        for (int32_t r = 0; r < sysinfo.rows; ++r) {
+            const int32_t k = c + COLUMNS * r;
+            if (r == 0) {
+                const std::string& wall = a.topWall[static_cast<size_t>(c)];
+                effect::showFrame(img.at(key("topwall", c)), frameFrom(map, "map" + wall));
+                if (contains(wall, WALL_LAMP))
+                    kit.BuildDV(sysinfo, spArr, "wallL", "mobbmStage", c, (c + 0.5) * cell, cell * 0.5 + G);
+            }
+            const std::string& tile = a.tile({c, r});
+            effect::showFrame(img.at(key("smapland", k)), frameFrom(map, "map" + tile));
+            if (const Light* l = lightOf(tile))
+                kit.BuildDV(sysinfo, spArr, "L", "mobbmStage", k, (c + l->dx) * cell, (r + l->dy) * cell + G);
+        }
+    }
+
+    lumen::Sprite& people = spArr.at("PeopleStage");
+    auto unitSprite = [&](const std::string& name, Cell at) {
+        auto unit = makeRef<lumen::Sprite>();
+        spArr.set(name, unit);
+        people.addChild(unit);
+        unit->setX((at.x + 0.5) * cell * s);
+        unit->setY(((at.y + 1.4) * cell + G) * s);
+    };
+    const int32_t monsters = static_cast<int32_t>(a.monsters.size());
+    for (int32_t u = 0; u < monsters; ++u) {
+        const MonsterRecord& M = a.monsters[static_cast<size_t>(u)];
+        const std::string stage = key("MobStage", u);
+        unitSprite(stage, M.cell);
+        kit.BuildDV(sysinfo, spArr, "mob", stage, u, 0, 0, M.type);
+        kit.BuildDV(sysinfo, spArr, "mobhp", stage, u, 5, -5, M.hp);
+        kit.BuildDV(sysinfo, spArr, "mobatk", stage, u, 5, -25, M.attack);
+    }
+    const Cell L = a.lamp;
+    kit.BuildDV(sysinfo, spArr, "deng", "PeopleStage", monsters, (L.x + 0.5) * cell, (L.y + 1.4) * cell + G);
+    kit.BuildDV(sysinfo, spArr, "dengTX", "mobbmStage", monsters, (L.x + 0.5) * cell, (L.y + 1.2) * cell + G);
+    for (int32_t k = 0; k < PARTY_PLACES; ++k) {
+        const HeroRecord& H = a.heroes[static_cast<size_t>(k)];
+        if (H.isEmpty()) continue;
+        const std::string stage = key("HeroStage", k);
+        unitSprite(stage, H.cell);
+        kit.BuildDV(sysinfo, spArr, "hero", stage, k, 0, 0);
+        kit.BuildDV(sysinfo, spArr, "herohp", stage, k, 5, -5, H.hp);
+        kit.BuildDV(sysinfo, spArr, "heroatk", stage, k, 5, -25, H.damageMultiplier * H.attack());
+    }
+    kit.BuildDV(sysinfo, spArr, "dian", "PeopleStage", "", 200, 200);
+}
+
+void Build::removeSmap(SpArr& spArr, Sysinfo& sysinfo, Img& img, const BattleRecord& a) {
+    effect& kit = platform::deref(sysinfo.kit, "the view kit");
+    for (int32_t c = 0; c < COLUMNS; ++c) {
+        for (int32_t r = 0; r < sysinfo.rows; ++r) {
+            const int32_t k = c + COLUMNS * r;
+            img.at(key("chooseland", k)).setVisible(false);
+            if (r == 0 && contains(a.topWall[static_cast<size_t>(c)], WALL_LAMP))
+                kit.RemoveDV(spArr, "wallL", c, "mobbmStage");
+            if (lightOf(a.tile({c, r}))) kit.RemoveDV(spArr, "L", k, "mobbmStage");
+        }
+    }
+    lumen::Sprite& people = spArr.at("PeopleStage");
+    auto removeUnit = [&](const std::string& name, std::initializer_list<const char*> kinds, int32_t n) {
+        lumen::Sprite* unit = spArr.get(name);
+        if (!unit) return;  // taken down already
+        // A strike effect still up (a fight left during an action) goes with its unit.
+        for (const char* kind : kinds) kit.RemoveDV(spArr, kind, n, name);
+        people.removeChild(unit);
+        unit->dispose();
+        spArr.erase(name);
+    };
+    const int32_t monsters = static_cast<int32_t>(a.monsters.size());
+    for (int32_t u = 0; u < monsters; ++u) removeUnit(key("MobStage", u), {"mob", "mobhp", "mobatk", "mobhit"}, u);
+    kit.RemoveDV(spArr, "deng", monsters, "PeopleStage");
+    kit.RemoveDV(spArr, "dengTX", monsters, "mobbmStage");
+    for (int32_t k = 0; k < PARTY_PLACES; ++k)
+        if (!a.heroes[static_cast<size_t>(k)].isEmpty())
+            removeUnit(key("HeroStage", k), {"hero", "herohp", "heroatk", "herohit"}, k);
+    kit.RemoveDV(spArr, "dian", "", "PeopleStage");
+}
 
 }  // namespace game

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "devodeVuder/Armature.h"
+#include "devodeVuder/animation/Animation.h"
 #include "game/Loadingstage.h"
 #include "game/Records.h"
 #include "game/Sysinfo.h"
@@ -31,6 +33,26 @@ inline const MonsterRecord* monsterAt(const BattleRecord& b, int32_t i) {
 }
 
 inline effect& kitOf(Sysinfo& sysinfo) { return platform::deref(sysinfo.kit, "the view kit"); }
+
+// The display sprite of the armature under key; TypeError naming the key when there is none.
+inline lumen::Sprite& displayOf(effect& kit, const std::string& key) {
+    const platform::Ref<lumen::Sprite>* d = kit.MobArr.lookup(key);
+    if (!d || !*d) throw platform::TypeError("no armature \"" + key + "\"");
+    return **d;
+}
+
+inline devodeVuder::Armature& armatureOf(effect& kit, const std::string& key) {
+    const platform::Ref<devodeVuder::Armature>* a = kit.MobArrani.lookup(key);
+    if (!a || !*a) throw platform::TypeError("no armature \"" + key + "\"");
+    return **a;
+}
+
+// The armature under key plays animation, its first pose shown at once.
+inline void pose(effect& kit, const std::string& key, const std::string& animation) {
+    devodeVuder::Armature& armature = armatureOf(kit, key);
+    armature.animation()->gotoAndPlay(animation);
+    armature.advanceTime(0.001);
+}
 
 inline void playSound(Sysinfo& sysinfo, const std::string& path) {
     platform::deref(sysinfo.loader, "the loader").PlaySound(path);

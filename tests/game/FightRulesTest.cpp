@@ -557,3 +557,24 @@ TEST(BattleChoices, MonstersWalkToTheCellNearestTheNearestHero) {
     EXPECT_EQ(game::walkTarget({{3, 3}, {3, 4}}, {3, 0}), (Cell{3, 4})) << "its own cell only when nothing else";
     EXPECT_EQ(game::walkTarget({{3, 3}}, {3, 0}), (Cell{3, 3}));
 }
+
+TEST(BattleEffects, StrikeOffsetsByUnitTypeAnimationAndFacing) {
+    struct Case {
+        const char* animation;
+        double facing;
+        int32_t type;
+        double x, y;
+    };
+    const Case cases[] = {
+        {"atkup", 1, -1, 30, 0},       {"atkup", -1, -1, -30, 0},     {"magicup", 1, -1, 36, -43},
+        {"magic", -1, -1, -53, -29},   {"magicdown", 0, -1, -36, -16}, {"shoot", 1, -1, 0, 0},
+        {"atk", 1, 1, -53, -29},       {"atk", -1, 1, 53, -29},       {"atkup", -1, 5, 36, -43},
+        {"atkdown", 1, 3, -30, 0},     {"atkdown", 1, 4, 0, 10},      {"atkdown", -1, 4, 0, 10},
+        {"atkup", 1, 6, 10, -10},      {"atk", 1, 7, -40, 0},         {"atkdown", -1, 7, 40, 10},
+        {"atkup", 1, 9, 32, -60},      {"atk", 1, 2, 30, 0},          {"magic", 1, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const platform::Point p = fight::gethitpoint(c.animation, c.facing, c.type);
+        EXPECT_EQ(p, platform::Point(c.x, c.y)) << c.animation << " " << c.facing << " " << c.type;
+    }
+}
