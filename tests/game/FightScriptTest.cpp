@@ -141,4 +141,17 @@ TEST(FightScript, PicturesOfTheLevelMapAndOfAFight) {
     const int32_t x = static_cast<int32_t>(f.sp().get("HeroStage0")->x());
     const int32_t y = static_cast<int32_t>(f.sp().get("HeroStage0")->y()) - 30;
     EXPECT_NE(level->getPixel32(x, y), battle->getPixel32(x, y)) << "a hero stands in the fight";
+
+    // The first blow, once its number shows.
+    auto numberShown = [&] {
+        const lumen::Sprite* number = f.sp().get("hitmob" + std::to_string(f.battle->f));
+        return number && number->visible();
+    };
+    for (int32_t i = 0; i < 3000 && !numberShown(); ++i) {
+        playTurn(f, false);
+        f.step();
+    }
+    ASSERT_TRUE(numberShown());
+    f.step(5);
+    platform::savePNG(*f.f.app.frame(), (shots / "battle-blow.png").string());
 }
