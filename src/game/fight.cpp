@@ -10,19 +10,10 @@
 
 #include "game/Data.h"
 #include "game/Draws.h"
-#include "game/Frames.h"
 #include "game/Settings.h"
 #include "game/effect.h"
 #include "game/fightInternal.h"
-#include "lumen/display/Button.h"
-#include "lumen/display/Image.h"
-#include "lumen/display/Sprite.h"
-#include "platform/Callback.h"
 #include "platform/Error.h"
-
-using platform::Callback;
-using platform::makeRef;
-using platform::Ref;
 
 namespace game {
 

@@ -8,6 +8,7 @@
 #include "game/fightInternal.h"
 #include "lumen/display/Button.h"
 #include "lumen/display/Sprite.h"
+#include "lumen/display/DisplayObject.h"
 #include "platform/Error.h"
 
 using platform::Ref;
