@@ -12,6 +12,7 @@
 #include "game/Data.h"
 #include "game/Loadingstage.h"
 #include "game/Settings.h"
+#include "game/effectPanels.h"
 #include "lumen/display/BlendMode.h"
 #include "lumen/display/Image.h"
 #include "lumen/display/Sprite.h"

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,7 @@ class effect : public platform::Object {
 public:
     // Registers the blend mode "overlay" (the lamp lights) the first time.
     effect();
+    ~effect() override;
     std::string qualifiedClassName() const override { return "effect"; }
 
     // The random-event panel asks the play screen for a fight.
@@ -117,10 +119,68 @@ public:
     // Whether the image, or the button's up state, shows exactly this frame (never a null one).
     static bool shows(const lumen::DisplayObject& element, const platform::Ref<lumen::Texture>& frame);
 
+    // Plays the animation of the armature under key from its start, showing its first pose in the
+    // same frame; nothing when the key holds no armature.
+    void pose(const std::string& key, const std::string& animation);
+    // Whether the key holds an armature.
+    bool holds(const std::string& key) const;
+
+    // Gold from an award box: a coin (the title atlas's "battle26" at the layout scale) on the layer
+    // at (x, y) pixels, or without a place centred across the screen 100 units below its middle,
+    // flies in one second to the gold counter's corner (21, 16 units); landed runs as it arrives,
+    // and the coin goes.
+    void flyCoin(SpArr& spArr, Sysinfo& sysinfo, const std::string& layer, std::optional<platform::Point> at,
+                 std::function<void()> landed);
+
     // ---- The play screen's level map ----
     // The level map's head-up display from the copies: gold, food, level, steps and the key; the
     // hint shown, the bag usable, the skill hidden.
     virtual void changeBmapnum(SpArr& spArr, Sysinfo& sysinfo, Img& img);
+    // Slides the party marker to the party's cell in 0.3 seconds.
+    virtual void changewalk(Sysinfo& sysinfo, SpArr& spArr);
+    // Opens the rooms the party's room leads to, one food each for a room not yet walked, lifting
+    // their fog and fading in what they hold; returns those cells (on the grid), opened or not.
+    virtual std::vector<Cell> renewBmap(SpArr& spArr, Sysinfo& sysinfo, Img& img);
+
+    // What getevent tells the walk: stay on the map, the exit door opened, a fight.
+    static constexpr int32_t EVENT_NONE = 0, EVENT_EXIT = 1, EVENT_MONSTER = 2, EVENT_BOSS = 3;
+    // The event of the object n (none: an empty room) on cell (x, y), where the party has just
+    // stepped: its rules at once, then its sound, message and flights.
+    virtual int32_t getevent(SpArr& spArr, Sysinfo& sysinfo, Img& img, std::optional<int32_t> n, int32_t x,
+                             int32_t y);
+    // Lays an image of the battle-atlas frame n over cell (x, y) of the level map and fades it out.
+    virtual void changeBthing(SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t x, int32_t y, const std::string& n);
+    // Flies an image of the battle-atlas frame name from (x0, y0) to (x1, y1) pixels of "uistage"
+    // in one second, then reads the copies again and redraws the gold and food counters. The bag is
+    // redrawn before the flight (n 0), after it (1), or after it keeping the selection (2).
+    virtual void getthing(SpArr& spArr, Sysinfo& sysinfo, Img& img, const std::string& name, double x0, double y0,
+                          double x1, double y1, int32_t n = 2);
+
+    // ---- Panels of the play screen ----
+    // The random-event panel for the event on cell (x, y): the offer, then the outcome box.
+    virtual void getrnd(SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t x, int32_t y);
+    // The hero-info panel for party place n: values, prices and pips of its hero, the portraits,
+    // gold and food; the selection frame slides to the place.
+    virtual void renewheroupgrade(Sysinfo& sysinfo, Img& img, int32_t n);
+    // The battle's bars and the acting hero's counters after values have changed; with gegg the
+    // monsters too (a fallen one is taken off the map).
+    virtual void renewhero(Sysinfo& sysinfo, SpArr& spArr, Img& img, bool gegg = false);
+    // The bag panel: the bag's places, with b the gold and food counters too; v is the state of
+    // the selection frame and the use button.
+    virtual void renewbag(Sysinfo& sysinfo, Img& img, bool b = true, bool v = false);
+    // Bag place n selected: sell and use offered.
+    virtual void changebag(Img& img, Sysinfo& sysinfo, int32_t n);
+    // Shop place n selected: buy offered for places 0 to 7; place 9 asks for the advertisement
+    // reward, which first checks that the device is online.
+    virtual void changeshop(SpArr& spArr, Img& img, Sysinfo& sysinfo, int32_t n);
+    // The advertisement reward panel for shop place n: a wait, then a box of gold.
+    virtual void showad(Sysinfo& sysinfo, Img& img, SpArr& spArr, int32_t n);
+    // The monster book's page of the save copy; start: the book is just opening, no figure up.
+    virtual void bookleftrihgt(SpArr& spArr, Sysinfo& sysinfo, Img& img, bool start = false);
+    // The reward slot's face while its check runs, up to the close of the reward panel.
+    static inline const std::string REWARD_BUSY = "battle05";
+    // The address whose answer tells that the device is online.
+    static inline const std::string PROBE_URL = "https://www.example.com/";
 
     // ---- The battle's head-up display ----
     // The damage multiplier ("atknum" with "atkx", shown above 1) and the mark ("skillshow") of
@@ -153,6 +213,12 @@ public:
 private:
     // Takes the armature of the key down, wherever its sprite is.
     void takeDown(const std::string& key, lumen::Sprite* from);
+
+    // The random-event panel and the advertisement reward while they show: one of each at a time.
+    struct RandomEvent;
+    struct RewardBox;
+    platform::Ref<RandomEvent> mRandomEvent;
+    platform::Ref<RewardBox> mRewardBox;
 
     platform::Ref<platform::SharedObject> so;
 };

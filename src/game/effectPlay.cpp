@@ -1,6 +1,8 @@
 // The view kit's head-up displays of the play screen: the level map's counters and the battle's
 // multiplier and mark, and how an element's frame is changed and tested.
 
+#include "devodeVuder/animation/Animation.h"
+#include "game/Handlers.h"
 #include "game/effect.h"
 #include "lumen/display/Button.h"
 #include "lumen/display/Image.h"
@@ -28,6 +30,35 @@ bool effect::shows(const lumen::DisplayObject& element, const Ref<lumen::Texture
     if (auto* button = dynamic_cast<const lumen::Button*>(&element)) return button->upState() == frame.get();
     if (auto* image = dynamic_cast<const lumen::Image*>(&element)) return image->texture() == frame.get();
     return false;
+}
+
+void effect::pose(const std::string& key, const std::string& animation) {
+    const auto* armature = MobArrani.lookup(key);
+    if (!armature || !*armature) return;
+    if (devodeVuder::Animation* a = (*armature)->animation()) a->gotoAndPlay(animation);
+    (*armature)->advanceTime(0.001);
+}
+
+bool effect::holds(const std::string& key) const {
+    const auto* sprite = MobArr.lookup(key);
+    return sprite && *sprite;
+}
+
+void effect::flyCoin(SpArr& spArr, Sysinfo& sysinfo, const std::string& layer, std::optional<platform::Point> at,
+                     std::function<void()> landed) {
+    const double s = sysinfo.scale;
+    auto coin = platform::makeRef<lumen::Image>(
+        platform::deref(sysinfo.titleAtlas, "the title atlas").getTexture("battle26"));
+    coin->setScaleX(s);
+    coin->setScaleY(s);
+    coin->setX(at ? at->x : (sysinfo.width - coin->width()) / 2);
+    coin->setY(at ? at->y : (sysinfo.height - coin->height()) / 2 + 100 * s);
+    spArr.at(layer).addChild(coin);
+    tweenTo(*coin, 1.0, "easeInBack", {{"x", 21 * s}, {"y", 16 * s}}, [coin, landed = std::move(landed)] {
+        if (landed) landed();
+        coin->removeFromParent();
+        coin->dispose();
+    });
 }
 
 void effect::changeBmapnum(SpArr& /*spArr*/, Sysinfo& sysinfo, Img& img) {
