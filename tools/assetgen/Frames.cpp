@@ -472,11 +472,11 @@ void skillSymbol(Canvas& c, int k, int x, int y, int s) {
     }
 }
 
-Canvas plateWithText(const FrameSpec& spec, Edition e, Color fill, int maxScale) {
-    Canvas c(spec.width, spec.height);
-    c.fillRoundRect(0, 0, spec.width, spec.height, std::min(14, spec.height / 3), accent(e));
-    c.fillRoundRect(2, 2, spec.width - 4, spec.height - 4, std::min(12, spec.height / 3 - 2), fill);
-    captionText(c, 8, 4, spec.width - 16, spec.height - 8, captionFor(spec, e), maxScale);
+Canvas plateWithText(const FrameSpec& fs, Edition e, Color fill, int maxScale) {
+    Canvas c(fs.width, fs.height);
+    c.fillRoundRect(0, 0, fs.width, fs.height, std::min(14, fs.height / 3), accent(e));
+    c.fillRoundRect(2, 2, fs.width - 4, fs.height - 4, std::min(12, fs.height / 3 - 2), fill);
+    captionText(c, 8, 4, fs.width - 16, fs.height - 8, captionFor(fs, e), maxScale);
     return c;
 }
 
@@ -485,9 +485,9 @@ struct Label {
     int x, y, scale;
 };
 
-void labels(Canvas& c, const FrameSpec& spec, Edition e, const std::vector<Label>& places) {
+void labels(Canvas& c, const FrameSpec& fs, Edition e, const std::vector<Label>& places) {
     std::vector<std::string> words;
-    split(spec.caption, '|', words);
+    split(fs.caption, '|', words);
     Color fill = e == Edition::EN ? rgb(0xF0E0B0) : rgb(0xFFB0A8);
     for (size_t k = 0; k < words.size() && k < places.size(); ++k)
         font::drawText(c, places[k].x, places[k].y, words[k], places[k].scale, fill, INK);
@@ -602,34 +602,34 @@ std::vector<FrameSpec> readFrameList(const std::string& path) {
     return out;
 }
 
-std::string captionFor(const FrameSpec& spec, Edition edition) {
-    if (spec.caption.empty()) return {};
+std::string captionFor(const FrameSpec& fs, Edition edition) {
+    if (fs.caption.empty()) return {};
     // No Chinese font ships with the tool, so the Chinese edition marks its stand-in plainly.
-    return edition == Edition::EN ? spec.caption : "[CN] " + spec.caption;
+    return edition == Edition::EN ? fs.caption : "[CN] " + fs.caption;
 }
 
-Canvas paintFrame(const FrameSpec& spec, Edition e) {
-    const int w = spec.width, h = spec.height;
-    const std::string kind = arg(spec.look, 0);
+Canvas paintFrame(const FrameSpec& fs, Edition e) {
+    const int w = fs.width, h = fs.height;
+    const std::string kind = arg(fs.look, 0);
     Canvas c(w, h);
 
     if (kind == "digit") {
-        digit(c, spec.name[3], arg(spec.look, 1) == "s");
+        digit(c, fs.name[3], arg(fs.look, 1) == "s");
     } else if (kind == "backdrop") {
         c.fillRect(0, 0, w, h, rgb(0x15131A));
     } else if (kind == "logo") {
         c.fillRoundRect(0, 0, w, h, 24, accent(e));
         c.fillRoundRect(4, 4, w - 8, h - 8, 20, rgb(0x2A2238));
         c.fillRoundRect(12, 12, w - 24, h - 24, 14, rgb(0x3A2E4E));
-        captionText(c, 20, 30, w - 40, h - 90, captionFor(spec, e), 6, GOLD, INK);
+        captionText(c, 20, 30, w - 40, h - 90, captionFor(fs, e), 6, GOLD, INK);
         font::drawTextInBox(c, 20, h - 60, w - 40, 30, "a dungeon crawl", rgb(0xC8B8E0), INK, 2);
         c.radialGlow(40, h - 40, 24, argb(0xC0, 0xFFB040));
         c.radialGlow(w - 40, h - 40, 24, argb(0xC0, 0xFFB040));
     } else if (kind == "button") {
-        bevelBox(c, 0, 0, w, h, std::min(16, h / 3), buttonColor(arg(spec.look, 1)), accent(e));
-        captionText(c, 8, 4, w - 16, h - 10, captionFor(spec, e), 4);
+        bevelBox(c, 0, 0, w, h, std::min(16, h / 3), buttonColor(arg(fs.look, 1)), accent(e));
+        captionText(c, 8, 4, w - 16, h - 10, captionFor(fs, e), 4);
     } else if (kind == "roundicon") {
-        const std::string sym = arg(spec.look, 1);
+        const std::string sym = arg(fs.look, 1);
         c.fillEllipse(0, 0, w, h, rgb(0x1C1A22));
         c.fillEllipse(2, 2, w - 4, h - 4, rgb(0x44506A));
         c.fillEllipse(6, 4, w - 12, h / 2, rgb(0x56647E));
@@ -657,7 +657,7 @@ Canvas paintFrame(const FrameSpec& spec, Edition e) {
             padlock(c, 42, 30, 36);
         }
     } else if (kind == "counterframe") {
-        bool food = arg(spec.look, 1) == "goldfood";
+        bool food = arg(fs.look, 1) == "goldfood";
         c.fillRoundRect(0, 0, w, h, 12, GOLD_DARK);
         c.fillRoundRect(2, 2, w - 4, h - 4, 10, rgb(0x2A2018));
         drawCoin(c, 8, 9, 32);
@@ -667,31 +667,31 @@ Canvas paintFrame(const FrameSpec& spec, Edition e) {
             c.fillRoundRect(176, 7, 72, 30, 6, rgb(0x141010));
         }
     } else if (kind == "title") {
-        c = plateWithText(spec, e, rgb(0x5A2A2A), 5);
+        c = plateWithText(fs, e, rgb(0x5A2A2A), 5);
     } else if (kind == "text") {
         c.fillRoundRect(0, 0, w, h, 12, argb(0xB8, 0x141018));
         c.strokeRect(6, 2, w - 12, 1, accent(e));
         c.strokeRect(6, h - 3, w - 12, 1, accent(e));
-        captionText(c, 10, 4, w - 20, h - 8, captionFor(spec, e), 3);
+        captionText(c, 10, 4, w - 20, h - 8, captionFor(fs, e), 3);
     } else if (kind == "message") {
-        c = plateWithText(spec, e, PLATE, 3);
+        c = plateWithText(fs, e, PLATE, 3);
     } else if (kind == "line") {
-        captionText(c, 2, 2, w - 4, h - 4, captionFor(spec, e), 2, e == Edition::EN ? WHITE : rgb(0xFFD0C8));
+        captionText(c, 2, 2, w - 4, h - 4, captionFor(fs, e), 2, e == Edition::EN ? WHITE : rgb(0xFFD0C8));
     } else if (kind == "slot") {
-        const std::string state = arg(spec.look, 1);
+        const std::string state = arg(fs.look, 1);
         slotFrame(c, 0, 0, w, h, state == "open" ? rgb(0x3E3226) : rgb(0x24201C));
         if (state == "locked") padlock(c, w / 2 - 20, h / 2 - 22, 40);
         if (state == "price") {
             drawCoin(c, w / 2 - 14, 14, 28);
-            captionText(c, 10, 44, w - 20, h - 52, captionFor(spec, e), 2);
+            captionText(c, 10, 44, w - 20, h - 52, captionFor(fs, e), 2);
         }
     } else if (kind == "portrait") {
-        drawHeroPortrait(c, 0, 0, w, argInt(spec.look, 1));
+        drawHeroPortrait(c, 0, 0, w, argInt(fs.look, 1));
     } else if (kind == "card") {
         c.fillRoundRect(0, 0, w, h, 10, rgb(0xA8C0E0));
         c.fillRoundRect(3, 3, w - 6, h - 6, 8, rgb(0x2A3A5A));
     } else if (kind == "cardstate") {
-        bool taken = arg(spec.look, 1) == "taken";
+        bool taken = arg(fs.look, 1) == "taken";
         c.fillRoundRect(0, 0, w, h, 10, taken ? rgb(0x505058) : GOLD);
         c.fillRoundRect(3, 3, w - 6, h - 6, 8, taken ? rgb(0x2A2A30) : rgb(0x5A4A1A));
         if (taken) {
@@ -700,11 +700,11 @@ Canvas paintFrame(const FrameSpec& spec, Edition e) {
         } else {
             triangleArrow(c, w / 2 - 12, 12, 24, 30, true, GOLD);
         }
-        captionText(c, 4, 60, w - 8, 26, captionFor(spec, e), 2);
+        captionText(c, 4, 60, w - 8, 26, captionFor(fs, e), 2);
     } else if (kind == "box") {
-        chest(c, 10, 14, w - 20, h - 24, arg(spec.look, 1) == "open");
+        chest(c, 10, 14, w - 20, h - 24, arg(fs.look, 1) == "open");
     } else if (kind == "outcome") {
-        int k = argInt(spec.look, 1);
+        int k = argInt(fs.look, 1);
         slotFrame(c, 0, 0, w, h, rgb(0x2A2438));
         outcomePicture(c, k, 8, 6, w - 16, h - 12);
     } else if (kind == "coin") {
@@ -719,7 +719,7 @@ Canvas paintFrame(const FrameSpec& spec, Edition e) {
         c.fillRect(0, h - 26, w, 12, GOLD);
         for (int x = 4; x < w; x += 12) c.fillRect(x, h - 14, 6, 14, GOLD_DARK);
     } else if (kind == "curtaindeco") {
-        c = plateWithText(spec, e, rgb(0x5E121A), 4);
+        c = plateWithText(fs, e, rgb(0x5E121A), 4);
     } else if (kind == "book") {
         c.fillRoundRect(0, 0, w, h, 18, rgb(0x4A2A14));
         c.fillRoundRect(16, 14, w / 2 - 20, h - 28, 8, rgb(0xE8DCC0));
@@ -731,23 +731,23 @@ Canvas paintFrame(const FrameSpec& spec, Edition e) {
         c.fillRoundRect(4, 4, w - 8, h - 8, 6, rgb(0xF0E4C8));
         keyShape(c, 10, 6, 40, GOLD, GOLD_DARK);
         chest(c, 46, 14, 36, 28, false);
-        captionText(c, 4, 50, w - 8, 36, captionFor(spec, e), 2, rgb(0x3A2A1A), 0);
+        captionText(c, 4, 50, w - 8, 36, captionFor(fs, e), 2, rgb(0x3A2A1A), 0);
     } else if (kind == "pagename") {
-        c = plateWithText(spec, e, rgb(0x4A2A14), 2);
+        c = plateWithText(fs, e, rgb(0x4A2A14), 2);
     } else if (kind == "page") {
-        captionText(c, 4, 4, w - 8, h - 8, captionFor(spec, e), 3, e == Edition::EN ? rgb(0x3A2A1A) : rgb(0x7A1A1A), 0);
+        captionText(c, 4, 4, w - 8, h - 8, captionFor(fs, e), 3, e == Edition::EN ? rgb(0x3A2A1A) : rgb(0x7A1A1A), 0);
     } else if (kind == "bookfooter") {
         c.fillRoundRect(0, 8, w, h - 16, 10, rgb(0x6A4020));
         c.fillRoundRect(164, 13, 44, 32, 6, rgb(0x2A1808));
         for (int x = 20; x < 150; x += 26) c.fillEllipse(x, h / 2 - 5, 10, 10, GOLD);
         for (int x = 226; x < w - 10; x += 26) c.fillEllipse(x, h / 2 - 5, 10, 10, GOLD);
     } else if (kind == "tile") {
-        const std::string t = arg(spec.look, 1);
+        const std::string t = arg(fs.look, 1);
         if (t.rfind("floor", 0) == 0) {
             stoneSlabs(c, t[5] - '0');
         } else if (t == "edge") {
             stoneSlabs(c, 0);
-            shadowBand(c, arg(spec.look, 2)[0]);
+            shadowBand(c, arg(fs.look, 2)[0]);
         } else if (t == "wall") {
             wallTile(c, true);
         } else if (t == "wallbottom") {
@@ -757,22 +757,22 @@ Canvas paintFrame(const FrameSpec& spec, Edition e) {
             lamp(c, w / 2, h / 2 + 6);
         } else if (t == "light") {
             stoneSlabs(c, 0);
-            shadowBand(c, arg(spec.look, 2)[0]);
-            double cx = arg(spec.look, 2) == "left" ? w * 0.2 : w * 0.9;
+            shadowBand(c, arg(fs.look, 2)[0]);
+            double cx = arg(fs.look, 2) == "left" ? w * 0.2 : w * 0.9;
             c.radialGlow(cx, h * 0.25, 40, argb(0x70, 0xFFC060));
         } else if (t == "block") {
-            blockTile(c, arg(spec.look, 2));
+            blockTile(c, arg(fs.look, 2));
         } else if (t == "blocklamp") {
-            blockTile(c, arg(spec.look, 2));
+            blockTile(c, arg(fs.look, 2));
             lamp(c, w / 2, h / 2 + 14);
         } else if (t == "corner") {
             stoneSlabs(c, 0);
-            const std::string k = arg(spec.look, 2);
+            const std::string k = arg(fs.look, 2);
             shadowBand(c, k[0]);
             shadowBand(c, k[1]);
         } else if (t == "shadow") {
             stoneSlabs(c, 0);
-            const std::string k = arg(spec.look, 2);
+            const std::string k = arg(fs.look, 2);
             if (k == "r" || k == "l") shadowBand(c, k[0], 20);
             else {
                 int cx = k == "br" ? 0 : w;
@@ -780,9 +780,9 @@ Canvas paintFrame(const FrameSpec& spec, Edition e) {
             }
         }
     } else if (kind == "room") {
-        roomPiece(c, argInt(spec.look, 1));
+        roomPiece(c, argInt(fs.look, 1));
     } else if (kind == "highlight") {
-        Color tint = arg(spec.look, 1) == "move" ? 0x40D060u : 0xE04040u;
+        Color tint = arg(fs.look, 1) == "move" ? 0x40D060u : 0xE04040u;
         c.fillRect(4, 4, w - 8, h - 8, argb(0x50, tint));
         c.strokeRect(4, 4, w - 8, h - 8, argb(0xD0, tint), 3);
         for (int k : {4, w - 20}) {
@@ -792,10 +792,10 @@ Canvas paintFrame(const FrameSpec& spec, Edition e) {
     } else if (kind == "hud") {
         c.fillRect(0, 0, w, h, rgb(0x1E1B24));
         c.fillRect(0, h - 4, w, 4, accent(e));
-        if (arg(spec.look, 1) == "battle")
-            labels(c, spec, e, {{10, 34, 2}, {112, 11, 2}, {192, 11, 2}, {268, 11, 2}, {344, 11, 2}});
+        if (arg(fs.look, 1) == "battle")
+            labels(c, fs, e, {{10, 34, 2}, {112, 11, 2}, {192, 11, 2}, {268, 11, 2}, {344, 11, 2}});
         else
-            labels(c, spec, e, {{2, 38, 1}, {166, 48, 1}, {236, 15, 1}, {350, 15, 1}});
+            labels(c, fs, e, {{2, 38, 1}, {166, 48, 1}, {236, 15, 1}, {350, 15, 1}});
     } else if (kind == "xsign") {
         font::drawText(c, 3, 6, "x", 2, rgb(0xFF8060), INK);
     } else if (kind == "mark") {
@@ -803,25 +803,25 @@ Canvas paintFrame(const FrameSpec& spec, Edition e) {
         c.fillRect(w / 2 - 1, 0, 3, h, rgb(0xE03030));
         c.fillRect(0, h / 2 - 1, w, 3, rgb(0xE03030));
     } else if (kind == "phase") {
-        c = plateWithText(spec, e, arg(spec.look, 1) == "hero" ? rgb(0x2A4A8A) : rgb(0x8A2A2A), 2);
+        c = plateWithText(fs, e, arg(fs.look, 1) == "hero" ? rgb(0x2A4A8A) : rgb(0x8A2A2A), 2);
     } else if (kind == "banner") {
-        c = plateWithText(spec, e, arg(spec.look, 1) == "hero" ? rgb(0x2A4A8A) : rgb(0x8A2A2A), 5);
+        c = plateWithText(fs, e, arg(fs.look, 1) == "hero" ? rgb(0x2A4A8A) : rgb(0x8A2A2A), 5);
     } else if (kind == "key") {
-        bool on = arg(spec.look, 1) == "on";
+        bool on = arg(fs.look, 1) == "on";
         if (!on) c.fillEllipse(2, 2, w - 4, h - 4, argb(0x80, 0x000000));
         keyShape(c, 3, 4, w - 6, on ? GOLD : rgb(0x707078), on ? GOLD_DARK : rgb(0x303038));
     } else if (kind == "bottombar") {
         c.fillRect(0, 0, w, h, rgb(0x1E1B24));
         c.fillRect(0, 0, w, 4, rgb(0x8A7A66));
     } else if (kind == "skillface") {
-        int k = argInt(spec.look, 1);
+        int k = argInt(fs.look, 1);
         static constexpr Color SKILL[7] = {0, rgb(0x8A2020), rgb(0x3A3AA8), rgb(0x2A7A3A),
                                            rgb(0x8A6A20), rgb(0x2A7A7A), rgb(0x7A2A7A)};
         bevelBox(c, 0, 0, w, h, 18, SKILL[k], accent(e));
         skillSymbol(c, k, 20, 10, 60);
-        captionText(c, 6, h - 28, w - 12, 20, captionFor(spec, e), 2);
+        captionText(c, 6, h - 28, w - 12, 20, captionFor(fs, e), 2);
     } else if (kind == "iconbutton") {
-        const std::string sym = arg(spec.look, 1);
+        const std::string sym = arg(fs.look, 1);
         bevelBox(c, 0, 0, w, h, 16, rgb(0x4A5A7A), accent(e));
         if (sym == "bag") {
             c.fillRoundRect(w / 2 - 24, 26, 48, 40, 12, rgb(0x8A5A2B));
@@ -831,17 +831,17 @@ Canvas paintFrame(const FrameSpec& spec, Edition e) {
         } else if (sym == "sword") {
             drawSword(c, w / 2 - 14, 8, 28, 58, rgb(0xD0D8E0));
         }
-        captionText(c, 4, h - 30, w - 8, 24, captionFor(spec, e), 2);
+        captionText(c, 4, h - 30, w - 8, 24, captionFor(fs, e), 2);
     } else if (kind == "panel") {
         c.fillRoundRect(0, 0, w, h, 20, accent(e));
         c.fillRoundRect(3, 3, w - 6, h - 3, 18, rgb(0x2A2430));
-        if (arg(spec.look, 1) == "heroinfo")
-            labels(c, spec, e, {{16, 22, 3}, {60, 224, 2}, {346, 224, 2}, {70, 265, 2}, {356, 265, 2}, {344, 36, 1}, {454, 36, 1}});
+        if (arg(fs.look, 1) == "heroinfo")
+            labels(c, fs, e, {{16, 22, 3}, {60, 224, 2}, {346, 224, 2}, {70, 265, 2}, {356, 265, 2}, {344, 36, 1}, {454, 36, 1}});
         else
-            labels(c, spec, e, {{16, 242, 1}, {16, 262, 2}, {320, 266, 2}, {454, 270, 1}});
+            labels(c, fs, e, {{16, 242, 1}, {16, 262, 2}, {320, 266, 2}, {454, 270, 1}});
     } else if (kind == "slotportrait") {
         slotFrame(c, 0, 0, w, h, rgb(0x3E3226));
-        drawHeroPortrait(c, 12, 8, 91, argInt(spec.look, 1));
+        drawHeroPortrait(c, 12, 8, 91, argInt(fs.look, 1));
     } else if (kind == "selection") {
         c.strokeRect(0, 0, w, h, GOLD, 5);
         c.strokeRect(5, 5, w - 10, h - 10, GOLD_DARK, 1);
@@ -852,15 +852,15 @@ Canvas paintFrame(const FrameSpec& spec, Edition e) {
         slotFrame(c, 0, 0, w, h, rgb(0x24201C));
         c.fillPolygon({{38.0, 14.0}, {78.0, 14.0}, {58.0, 40.0}}, rgb(0xC8B070));
         c.fillPolygon({{38.0, 66.0}, {78.0, 66.0}, {58.0, 40.0}}, rgb(0xC8B070));
-        captionText(c, 8, 70, w - 16, 30, captionFor(spec, e), 2);
+        captionText(c, 8, 70, w - 16, 30, captionFor(fs, e), 2);
     } else if (kind == "item") {
         slotFrame(c, 0, 0, w, h, rgb(0x3E3226));
-        itemPicture(c, argInt(spec.look, 1), 8, 6, w - 16);
+        itemPicture(c, argInt(fs.look, 1), 8, 6, w - 16);
     } else if (kind == "fog") {
         c.fillRect(0, 0, w, h, rgb(0x0E0C12));
         for (int k = 0; k < 12; ++k) c.fillRect((k * 37) % (w - 4), (k * 53 + 11) % (h - 4), 3, 3, rgb(0x24202C));
     } else if (kind == "thing") {
-        thingPicture(c, argInt(spec.look, 1));
+        thingPicture(c, argInt(fs.look, 1));
     } else if (kind == "foodicon") {
         bread(c, 1, 6, w - 2, h - 12);
     } else if (kind == "orb") {
@@ -871,7 +871,7 @@ Canvas paintFrame(const FrameSpec& spec, Edition e) {
         c.fillPolygon({{w / 2.0, 0.0}, {w / 2.0 + 6, 12.0}, {w / 2.0 - 6, 12.0}}, rgb(0xD0D8E0));
         c.fillPolygon({{w / 2.0, h - 12.0}, {w / 2.0 + 6, h - 2.0}, {w / 2.0 - 6, h - 2.0}}, rgb(0xE04040));
     } else {
-        throw std::runtime_error("no painter for look '" + spec.look + "' of " + spec.name);
+        throw std::runtime_error("no painter for look '" + fs.look + "' of " + fs.name);
     }
     return c;
 }

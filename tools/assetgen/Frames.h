@@ -29,9 +29,9 @@ struct FrameSpec {
 std::vector<FrameSpec> readFrameList(const std::string& path);
 
 // The words a captioned frame shows in an edition.
-std::string captionFor(const FrameSpec& spec, Edition edition);
+std::string captionFor(const FrameSpec& fs, Edition edition);
 
-Canvas paintFrame(const FrameSpec& spec, Edition edition);
+Canvas paintFrame(const FrameSpec& fs, Edition edition);
 
 // Pictures shared with the skeleton packages.
 struct HeroLook {
