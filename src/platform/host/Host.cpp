@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/Capabilities.h"
 #include "platform/Clock.h"
 #include "platform/Completions.h"
 #include "platform/ImageCodec.h"
 #include "platform/NativeGuard.h"
+#include "platform/NativeShape.h"
+#include "platform/NativeText.h"
 #include "platform/ScopeExit.h"
 #include "platform/Sound.h"
 #include "platform/Timers.h"
@@ -15,6 +18,7 @@
 #include "platform/gpu/GpuStage.h"
 #include "platform/gpu/gl/GlBackend.h"
 #include "platform/gpu/soft/SoftBackend.h"
+#include "platform/host/OverlayPainter.h"
 
 namespace platform {
 
@@ -29,9 +33,11 @@ Host::Host(const Options& options)
     stopAllSounds();
     TimerQueue::instance().clear();
     CompletionQueue::instance().clear();
+    mPreviousBoard = setNoticeBoard([this](const Notice& notice) { post(notice); });
 }
 
 Host::~Host() {
+    setNoticeBoard(std::move(mPreviousBoard));
     stopAllSounds();
     TimerQueue::instance().clear();
     CompletionQueue::instance().clear();
@@ -74,6 +80,7 @@ Ref<BitmapData> Host::presentedFrame() const {
 
 void Host::runFrame() {
     ++mFrame;
+    if (expireNotices()) showNotices();
     deliverWindowInput();
 
     // Input queued during delivery for this frame waits for the next one.
@@ -93,6 +100,13 @@ void Host::runFrame() {
     mScreenshots.erase(mScreenshots.begin(), shotsEnd);
     Ref<BitmapData> shot;
     runNativeEvent([&] { shot = presentedFrame(); });
+    if (shot && !framesShowOverlay() && OverlayPainter::hasContent(*mStage)) {
+        if (!mScreenshotPainter) mScreenshotPainter = std::make_unique<OverlayPainter>();
+        const int width = shot->width(), height = shot->height();
+        uint32_t* pixels = shot->pixels();
+        for (int i = 0; i < width * height; ++i) pixels[i] |= 0xFF000000u;
+        mScreenshotPainter->paint(*mStage, pixels, width, height);
+    }
     for (const std::string& path : paths) {
         const bool written = shot && runNativeEvent([&] { savePNG(*shot, path); });
         if (written) continue;
@@ -107,6 +121,7 @@ void Host::runTimersAndCompletions() {
 }
 
 void Host::deliver(const NativeInput& input) {
+    if (takenByNotices(input)) return;
     std::visit(
         [this](const auto& in) {
             using T = std::decay_t<decltype(in)>;
@@ -173,6 +188,97 @@ void Host::deliverTouch(const TouchInput& in) {
                                    : ends ? NativeMouseEvent::MOUSE_UP
                                           : NativeMouseEvent::MOUSE_MOVE;
     deliverMouse({mouseType, in.x, in.y});
+}
+
+// --- notices ---
+
+void Host::post(const Notice& notice) {
+    const double until = notice.seconds > 0 && std::isfinite(notice.seconds)
+                             ? clock().nowMs() + notice.seconds * 1000.0
+                             : std::numeric_limits<double>::infinity();
+    mNotices.push_back({notice.text, until});
+    showNotices();
+}
+
+std::vector<std::string> Host::noticesOnStage() const {
+    std::vector<std::string> texts;
+    for (const PostedNotice& n : mNotices) texts.push_back(n.text);
+    return texts;
+}
+
+bool Host::expireNotices() {
+    const double now = clock().nowMs();
+    return std::erase_if(mNotices, [&](const PostedNotice& n) { return n.untilMs <= now; }) > 0;
+}
+
+bool Host::takenByNotices(const NativeInput& input) {
+    const auto* mouse = std::get_if<MouseInput>(&input);
+    const auto* touch = std::get_if<TouchInput>(&input);
+    const auto* key = std::get_if<KeyInput>(&input);
+    // The rest of a press that dismissed the notices is the notices' too: the game never sees a
+    // release without its press.
+    if (mPressDismissedNotices) {
+        const bool released = (mouse && mouse->type == NativeMouseEvent::MOUSE_UP) ||
+                              (touch && touch->type == NativeTouchEvent::TOUCH_END);
+        if (released) mPressDismissedNotices = false;
+        return mouse || touch;
+    }
+    const bool pressed = (mouse && mouse->type == NativeMouseEvent::MOUSE_DOWN) ||
+                         (touch && touch->type == NativeTouchEvent::TOUCH_BEGIN) ||
+                         (key && key->type == NativeKeyboardEvent::KEY_DOWN);
+    const auto passing = [](const PostedNotice& n) { return std::isfinite(n.untilMs); };
+    if (!pressed || std::none_of(mNotices.begin(), mNotices.end(), passing)) return false;
+    std::erase_if(mNotices, passing);
+    mPressDismissedNotices = !key;
+    showNotices();
+    return true;
+}
+
+void Host::showNotices() {
+    if (mNoticeLayer) {
+        if (mNoticeLayer->parent()) mNoticeLayer->parent()->removeChild(mNoticeLayer.get());
+        mNoticeLayer = nullptr;
+    }
+    if (mNotices.empty()) return;
+
+    const double width = mStage->stageWidth(), height = mStage->stageHeight();
+    const bool lasting = std::any_of(mNotices.begin(), mNotices.end(),
+                                     [](const PostedNotice& n) { return !std::isfinite(n.untilMs); });
+    std::string text;
+    for (const PostedNotice& n : mNotices) text += (text.empty() ? "" : "\n\n") + n.text;
+    if (!lasting) text += "\n\n(tap to close)";
+
+    mNoticeLayer = makeRef<NativeSprite>();
+    if (lasting) {
+        // The game cannot go on: what it shows below is no longer the player's to use.
+        auto shade = makeRef<NativeShape>();
+        shade->graphics().beginFill(0x000000, 0.7);
+        shade->graphics().drawRect(0, 0, width, height);
+        shade->graphics().endFill();
+        mNoticeLayer->addChild(shade);
+    }
+    NativeTextFormat format;
+    format.font = "DejaVu Sans";
+    format.size = std::clamp(width / 32, 12.0, 24.0);
+    format.color = 0xFFFFFF;
+    format.align = "center";
+    format.leading = 2;
+    auto field = makeRef<NativeTextField>();
+    field->setDefaultTextFormat(format);
+    field->setWordWrap(true);
+    field->setWidth(width * 0.85);
+    field->setAutoSize("center");
+    field->setText(text);
+    field->setX((width - field->width()) * 0.5);
+    field->setY(std::max(0.0, (height - field->height()) * (lasting ? 0.5 : 0.8)));
+    const double pad = format.size * 0.75;
+    auto box = makeRef<NativeShape>();
+    box->graphics().beginFill(lasting ? 0x5A1010 : 0x202838, 0.95);
+    box->graphics().drawRect(field->x() - pad, field->y() - pad, field->width() + 2 * pad, field->height() + 2 * pad);
+    box->graphics().endFill();
+    mNoticeLayer->addChild(box);
+    mNoticeLayer->addChild(field);
+    mStage->addChild(mNoticeLayer);
 }
 
 }  // namespace platform

@@ -11,11 +11,16 @@
 //      already run), in the order it was queued;
 //   2. the timers due by then, then the pending completions;
 //   3. "enterFrame" to every listening object of the native display list;
-//   4. the screenshots asked for frame n: the frame presented by then, written as PNG files.
+//   4. the screenshots asked for frame n: the frame presented by then, with the notices and other
+//      native overlays painted over it, written as PNG files.
+//
+// The host is the notice board (Notice.h) while it lives: notices show over the stage, passing ones
+// go when their time is up or at the player's next press, which the game does not see.
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,6 +28,7 @@
 #include "platform/BitmapData.h"
 #include "platform/NativeApplication.h"
 #include "platform/NativeDisplay.h"
+#include "platform/Notice.h"
 #include "platform/host/NativeInput.h"
 
 namespace platform {
@@ -83,16 +89,28 @@ public:
     // The last frame presented, with straight alpha; null before the first one.
     Ref<BitmapData> presentedFrame() const;
 
+    // The notices on the stage now, oldest first.
+    std::vector<std::string> noticesOnStage() const;
+
 protected:
     // One frame as described at the top, once the clock stands at its time.
     void runFrame();
     // A window host delivers the window's input here, first thing in the frame.
     virtual void deliverWindowInput() {}
+    // Whether presentedFrame() already shows the native overlay (a window host that reads its
+    // frames back from the window); otherwise screenshots paint it themselves.
+    virtual bool framesShowOverlay() const { return false; }
 
 private:
     void deliverMouse(const MouseInput& in);
     void deliverTouch(const TouchInput& in);
     void broadcast(NativeEvent* event);
+    void post(const Notice& notice);
+    // Drops the notices whose time is up; true when any went.
+    bool expireNotices();
+    // Whether the input only dismisses the passing notices (a press) or ends such a press.
+    bool takenByNotices(const NativeInput& input);
+    void showNotices();
 
     Ref<NativeStage> mStage;
     Ref<NativeApplication> mApplication;
@@ -106,6 +124,16 @@ private:
     std::multimap<int64_t, std::string> mScreenshots;
     std::vector<std::string> mFailedScreenshots;
     FrameSource mFrameSource;
+
+    struct PostedNotice {
+        std::string text;
+        double untilMs;  // infinity: lasting
+    };
+    std::vector<PostedNotice> mNotices;
+    Ref<NativeSprite> mNoticeLayer;
+    NoticeBoard mPreviousBoard;
+    bool mPressDismissedNotices = false;
+    std::unique_ptr<class OverlayPainter> mScreenshotPainter;
 };
 
 }  // namespace platform

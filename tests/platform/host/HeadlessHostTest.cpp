@@ -7,6 +7,7 @@
 #include "platform/Capabilities.h"
 #include "platform/Clock.h"
 #include "platform/Completions.h"
+#include "platform/Notice.h"
 #include "platform/Timers.h"
 #include "platform/Trace.h"
 #include "platform/host/headless/HeadlessHost.h"
@@ -196,4 +197,42 @@ TEST(HeadlessHost, AThrowingListenerEndsOnlyItsNativeEvent) {
     host.step();
     EXPECT_EQ(host.frame(), 4);
     EXPECT_TRUE(traces.contains("IllegalOperationError: A frame cannot be run from inside a frame"));
+}
+
+TEST(HeadlessHost, APassingNoticeTakesThePressThatClosesItAndGoesInTime) {
+    HeadlessHost host({.width = 320, .height = 480});
+    clearNoticesShown();
+    Recorder rec(host);
+    rec.on(host.stage(), "mouseDown");
+    rec.on(host.stage(), "mouseUp");
+
+    showNotice("The save could not be written.", 1);
+    EXPECT_EQ(host.noticesOnStage(), std::vector<std::string>{"The save could not be written."});
+    ASSERT_EQ(noticesShown().size(), 1u);
+    EXPECT_EQ(noticesShown()[0].text, "The save could not be written.");
+
+    // The press that closes it, and its release, never reach the game; the next press does.
+    host.queueInput(2, MouseInput{"mouseDown", 10, 10});
+    host.queueInput(3, MouseInput{"mouseUp", 10, 10});
+    host.queueInput(4, MouseInput{"mouseDown", 10, 10});
+    host.runFrames(4);
+    EXPECT_TRUE(host.noticesOnStage().empty());
+    EXPECT_EQ(rec.log, std::vector<std::string>{"4 mouseDown 10,10"});
+
+    showNotice("Gone by itself.", 1);
+    host.runFrames(59);
+    EXPECT_EQ(host.noticesOnStage().size(), 1u);
+    host.runFrames(2);
+    EXPECT_TRUE(host.noticesOnStage().empty());
+}
+
+TEST(HeadlessHost, ALastingNoticeStaysAndLetsInputThrough) {
+    HeadlessHost host({.width = 320, .height = 480});
+    Recorder rec(host);
+    rec.on(host.stage(), "mouseDown");
+    showNotice("res/map.png is missing.", Notice::LASTING);
+    host.queueInput(1, MouseInput{"mouseDown", 5, 5});
+    host.runFrames(600);
+    EXPECT_EQ(host.noticesOnStage(), std::vector<std::string>{"res/map.png is missing."});
+    EXPECT_EQ(rec.log.size(), 1u);
 }

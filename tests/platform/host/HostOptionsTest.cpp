@@ -11,6 +11,7 @@
 #include "platform/Completions.h"
 #include "platform/Error.h"
 #include "platform/ImageCodec.h"
+#include "platform/Notice.h"
 #include "platform/Random.h"
 #include "platform/SharedObject.h"
 #include "platform/Trace.h"
@@ -138,4 +139,26 @@ TEST(HostOptions, ScreenshotsWriteThePresentedFrame) {
                                         (dir.path() / "missing-folder" / "x.png").string()}));
     EXPECT_TRUE(traces.contains("not taken: no frame was presented by frame 1"));
     EXPECT_EQ(host.pendingScreenshots(), 1u);
+}
+
+TEST(HostOptions, ScreenshotsShowTheNoticesOverTheFrame) {
+    testsupport::TempDataDir dir;
+    HeadlessHost host({.width = 320, .height = 240});
+    auto gpuStage = makeRef<GpuStage>(makeRef<gpu::soft::SoftBackend>());
+    host.stage().addGpuStage(gpuStage);
+    gpuStage->requestGpuContext("auto", "baseline");
+    ScopedConnection draw = host.stage().addEventListener("enterFrame", Callback([&] {
+        if (GpuContext* context = gpuStage->gpuContext()) {
+            context->configureBackBuffer(320, 240, 0);
+            context->clear(0, 0.5, 0, 1);
+            context->present();
+        }
+    }));
+    showNotice("Your progress could not be saved.", Notice::LASTING);
+    host.scheduleScreenshot(2, dir.file("notice.png").string());
+    host.runFrames(2);
+    const Ref<BitmapData> shot = loadImageFile(dir.file("notice.png").string());
+    // The shade darkens the whole frame; the box sits in the middle.
+    EXPECT_NE(shot->getPixel32(2, 2), 0xFF008000u);
+    EXPECT_NE(shot->getPixel32(160, 120), shot->getPixel32(2, 2));
 }

@@ -1,0 +1,35 @@
+#include "platform/Notice.h"
+
+#include <utility>
+
+#include "platform/Trace.h"
+
+namespace platform {
+
+namespace {
+struct Notices {
+    NoticeBoard board;
+    std::vector<Notice> shown;
+};
+Notices& notices() {
+    static Notices n;
+    return n;
+}
+}  // namespace
+
+void showNotice(const std::string& text, double seconds) {
+    Notice notice{text, seconds};
+    trace("Notice:", text);
+    notices().shown.push_back(notice);
+    // A copy: the board may install another while it runs.
+    const NoticeBoard board = notices().board;
+    if (board) board(notice);
+}
+
+const std::vector<Notice>& noticesShown() { return notices().shown; }
+
+void clearNoticesShown() { notices().shown.clear(); }
+
+NoticeBoard setNoticeBoard(NoticeBoard board) { return std::exchange(notices().board, std::move(board)); }
+
+}  // namespace platform
