@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 #include "../tests/game/LaunchFixture.h"
 #include "game/World.h"
@@ -20,16 +22,18 @@ game::World* worldOf(const testsupport::Launch& launch) {
 }
 
 void StartUpToTheStartMenu(benchmark::State& state) {
-    double longest = 0, frames = 0;
+    double longest = 0, frames = 0, slow = 0;
     for (auto _ : state) {
         testsupport::TempDataDir dir;
         testsupport::Launch launch({.assets = GLOAMREACH_SOURCE_DIR});
-        longest = frames = 0;
+        longest = frames = slow = 0;
         for (int i = 0; i < 1000; ++i) {
             const auto start = std::chrono::steady_clock::now();
             launch.host.step();
             const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
             longest = std::max(longest, took.count());
+            slow += took.count() > 50;
+            if (std::getenv("STARTUP_TRACE") && took.count() > 20) std::fprintf(stderr, "frame %d: %.1f ms\n", i + 1, took.count());
             ++frames;
             const game::World* world = worldOf(launch);
             if (world && world->phase() == game::World::Phase::Running) break;
@@ -37,6 +41,7 @@ void StartUpToTheStartMenu(benchmark::State& state) {
     }
     state.counters["frames"] = frames;
     state.counters["longest_frame_ms"] = longest;
+    state.counters["frames_over_50ms"] = slow;
 }
 BENCHMARK(StartUpToTheStartMenu)->Unit(benchmark::kMillisecond)->Iterations(3);
 
