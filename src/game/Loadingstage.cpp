@@ -98,7 +98,7 @@ void Loadingstage::loadAtlas(const std::string& name, lumen::TextureAtlas*& slot
                 loadingcom += 1;
             });
         });
-    });
+    }, /*withMipLevels=*/true);
 }
 
 void Loadingstage::loadingbone() {

@@ -41,8 +41,22 @@ void later(const Lifeline& owner, const std::string& path, Fetch fetch, Loaded l
 
 }  // namespace
 
-void loadAssetImage(const Lifeline& owner, const std::string& path, std::function<void(Ref<BitmapData>)> loaded) {
-    later(owner, path, [](const std::string& file) { return loadImageFile(file); }, std::move(loaded));
+void loadAssetImage(const Lifeline& owner, const std::string& path, std::function<void(Ref<BitmapData>)> loaded,
+                    bool withMipLevels) {
+    const std::string file = resolveAsset(path);
+    // The receiver goes back to the main thread in either completion, with whatever it holds.
+    CompletionQueue::instance().postWork(
+        owner.watch(), [path, file, withMipLevels, loaded = std::move(loaded)]() mutable -> std::function<void()> {
+            try {
+                Ref<BitmapData> image = loadImageFile(file);
+                if (withMipLevels) image->mipLevels();
+                return [image = std::move(image), loaded = std::move(loaded)] { loaded(image); };
+            } catch (const Error& e) {
+                return [path, message = e.message(), loaded = std::move(loaded)] {
+                    trace("Could not load " + path + ": " + message);
+                };
+            }
+        });
 }
 
 void loadAssetText(const Lifeline& owner, const std::string& path, std::function<void(const std::string&)> loaded) {

@@ -17,8 +17,11 @@
 
 namespace platform {
 
-// The image (PNG or JPEG), decoded. ArgumentError at once for a path that leaves the assets.
-void loadAssetImage(const Lifeline& owner, const std::string& path, std::function<void(Ref<BitmapData>)> loaded);
+// The image (PNG or JPEG), read and decoded on a thread of its own (CompletionQueue::postWork),
+// with its mip levels made there too when asked (for a mip-mapped texture). ArgumentError at
+// once for a path that leaves the assets.
+void loadAssetImage(const Lifeline& owner, const std::string& path, std::function<void(Ref<BitmapData>)> loaded,
+                    bool withMipLevels = false);
 // The file's text.
 void loadAssetText(const Lifeline& owner, const std::string& path, std::function<void(const std::string&)> loaded);
 // The file's bytes, read now; IOError naming the path when it cannot be read.

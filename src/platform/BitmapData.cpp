@@ -73,6 +73,7 @@ const uint32_t* BitmapData::pixels() const {
 }
 uint32_t* BitmapData::pixels() {
     check();
+    changing();
     return mPixels.data();
 }
 
@@ -85,6 +86,7 @@ uint32_t BitmapData::getPixel32(int x, int y) const {
 void BitmapData::setPixel32(int x, int y, uint32_t argb) {
     check();
     if (x < 0 || y < 0 || x >= mWidth || y >= mHeight) return;
+    changing();
     mPixels[size_t(y) * mWidth + x] = stored(argb);
 }
 
@@ -104,6 +106,7 @@ BitmapData::IntRect BitmapData::clipped(const Rectangle& r) const {
 void BitmapData::fillRect(const Rectangle& rect, uint32_t argb) {
     check();
     const IntRect c = clipped(rect);
+    changing();
     for (int y = c.y0; y < c.y1; ++y)
         std::fill_n(mPixels.begin() + ptrdiff_t(y) * mWidth + c.x0, std::max(0, c.x1 - c.x0), stored(argb));
 }
@@ -117,6 +120,7 @@ void BitmapData::copyPixels(const BitmapData& source, const Rectangle& sourceRec
     const double dy = std::trunc(destPoint.y) + (s.y0 - std::trunc(sourceRect.y));
     const std::vector<uint32_t> copy = &source == this ? mPixels : std::vector<uint32_t>();
     const uint32_t* src = &source == this ? copy.data() : source.mPixels.data();
+    changing();
     for (int y = s.y0; y < s.y1; ++y) {
         const double ty = dy + (y - s.y0);
         if (ty < 0 || ty >= mHeight) continue;
@@ -158,6 +162,7 @@ void BitmapData::draw(const BitmapData& source, const Matrix* matrix, bool smoot
     const int y0 = int(std::clamp(std::floor(minY), 0.0, double(mHeight)));
     const int y1 = int(std::clamp(std::ceil(maxY), 0.0, double(mHeight)));
 
+    changing();
     const bool axisAligned = m.b == 0 && m.c == 0;
     const bool average = smoothing && axisAligned && (std::abs(m.a) < 1 || std::abs(m.d) < 1);
 
@@ -220,12 +225,65 @@ void BitmapData::draw(const BitmapData& source, const Matrix* matrix, bool smoot
 void BitmapData::setPixels(const Rectangle& rect, ByteArray& bytes) {
     check();
     const IntRect c = clipped(rect);
+    changing();
     for (int y = c.y0; y < c.y1; ++y)
         for (int x = c.x0; x < c.x1; ++x) {
             uint32_t argb = 0;
             for (int k = 0; k < 4; ++k) argb = argb << 8 | bytes.readUnsignedByte();
             mPixels[size_t(y) * mWidth + x] = stored(argb);
         }
+}
+
+namespace {
+
+// One pixel of the level below: the alpha-weighted mean of the n pixels (1, 2 or 4), rounded.
+inline uint32_t boxMean(const uint32_t* p, int n) {
+    uint32_t alpha = 0;
+    for (int i = 0; i < n; ++i) alpha += p[i] >> 24;
+    if (alpha == 0) return 0;
+    if (alpha == 255u * uint32_t(n)) {  // opaque: a plain mean
+        uint32_t r = 0, g = 0, b = 0;
+        for (int i = 0; i < n; ++i) r += (p[i] >> 16) & 0xFF, g += (p[i] >> 8) & 0xFF, b += p[i] & 0xFF;
+        const uint32_t half = uint32_t(n) / 2;
+        return 0xFF000000u | (r + half) / uint32_t(n) << 16 | (g + half) / uint32_t(n) << 8 | (b + half) / uint32_t(n);
+    }
+    uint32_t r = 0, g = 0, b = 0;
+    for (int i = 0; i < n; ++i) {
+        const uint32_t a = p[i] >> 24;
+        r += ((p[i] >> 16) & 0xFF) * a, g += ((p[i] >> 8) & 0xFF) * a, b += (p[i] & 0xFF) * a;
+    }
+    const uint32_t half = alpha / 2;
+    return (alpha + uint32_t(n) / 2) / uint32_t(n) << 24 | (r + half) / alpha << 16 | (g + half) / alpha << 8 |
+           (b + half) / alpha;
+}
+
+}  // namespace
+
+const std::vector<Ref<BitmapData>>& BitmapData::mipLevels() const {
+    check();
+    if (!mMipLevels.empty() || (mWidth == 1 && mHeight == 1)) return mMipLevels;
+    const BitmapData* above = this;
+    while (above->mWidth > 1 || above->mHeight > 1) {
+        const int sw = above->mWidth, w = std::max(1, sw >> 1), h = std::max(1, above->mHeight >> 1);
+        const int stepX = sw > 1 ? 2 : 1, stepY = above->mHeight > 1 ? 2 : 1;
+        auto level = makeRef<BitmapData>(w, h, mTransparent, 0);
+        const uint32_t* src = above->mPixels.data();
+        uint32_t* out = level->mPixels.data();
+        for (int y = 0; y < h; ++y) {
+            const uint32_t* r0 = src + size_t(y * stepY) * size_t(sw);
+            const uint32_t* r1 = r0 + size_t(stepY - 1) * size_t(sw);
+            for (int x = 0; x < w; ++x) {
+                const int sx = x * stepX;
+                uint32_t block[4] = {r0[sx], r0[sx + stepX - 1], r1[sx], r1[sx + stepX - 1]};
+                const int n = stepX * stepY;
+                if (n == 2) block[1] = stepX == 2 ? r0[sx + 1] : r1[sx];
+                out[size_t(y) * size_t(w) + size_t(x)] = boxMean(block, n);
+            }
+        }
+        mMipLevels.push_back(std::move(level));
+        above = mMipLevels.back().get();
+    }
+    return mMipLevels;
 }
 
 Ref<BitmapData> BitmapData::clone() const {
@@ -236,6 +294,7 @@ Ref<BitmapData> BitmapData::clone() const {
 }
 
 void BitmapData::dispose() {
+    changing();
     mDisposed = true;
     mPixels.clear();
     mPixels.shrink_to_fit();

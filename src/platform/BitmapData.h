@@ -51,6 +51,13 @@ public:
     // read until then stay written.
     void setPixels(const Rectangle& rect, ByteArray& bytes);
 
+    // The mip levels under this bitmap, level 1 first, down to 1 × 1: each made from the level
+    // above by a 2 × 2 box filter weighted by alpha, so that transparent pixels lend no colour (a
+    // side of 1 stays 1). Kept until the pixels change or releaseMipLevels. Whoever made the bitmap
+    // on another thread may make them there too, before handing the bitmap over.
+    const std::vector<Ref<BitmapData>>& mipLevels() const;
+    void releaseMipLevels() const { mMipLevels.clear(); }
+
     Ref<BitmapData> clone() const;
     // Releases the pixels.
     void dispose();
@@ -67,12 +74,15 @@ private:
     };
     IntRect clipped(const Rectangle& r) const;
     uint32_t stored(uint32_t argb) const { return mTransparent ? argb : (argb | 0xFF000000u); }
+    // Every change of the pixels goes through here first.
+    void changing() { mMipLevels.clear(); }
 
     int mWidth;
     int mHeight;
     bool mTransparent;
     bool mDisposed = false;
     std::vector<uint32_t> mPixels;
+    mutable std::vector<Ref<BitmapData>> mMipLevels;
 };
 
 }  // namespace platform

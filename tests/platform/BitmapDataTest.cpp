@@ -76,6 +76,40 @@ TEST(BitmapData, DrawScalesWithAveragingAndBlendsOver) {
     EXPECT_EQ(dst.getPixel32(1, 0), 0xFF80007Fu);
 }
 
+TEST(BitmapData, MipLevelsHalveTheLevelAboveWeightedByAlpha) {
+    // 8 × 2: levels of 4 × 1, 2 × 1 and 1 × 1, each pixel the mean of the block above it.
+    BitmapData bmp(8, 2, true, 0);
+    const uint32_t top[8] = {0xFFFF0000, 0xFF0000FF, 0x00FFFFFF, 0x00000000, 0x80FF0000, 0x4000FF00, 0xFF102030, 0xFF102030};
+    const uint32_t bottom[8] = {0xFFFF0000, 0xFF0000FF, 0x00000000, 0x00123456, 0x00000000, 0x00000000, 0xFF102031, 0xFF102031};
+    for (int x = 0; x < 8; ++x) {
+        bmp.setPixel32(x, 0, top[x]);
+        bmp.setPixel32(x, 1, bottom[x]);
+    }
+    const auto& levels = bmp.mipLevels();
+    ASSERT_EQ(levels.size(), 3u);
+    EXPECT_EQ(levels[0]->width(), 4);
+    EXPECT_EQ(levels[0]->height(), 1);
+    EXPECT_EQ(levels[2]->width(), 1);
+    EXPECT_EQ(levels[2]->height(), 1);
+    EXPECT_EQ(levels[0]->getPixel32(0, 0), 0xFF800080u);  // opaque: the plain mean, rounded
+    EXPECT_EQ(levels[0]->getPixel32(1, 0), 0x00000000u);  // nothing visible lends no colour
+    // Colour weighted by alpha: 128 of red and 64 of green; alpha the mean of four.
+    EXPECT_EQ(levels[0]->getPixel32(2, 0), 0x30AA5500u);
+    EXPECT_EQ(levels[0]->getPixel32(3, 0), 0xFF102031u);  // a mean of 48.5 rounds up
+    // A side of 1 stays 1: the next level halves only the width.
+    EXPECT_EQ(levels[1]->getPixel32(0, 0), 0x80800080u);
+    // The levels are kept until the pixels change.
+    EXPECT_EQ(&bmp.mipLevels(), &levels);
+    EXPECT_EQ(bmp.mipLevels()[0].get(), levels[0].get());
+    const BitmapData* first = levels[0].get();
+    bmp.setPixel32(1, 0, 0xFFFF0000);
+    EXPECT_NE(bmp.mipLevels()[0].get(), first);
+    EXPECT_EQ(bmp.mipLevels()[0]->getPixel32(0, 0), 0xFFBF0040u);
+    // An opaque bitmap's levels are opaque too; a single pixel has none.
+    EXPECT_FALSE(BitmapData(4, 4, false, 0).mipLevels()[0]->transparent());
+    EXPECT_TRUE(BitmapData(1, 1).mipLevels().empty());
+}
+
 TEST(BitmapData, SetPixelsReadsArgbBytes) {
     ByteArray bytes;
     for (uint8_t b : {0x80, 0x11, 0x22, 0x33, 0xFF, 0x44, 0x55, 0x66, 0x01}) bytes.writeByte(b);

@@ -156,3 +156,38 @@ TEST(Completions, RunOnTheMainThreadOnlyForLivingOwners) {
     queue.runPending();
     EXPECT_EQ(ran, (std::vector<int>{1, 3, 4}));
 }
+
+TEST(Completions, WorkRunsOnAnotherThreadAndDeliversInItsTurn) {
+    auto& queue = CompletionQueue::instance();
+    queue.clear();
+    std::vector<std::string> ran;
+    Lifeline alive;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    const auto mainThread = std::this_thread::get_id();
+    queue.postWork(alive.watch(), [&, released] {
+        released.wait();
+        const bool elsewhere = std::this_thread::get_id() != mainThread;
+        return std::function<void()>([&, elsewhere] { ran.push_back(elsewhere ? "work elsewhere" : "work here"); });
+    });
+    postCompletion(alive, [&] { ran.push_back("after"); });
+
+    // A window host's frames go on: unfinished work waits for a later run, the rest goes ahead.
+    queue.setWaitsForWork(false);
+    EXPECT_EQ(queue.runPending(), 1u);
+    EXPECT_EQ(ran, (std::vector<std::string>{"after"}));
+    EXPECT_FALSE(queue.empty());
+    // Otherwise the run waits for it, so it arrives at the same point every time.
+    queue.setWaitsForWork(true);
+    release.set_value();
+    EXPECT_EQ(queue.runPending(), 1u);
+    EXPECT_EQ(ran, (std::vector<std::string>{"after", "work elsewhere"}));
+
+    // What the work throws comes out where its completion would run: logged, and the run goes on.
+    TraceCapture traces;
+    queue.postWork(alive.watch(), []() -> std::function<void()> { throw Error("no such file"); });
+    postCompletion(alive, [&] { ran.push_back("next"); });
+    queue.runPending();
+    EXPECT_EQ(ran.back(), "next");
+    EXPECT_EQ(traces.lines(), (std::vector<std::string>{"Error: no such file"}));
+}

@@ -304,9 +304,8 @@ void Lumen::initializeRoot() {
 }
 
 bool Lumen::contextValid() const {
-    if (!mContext) return false;
-    const std::string info = mContext->driverInfo();
-    return !info.empty() && info != GpuContext::DISPOSED;
+    // Asked several times a frame: no driver text is made for it (its "Disposed" means no device).
+    return mContext && mContext->valid();
 }
 
 // --- life cycle ---

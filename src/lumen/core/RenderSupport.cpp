@@ -52,7 +52,7 @@ const std::string EQUAL = "equal";
 const std::string KEEP = "keep";
 }  // namespace
 
-RenderSupport::RenderSupport() : mBlendMode(BlendMode::NORMAL) {
+RenderSupport::RenderSupport() {
     mQuadBatches.push_back(createQuadBatch());
     loadIdentity();
     setProjectionMatrix(0, 0, 400, 300);
@@ -185,9 +185,7 @@ const Matrix3D& RenderSupport::mvpMatrix3D() {
 
 void RenderSupport::applyBlendMode(bool premultipliedAlpha) { setBlendFactors(premultipliedAlpha, mBlendMode); }
 
-void RenderSupport::setBlendMode(std::string_view value) {
-    if (value != BlendMode::AUTO) mBlendMode.assign(value);
-}
+void RenderSupport::setBlendMode(std::string_view value) { setBlendMode(BlendMode::idOf(value)); }
 
 Texture* RenderSupport::renderTarget() const {
     RenderHost* host = RenderHost::current();
@@ -351,7 +349,7 @@ void RenderSupport::nextFrame() {
     trimQuadBatches();
     mMasks.clear();
     mCurrentQuadBatchID = 0;
-    mBlendMode = BlendMode::NORMAL;
+    mBlendMode = BlendMode::NORMAL_ID;
     mDrawCount = 0;
 }
 
@@ -380,6 +378,11 @@ void RenderSupport::clear(uint32_t rgb, double alpha) {
 }
 
 void RenderSupport::setBlendFactors(bool premultipliedAlpha, std::string_view blendMode) {
+    const BlendMode::Factors& factors = BlendMode::getBlendFactors(blendMode, premultipliedAlpha);
+    requiredContext().setBlendFactors(factors[0], factors[1]);
+}
+
+void RenderSupport::setBlendFactors(bool premultipliedAlpha, BlendMode::Id blendMode) {
     const BlendMode::Factors& factors = BlendMode::getBlendFactors(blendMode, premultipliedAlpha);
     requiredContext().setBlendFactors(factors[0], factors[1]);
 }

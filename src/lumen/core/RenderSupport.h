@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lumen/display/BlendMode.h"
 #include "lumen/textures/Texture.h"
 #include "lumen/core/Internal.h"
 #include "platform/Geom.h"
@@ -76,8 +77,12 @@ public:
 
     virtual void applyBlendMode(bool premultipliedAlpha);
     // Never "auto": setting "auto" keeps the mode in force.
-    const std::string& blendMode() const noexcept { return mBlendMode; }
+    const std::string& blendMode() const { return BlendMode::nameOf(mBlendMode); }
+    BlendMode::Id blendModeId() const noexcept { return mBlendMode; }
     virtual void setBlendMode(std::string_view value);
+    void setBlendMode(BlendMode::Id value) {
+        if (value != BlendMode::AUTO_ID) mBlendMode = value;
+    }
 
     // The texture drawn into, or null for the back buffer.
     Texture* renderTarget() const;
@@ -116,6 +121,7 @@ public:
     static void clear(uint32_t rgb = 0, double alpha = 0.0);
     // ArgumentError "Invalid blend mode" for a name that is not registered.
     static void setBlendFactors(bool premultipliedAlpha, std::string_view blendMode = "normal");
+    static void setBlendFactors(bool premultipliedAlpha, BlendMode::Id blendMode);
     static void setDefaultBlendFactors(bool premultipliedAlpha) { setBlendFactors(premultipliedAlpha, "normal"); }
     // Assembles both texts (version 1, limits on) into resultProgram or a new program of the current
     // context. MissingContextError without a context; an assembly error throws with the
@@ -149,7 +155,7 @@ private:
     size_t mMatrixStack3DSize = 0;
 
     int32_t mDrawCount = 0;
-    std::string mBlendMode;
+    BlendMode::Id mBlendMode = BlendMode::NORMAL_ID;
 
     std::vector<platform::Rectangle> mClipRectStack;
     size_t mClipRectStackSize = 0;

@@ -1,8 +1,13 @@
 #pragma once
 // Blend modes by name: the pair of GPU blend factors (source, destination) for each mode, in one
 // table for straight and one for premultiplied alpha. New modes can be registered at run time.
+//
+// The renderer meets a mode for every object it draws, so it passes modes around as ids: each
+// name, registered or not, gets a small number the first time it is seen, and equal names have
+// equal ids. An id is turned back into its name or its factors without comparing text.
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -25,8 +30,16 @@ public:
 
     using Factors = std::array<std::string, 2>;
 
+    using Id = uint16_t;
+    static constexpr Id AUTO_ID = 0;
+    static constexpr Id NORMAL_ID = 2;
+    // The id of the name, made now when the name is new.
+    static Id idOf(std::string_view mode);
+    static const std::string& nameOf(Id id);
+
     // The stored pair; ArgumentError "Invalid blend mode" for a name the table does not hold.
     static const Factors& getBlendFactors(std::string_view mode, bool premultipliedAlpha = true);
+    static const Factors& getBlendFactors(Id mode, bool premultipliedAlpha = true);
     // Replaces the entry in the table chosen by premultipliedAlpha; the other table gets the same
     // factors only when it has no entry of that name yet. Factor names are checked by the GPU.
     static void registerMode(std::string_view name, std::string_view sourceFactor, std::string_view destFactor,

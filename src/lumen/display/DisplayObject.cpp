@@ -81,7 +81,10 @@ void DisplayObject::setRotation(double value) { setPlacement(mRotation, MathUtil
 void DisplayObject::setAlpha(double value) { mAlpha = value < 0.0 ? 0.0 : (value > 1.0 ? 1.0 : value); }
 void DisplayObject::setVisible(bool value) { mVisible = value; }
 void DisplayObject::setTouchable(bool value) { mTouchable = value; }
-void DisplayObject::setBlendMode(std::string_view value) { mBlendMode.assign(value); }
+void DisplayObject::setBlendMode(std::string_view value) {
+    mBlendModeId = BlendMode::idOf(value);
+    mBlendMode.assign(value);
+}
 void DisplayObject::setName(std::string_view value) { mName.assign(value); }
 void DisplayObject::setFilter(const Ref<FragmentFilter>& value) { mFilter = value; }
 
@@ -104,8 +107,14 @@ Matrix& DisplayObject::transformationMatrix() {
         if (mRotation == 0.0) {
             m.setTo(mScaleX, 0.0, 0.0, mScaleY, mX - mPivotX * mScaleX, mY - mPivotY * mScaleY);
         } else {
-            const double cos = std::cos(mRotation);
-            const double sin = std::sin(mRotation);
+            // A sprite that moves without turning keeps its angle's sine and cosine.
+            if (mRotation != mTrigRotation) {
+                mTrigRotation = mRotation;
+                mCos = std::cos(mRotation);
+                mSin = std::sin(mRotation);
+            }
+            const double cos = mCos;
+            const double sin = mSin;
             const double a = mScaleX * cos;
             const double b = mScaleX * sin;
             const double c = mScaleY * -sin;

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "lumen/display/BlendMode.h"
 #include "lumen/core/Internal.h"
 #include "lumen/events/EventDispatcher.h"
 #include "lumen/filters/FragmentFilter.h"
@@ -130,6 +131,7 @@ public:
     virtual void setTouchable(bool value);
     // "auto" takes the mode in force at the parent; a name is checked only when rendering uses it.
     const std::string& blendMode() const noexcept { return mBlendMode; }
+    BlendMode::Id blendModeId() const noexcept { return mBlendModeId; }
     virtual void setBlendMode(std::string_view value);
     // Empty when the object has no name.
     const std::string& name() const noexcept { return mName; }
@@ -149,6 +151,11 @@ public:
     Stage* stage() const;
 
 protected:
+    // setBlendMode for a mode already known by id (a batch taking its first content's mode).
+    void assignBlendMode(BlendMode::Id id) {
+        mBlendModeId = id;
+        mBlendMode = BlendMode::nameOf(id);
+    }
     DisplayObject();
 
     EventDispatcher* bubbleParent() const override;
@@ -185,10 +192,12 @@ private:
     double mSkewX = 0;
     double mSkewY = 0;
     double mRotation = 0;
+    double mTrigRotation = 0, mCos = 1, mSin = 0;  // cos and sin of mTrigRotation
     double mAlpha = 1;
     bool mVisible = true;
     bool mTouchable = true;
     std::string mBlendMode;
+    BlendMode::Id mBlendModeId = BlendMode::AUTO_ID;
     std::string mName;
     bool mUseHandCursor = false;
     DisplayObjectContainer* mParent = nullptr;

@@ -321,7 +321,7 @@ DisplayObject* DisplayObjectContainer::hitTest(const Point& localPoint, bool for
 void DisplayObjectContainer::render(RenderSupport& support, double parentAlpha) {
     const double alpha = parentAlpha * this->alpha();
     const size_t numChildren = mChildren.size();
-    const std::string blendMode = support.blendMode();
+    const BlendMode::Id blendMode = support.blendModeId();
 
     for (size_t i = 0; i < numChildren && i < mChildren.size(); ++i) {
         const Ref<DisplayObject> child = mChildren[i];
@@ -331,7 +331,7 @@ void DisplayObjectContainer::render(RenderSupport& support, double parentAlpha) 
 
         support.pushMatrix();
         support.transformMatrix(*child);
-        support.setBlendMode(child->blendMode());
+        support.setBlendMode(child->blendModeId());
         if (mask) support.pushMask(mask);
 
         if (filter)

@@ -97,13 +97,19 @@ Ref<QuadBatch> QuadBatch::clone() {
     clone->mTexture = mTexture;
     clone->mSmoothing = mSmoothing;
     clone->mSyncRequired = true;
-    clone->setBlendMode(blendMode());
+    clone->assignBlendMode(blendModeId());
     clone->setAlpha(alpha());
     return clone;
 }
 
 void QuadBatch::addQuad(Quad* quad, double parentAlpha, Texture* texture, std::string_view smoothing,
                         const Matrix* modelViewMatrix, std::string_view blendMode) {
+    addQuad(quad, parentAlpha, texture, smoothing, modelViewMatrix,
+            blendMode.empty() ? OWN_MODE : BlendMode::idOf(blendMode));
+}
+
+void QuadBatch::addQuad(Quad* quad, double parentAlpha, Texture* texture, std::string_view smoothing,
+                        const Matrix* modelViewMatrix, BlendMode::Id blendMode) {
     platform::deref(quad, "quad");
     const Matrix& matrix = modelViewMatrix ? *modelViewMatrix : quad->transformationMatrix();
     const double alpha = parentAlpha * quad->alpha();
@@ -111,7 +117,7 @@ void QuadBatch::addQuad(Quad* quad, double parentAlpha, Texture* texture, std::s
 
     if (mNumQuads + 1 > capacity()) expand();
     if (mNumQuads == 0) {
-        setBlendMode(blendMode.empty() ? std::string_view(quad->blendMode()) : blendMode);
+        assignBlendMode(blendMode == OWN_MODE ? quad->blendModeId() : blendMode);
         mTexture = Ref<Texture>(texture);
         mTinted = mForceTinted || quad->tinted() || parentAlpha != 1.0;
         mSmoothing.assign(smoothing);
@@ -127,6 +133,11 @@ void QuadBatch::addQuad(Quad* quad, double parentAlpha, Texture* texture, std::s
 
 void QuadBatch::addQuadBatch(QuadBatch* quadBatch, double parentAlpha, const Matrix* modelViewMatrix,
                              std::string_view blendMode) {
+    addQuadBatch(quadBatch, parentAlpha, modelViewMatrix, blendMode.empty() ? OWN_MODE : BlendMode::idOf(blendMode));
+}
+
+void QuadBatch::addQuadBatch(QuadBatch* quadBatch, double parentAlpha, const Matrix* modelViewMatrix,
+                             BlendMode::Id blendMode) {
     platform::deref(quadBatch, "quadBatch");
     const Matrix& matrix = modelViewMatrix ? *modelViewMatrix : quadBatch->transformationMatrix();
     const double alpha = parentAlpha * quadBatch->alpha();
@@ -137,7 +148,7 @@ void QuadBatch::addQuadBatch(QuadBatch* quadBatch, double parentAlpha, const Mat
     if (mNumQuads + numQuads > MAX_NUM_QUADS) throw platform::Error("Exceeded maximum number of quads!");
     if (mNumQuads + numQuads > capacity()) setCapacity(mNumQuads + numQuads);
     if (mNumQuads == 0) {
-        setBlendMode(blendMode.empty() ? std::string_view(quadBatch->blendMode()) : blendMode);
+        assignBlendMode(blendMode == OWN_MODE ? quadBatch->blendModeId() : blendMode);
         mTexture = quadBatch->mTexture;
         mTinted = mForceTinted || quadBatch->mTinted || parentAlpha != 1.0;
         mSmoothing = quadBatch->mSmoothing;
@@ -153,14 +164,19 @@ void QuadBatch::addQuadBatch(QuadBatch* quadBatch, double parentAlpha, const Mat
 
 bool QuadBatch::isStateChange(bool tinted, double parentAlpha, Texture* texture, std::string_view smoothing,
                               std::string_view blendMode, int32_t numQuads) const {
+    return isStateChange(tinted, parentAlpha, texture, smoothing, BlendMode::idOf(blendMode), numQuads);
+}
+
+bool QuadBatch::isStateChange(bool tinted, double parentAlpha, Texture* texture, std::string_view smoothing,
+                              BlendMode::Id blendMode, int32_t numQuads) const {
     if (mNumQuads == 0) return false;
     if (int64_t{mNumQuads} + numQuads > MAX_NUM_QUADS) return true;
     // The untextured program always uses the vertex colours, so tint does not count there.
-    if (!mTexture && !texture) return this->blendMode() != blendMode;
+    if (!mTexture && !texture) return blendModeId() != blendMode;
     if (!mTexture || !texture) return true;
     return mTexture->base() != texture->base() || mTexture->repeat() != texture->repeat() ||
            mSmoothing != smoothing || mTinted != (mForceTinted || tinted || parentAlpha != 1.0) ||
-           this->blendMode() != blendMode;
+           blendModeId() != blendMode;
 }
 
 // ---- per-quad access ----
@@ -230,11 +246,15 @@ void QuadBatch::render(RenderSupport& support, double parentAlpha) {
     } else {
         support.finishQuadBatch();
         support.raiseDrawCount(1);
-        renderCustom(support.mvpMatrix3D(), alpha() * parentAlpha, support.blendMode());
+        renderCustom(support.mvpMatrix3D(), alpha() * parentAlpha, support.blendModeId());
     }
 }
 
 void QuadBatch::renderCustom(const Matrix3D& mvpMatrix, double parentAlpha, std::string_view blendMode) {
+    renderCustom(mvpMatrix, parentAlpha, blendMode.empty() ? OWN_MODE : BlendMode::idOf(blendMode));
+}
+
+void QuadBatch::renderCustom(const Matrix3D& mvpMatrix, double parentAlpha, BlendMode::Id blendMode) {
     if (mNumQuads == 0) return;
     if (mSyncRequired) syncBuffers();
 
@@ -243,7 +263,7 @@ void QuadBatch::renderCustom(const Matrix3D& mvpMatrix, double parentAlpha, std:
     const double colorMultiplier = pma ? parentAlpha : 1.0;
     sRenderAlpha = {colorMultiplier, colorMultiplier, colorMultiplier, parentAlpha};
 
-    RenderSupport::setBlendFactors(pma, blendMode.empty() ? std::string_view(this->blendMode()) : blendMode);
+    RenderSupport::setBlendFactors(pma, blendMode == OWN_MODE ? blendModeId() : blendMode);
 
     platform::GpuContext& context = TextureHost::requireContext();
     context.setProgram(getProgram(tinted));

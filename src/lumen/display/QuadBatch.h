@@ -49,6 +49,9 @@ public:
     // One draw with the given matrix; an empty blendMode takes the batch's own.
     virtual void renderCustom(const platform::Matrix3D& mvpMatrix, double parentAlpha = 1.0,
                               std::string_view blendMode = {});
+    // The same by mode id (OWN_MODE: the batch's own), as the renderer calls them.
+    static constexpr BlendMode::Id OWN_MODE = UINT16_MAX;
+    void renderCustom(const platform::Matrix3D& mvpMatrix, double parentAlpha, BlendMode::Id blendMode);
     // Empties the batch for reuse; capacity and buffers stay.
     virtual void reset();
 
@@ -57,12 +60,18 @@ public:
     virtual void addQuad(Quad* quad, double parentAlpha = 1.0, Texture* texture = nullptr,
                          std::string_view smoothing = {}, const platform::Matrix* modelViewMatrix = nullptr,
                          std::string_view blendMode = {});
+    void addQuad(Quad* quad, double parentAlpha, Texture* texture, std::string_view smoothing,
+                 const platform::Matrix* modelViewMatrix, BlendMode::Id blendMode);
     // Error "Exceeded maximum number of quads!" when the sum would pass MAX_NUM_QUADS.
     virtual void addQuadBatch(QuadBatch* quadBatch, double parentAlpha = 1.0,
                               const platform::Matrix* modelViewMatrix = nullptr, std::string_view blendMode = {});
+    void addQuadBatch(QuadBatch* quadBatch, double parentAlpha, const platform::Matrix* modelViewMatrix,
+                      BlendMode::Id blendMode);
     // Whether content of that state needs another batch.
     virtual bool isStateChange(bool tinted, double parentAlpha, Texture* texture, std::string_view smoothing,
                                std::string_view blendMode, int32_t numQuads = 1) const;
+    bool isStateChange(bool tinted, double parentAlpha, Texture* texture, std::string_view smoothing,
+                       BlendMode::Id blendMode, int32_t numQuads) const;
 
     // Flattening. compile turns object's subtree, in drawing order and relative to object, into as
     // few batches as that order allows; object's own alpha, transformation and blend mode are left

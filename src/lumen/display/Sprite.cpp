@@ -117,8 +117,8 @@ void Sprite::render(RenderSupport& support, double parentAlpha) {
         support.finishQuadBatch();
         support.raiseDrawCount(static_cast<uint32_t>(batches.size()));
         for (const Ref<QuadBatch>& batch : batches) {
-            const std::string& blendMode =
-                batch->blendMode() == BlendMode::AUTO ? support.blendMode() : batch->blendMode();
+            const BlendMode::Id blendMode =
+                batch->blendModeId() == BlendMode::AUTO_ID ? support.blendModeId() : batch->blendModeId();
             batch->renderCustom(mvpMatrix, alpha, blendMode);
         }
     } else {

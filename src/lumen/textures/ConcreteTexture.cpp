@@ -60,25 +60,11 @@ void ConcreteTexture::uploadBitmapData(const BitmapData& source) {
     if (auto* texture = dynamic_cast<platform::Texture*>(mBase.get())) {
         texture->uploadFromBitmapData(data, 0);
         if (mMipMapping && data.width() > 1 && data.height() > 1) {
-            int32_t currentWidth = data.width() >> 1;
-            int32_t currentHeight = data.height() >> 1;
+            // Each level from the one above, with a box filter: a fraction of the work of scaling
+            // the whole image down for every level. A loader may have made them off the frame.
             int32_t level = 1;
-            // One canvas of the first level's size serves every level: each level is drawn from
-            // the full-size image into its top left, and the upload takes that part.
-            auto canvas = platform::makeRef<BitmapData>(currentWidth, currentHeight, true, 0);
-            platform::Matrix transform(0.5, 0, 0, 0.5, 0, 0);
-            platform::Rectangle bounds;
-            while (currentWidth >= 1 || currentHeight >= 1) {
-                bounds.width = currentWidth;
-                bounds.height = currentHeight;
-                canvas->fillRect(bounds, 0);
-                canvas->draw(data, &transform, true);
-                texture->uploadFromBitmapData(*canvas, level++);
-                transform.scale(0.5, 0.5);
-                currentWidth >>= 1;
-                currentHeight >>= 1;
-            }
-            canvas->dispose();
+            for (const Ref<BitmapData>& mip : data.mipLevels()) texture->uploadFromBitmapData(*mip, level++);
+            data.releaseMipLevels();
         }
     } else if (auto* rectangle = dynamic_cast<platform::RectangleTexture*>(mBase.get())) {
         rectangle->uploadFromBitmapData(data);

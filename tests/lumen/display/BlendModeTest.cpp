@@ -61,3 +61,18 @@ TEST_F(ResetBlendModes, RegisteringFillsTheOtherTableOnlyWhenEmpty) {
     EXPECT_EQ(BlendMode::getBlendFactors("glow", false), (Factors{"one", "one"}));
     EXPECT_EQ(BlendMode::getBlendFactors("glow", true), (Factors{"zero", "one"}));
 }
+
+TEST_F(ResetBlendModes, IdsStandForNamesAndReachTheSameFactors) {
+    EXPECT_EQ(BlendMode::idOf(BlendMode::AUTO), BlendMode::AUTO_ID);
+    EXPECT_EQ(BlendMode::idOf(BlendMode::NORMAL), BlendMode::NORMAL_ID);
+    EXPECT_EQ(BlendMode::idOf(std::string("ad") + "d"), BlendMode::idOf(BlendMode::ADD));
+    EXPECT_NE(BlendMode::idOf(BlendMode::ADD), BlendMode::idOf(BlendMode::SCREEN));
+    EXPECT_EQ(BlendMode::nameOf(BlendMode::idOf("screen")), "screen");
+    EXPECT_EQ(&BlendMode::getBlendFactors(BlendMode::idOf("screen"), false), &BlendMode::getBlendFactors("screen", false));
+    // A name met before it is registered keeps its id, and the id finds the factors registered later.
+    const BlendMode::Id glow = BlendMode::idOf("glow-id-test");
+    EXPECT_THROW(BlendMode::getBlendFactors(glow), platform::ArgumentError);
+    BlendMode::registerMode("glow-id-test", "one", "one");
+    EXPECT_EQ(BlendMode::getBlendFactors(glow), (Factors{"one", "one"}));
+    EXPECT_THROW(BlendMode::getBlendFactors(BlendMode::AUTO_ID), platform::ArgumentError);
+}

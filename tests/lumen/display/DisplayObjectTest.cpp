@@ -72,6 +72,19 @@ TEST(DisplayObject, MatrixIsBuiltFromTheFields) {
     }
 }
 
+TEST(DisplayObject, AMovingObjectsMatrixFollowsEveryTurn) {
+    // One object moved and turned in turn, as a sprite is from frame to frame: the matrix always
+    // holds the angle of the moment, also when it comes back to an earlier one.
+    auto b = box(1, 1);
+    b->setPivotX(2);
+    for (auto [rotation, x] : {std::pair{0.3, 0.0}, {0.3, 5.0}, {0.7, 5.0}, {0.0, 6.0}, {0.3, 9.0}, {-1.2, 9.0}}) {
+        b->setRotation(rotation);
+        b->setX(x);
+        const double c = std::cos(rotation), s = std::sin(rotation);
+        expectNear(b->transformationMatrix(), Matrix(c, s, -s, c, x - 2 * c, -2 * s), "turned");
+    }
+}
+
 TEST(DisplayObject, SettersNormaliseClampAndKeepTheCacheWhenNothingChanges) {
     auto b = box(1, 1);
     b->setRotation(3 * pi / 2);

@@ -1,7 +1,9 @@
 // Golden scenes of the software backend. Each scene is drawn twice, with the fast paths and with
 // the bytecode interpreter alone, and both must give exactly the same pixels.
 
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <random>
 
@@ -28,6 +30,26 @@ Ref<BitmapData> render(const std::string& name, const Scene& scene, int w = 64, 
     EXPECT_EQ(differing, 0) << name << ": the fast paths differ from the interpreter";
     expectGolden(*b, name);
     return b;
+}
+
+// Draws a presenting scene with the interpreter, with the fast paths and their wide spans, and
+// with the fast paths pixel by pixel (as on a processor without AVX2): all three must agree.
+void expectEveryPathAgrees(const std::function<void(Fixture&)>& scene, int w, int h, const std::string& what) {
+    Fixture interpreted(w, h), fast(w, h), narrow(w, h);
+    interpreted.backend->setFastPaths(false);
+    scene(interpreted);
+    scene(fast);
+    gpu::soft::setWideSpans(false);
+    scene(narrow);
+    gpu::soft::setWideSpans(true);
+    EXPECT_GT(fast.backend->stats().fastDraws, 0u) << what;
+    const auto& a = interpreted.backend->presentedPixels();
+    const auto& b = fast.backend->presentedPixels();
+    const auto& c = narrow.backend->presentedPixels();
+    for (size_t i = 0; i < a.size(); ++i) {
+        ASSERT_EQ(a[i], b[i]) << what << " at " << i % size_t(w) << ", " << i / size_t(w);
+        ASSERT_EQ(b[i], c[i]) << what << " at " << i % size_t(w) << ", " << i / size_t(w);
+    }
 }
 
 }  // namespace
@@ -181,20 +203,9 @@ TEST(SoftScene, FastPathsMatchTheInterpreterOnRandomScenes) {
                 mvp.prepend(Matrix3D(tilt));
             }
             f.draw(p.get(), quads, mvp, texture.get());
+            f.context->present();
         };
-        Fixture interpreted, fast, narrow;
-        interpreted.backend->setFastPaths(false);
-        scene(interpreted);
-        scene(fast);
-        gpu::soft::setWideSpans(false);
-        scene(narrow);
-        gpu::soft::setWideSpans(true);
-        const auto a = interpreted.frame(), b = fast.frame(), c = narrow.frame();
-        for (int y = 0; y < 64; ++y)
-            for (int x = 0; x < 64; ++x) {
-                ASSERT_EQ(a->getPixel32(x, y), b->getPixel32(x, y)) << "round " << round << " at " << x << ", " << y;
-                ASSERT_EQ(b->getPixel32(x, y), c->getPixel32(x, y)) << "round " << round << " at " << x << ", " << y;
-            }
+        expectEveryPathAgrees(scene, 64, 64, "round " + std::to_string(round));
     }
 }
 
@@ -240,7 +251,8 @@ TEST(SoftScene, ConstantTintTablesAgreeWithTheProgramsMul) {
 TEST(SoftScene, FastPathsMatchTheInterpreterOnAxisAlignedSprites) {
     // Sprites as a 2D renderer draws them: axis-aligned, texel for texel at whole pixels (every
     // lookup on a texel centre), scaled, flipped or at fractional offsets, untinted or in a colour,
-    // over runs of opaque, transparent and half-transparent texels; replacing, over or added.
+    // over runs of opaque, transparent and half-transparent texels; replacing, over or added;
+    // smoothed and unsmoothed.
     std::mt19937 rng(7);
     auto sheet = [&](int w, int h) {
         auto bmp = makeRef<BitmapData>(w, h, true, 0);
@@ -276,7 +288,8 @@ TEST(SoftScene, FastPathsMatchTheInterpreterOnAxisAlignedSprites) {
         {"shaded", true, {{1, 0.5, 0.2, 1}, {0.1, 0.9, 0.4, 0.8}, {0.5, 0.5, 0.5, 0.5}, {0, 0.3, 0.7, 1}}},
     };
     const char* blends[][2] = {{"one", "zero"}, {"one", "oneMinusSourceAlpha"}, {"one", "one"}};
-    for (const bool repeat : {false, true}) {
+    for (const bool repeat : {false, true})
+    for (const uint32_t filter : {LINEAR, NEAREST}) {
         const int tw = repeat ? 32 : 64, th = 32;
         auto bmp = sheet(tw, th);
         for (const Tint& tint : tints)
@@ -285,7 +298,7 @@ TEST(SoftScene, FastPathsMatchTheInterpreterOnAxisAlignedSprites) {
                     f.context->clear(0.3, 0.5, 0.25, 0.75);
                     f.context->setBlendFactors(blend[0], blend[1]);
                     auto texture = textureFrom(*f.context, *bmp, false);
-                    auto p = quadProgram(*f.context, true, tint.tinted, LINEAR | (repeat ? REPEAT : CLAMP));
+                    auto p = quadProgram(*f.context, true, tint.tinted, filter | (repeat ? REPEAT : CLAMP));
                     std::vector<Quad> quads;
                     for (const Placement& pl : placements) {
                         Quad q = rect(pl.x, pl.y, pl.w, pl.h);
@@ -301,21 +314,69 @@ TEST(SoftScene, FastPathsMatchTheInterpreterOnAxisAlignedSprites) {
                     f.draw(p.get(), quads, texture.get());
                     f.context->present();
                 };
-                Fixture interpreted(96, 64), fast(96, 64), narrow(96, 64);
-                interpreted.backend->setFastPaths(false);
-                scene(interpreted);
-                scene(fast);
-                gpu::soft::setWideSpans(false);
-                scene(narrow);
-                gpu::soft::setWideSpans(true);
-                EXPECT_GT(fast.backend->stats().fastDraws, 0u);
-                const auto& a = interpreted.backend->presentedPixels();
-                const auto& b = fast.backend->presentedPixels();
-                const auto& c = narrow.backend->presentedPixels();
-                for (size_t i = 0; i < a.size(); ++i) {
-                    ASSERT_EQ(a[i], b[i]) << tint.name << " " << blend[1] << (repeat ? " repeat" : " clamp") << " at " << i % 96 << ", " << i / 96;
-                    ASSERT_EQ(b[i], c[i]) << tint.name << " " << blend[1] << (repeat ? " repeat" : " clamp") << " at " << i % 96 << ", " << i / 96;
-                }
+                expectEveryPathAgrees(scene, 96, 64,
+                                      std::string(tint.name) + " " + blend[1] + (repeat ? " repeat" : " clamp") +
+                                          (filter == LINEAR ? " linear" : " nearest"));
             }
     }
+}
+
+TEST(SoftScene, TurnedUnsmoothedSpritesMatchTheInterpreter) {
+    // Many small sprites of one half-transparent texture, turned and overlapping, nearest sampling
+    // over normal blending, some in colours that change from sprite to sprite (more colours than
+    // the device keeps tint tables for): the wide spans, the pixel-by-pixel code without them (as
+    // on a processor without AVX2) and the interpreter must agree.
+    std::mt19937 rng(26);
+    auto uni = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
+    auto bmp = makeRef<BitmapData>(32, 64, true, 0);
+    for (int y = 0; y < 37; ++y)
+        for (int x = 0; x < 26; ++x) bmp->setPixel32(x, y, (x + y) % 7 == 0 ? 0 : uint32_t(rng()) | (y < 4 ? 0 : 0xFF000000u));
+    std::vector<Quad> quads;
+    for (int i = 0; i < 60; ++i) {
+        Quad q = rect(uni(-10, 90), uni(-10, 70), 26, 37);
+        const double angle = uni(-3.2, 3.2), cx = q.v[0].x + 13, cy = q.v[0].y + 18.5;
+        const double shade = i % 3 == 0 ? 1 : uni(0.2, 1);
+        const double us[4] = {0, 26, 0, 26}, vs[4] = {0, 0, 37, 37};
+        for (int k = 0; k < 4; ++k) {
+            Vertex& v = q.v[k];
+            const double dx = v.x - cx, dy = v.y - cy;
+            v.x = cx + dx * std::cos(angle) - dy * std::sin(angle);
+            v.y = cy + dx * std::sin(angle) + dy * std::cos(angle);
+            v.u = us[k] / 32;
+            v.v = vs[k] / 64;
+            v.r = v.g = shade;
+            v.b = v.a = 1;
+        }
+        quads.push_back(q);
+    }
+    for (const bool tinted : {false, true}) {
+        auto scene = [&](Fixture& f) {
+            f.context->clear(0.2, 0.3, 0.4, 1);
+            f.context->setBlendFactors("one", "oneMinusSourceAlpha");
+            auto texture = textureFrom(*f.context, *bmp, false);
+            auto p = quadProgram(*f.context, true, tinted, NEAREST | CLAMP);
+            f.draw(p.get(), quads, texture.get());
+            f.context->present();
+        };
+        expectEveryPathAgrees(scene, 96, 80, tinted ? "tinted" : "untinted");
+    }
+}
+
+TEST(SoftScene, TintCacheGivesEachTintsOwnTable) {
+    // More tints than the cache holds, asked for in turn and again: every answer is the table of
+    // the tint asked for, whether it was kept or made again.
+    gpu::soft::TintCache cache;
+    std::vector<std::array<float, 4>> tints;
+    for (int i = 0; i < 20; ++i) tints.push_back({0.05f * float(i), 0.5f, 1.0f - 0.03f * float(i), 0.75f});
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < tints.size(); i += round + 1) {
+            const gpu::soft::TintTable& t = cache.get(tints[i].data());
+            gpu::soft::TintTable expected;
+            gpu::soft::prepareTint(expected, tints[i].data());
+            ASSERT_EQ(std::memcmp(t.value, tints[i].data(), sizeof t.value), 0) << i;
+            ASSERT_EQ(std::memcmp(t.table, expected.table, sizeof t.table), 0) << i;
+            ASSERT_EQ(t.linear, expected.linear) << i;
+        }
+    // A tint asked for twice in a row is the same table, not a copy.
+    EXPECT_EQ(&cache.get(tints[3].data()), &cache.get(tints[3].data()));
 }

@@ -134,21 +134,74 @@ inline void stencilApply(StencilAction a, uint8_t& s, uint8_t ref, uint8_t write
     s = uint8_t((s & ~writeMask) | (v & writeMask));
 }
 
-// The covered pixels [lo, hi] of row py inside [bx0, bx1], and the edge values c at px = 0 of
-// the row. False when the row has none.
-inline bool rowSpan(const Setup& t, int py, int bx0, int bx1, int64_t c[3], int& lo, int& hi) {
-    int64_t l = bx0, h = bx1;
-    for (int i = 0; i < 3; ++i) {
-        c[i] = t.edx[i] * (256 * int64_t(py) + 128 - t.ya[i]) - t.edy[i] * (128 - t.xa[i]);
-        const int64_t cb = c[i] + t.bias[i], sx = -256 * t.edy[i];
-        if (sx > 0) l = std::max(l, ceilDiv(-cb, sx));
-        else if (sx < 0) h = std::min(h, floorDiv(cb, -sx));
-        else if (cb < 0) return false;
+// The covered pixels of one row after another, from a first row down. On row py the edge values
+// at px = 0 are c = edx·(256·py + 128 − ya) − edy·(128 − xa); a pixel px is covered when every
+// c + bias + sx·px ≥ 0, sx = −256·edy. So an edge with sx > 0 bounds the row on the left at
+// ceil(−cb / sx) = −floor(cb / sx), one with sx < 0 on the right at floor(cb / −sx), and a
+// horizontal one covers all or nothing. cb grows by 256·edx per row, so each floor(cb / d) is
+// carried from row to row with its remainder: exact, and without a division per row.
+class RowWalker {
+public:
+    RowWalker(const Setup& t, int py) {
+        for (int i = 0; i < 3; ++i) {
+            Edge& e = mEdges[i];
+            c[i] = t.edx[i] * (256 * int64_t(py) + 128 - t.ya[i]) - t.edy[i] * (128 - t.xa[i]);
+            e.step = 256 * t.edx[i];
+            const int64_t cb = c[i] + t.bias[i], sx = -256 * t.edy[i];
+            e.side = sx > 0 ? 1 : sx < 0 ? -1 : 0;
+            if (e.side == 0) {
+                e.floor = cb;  // only its sign counts
+                continue;
+            }
+            e.d = sx > 0 ? sx : -sx;
+            e.floor = floorDiv(cb, e.d);
+            e.rem = cb - e.floor * e.d;
+            e.stepFloor = floorDiv(e.step, e.d);
+            e.stepRem = e.step - e.stepFloor * e.d;
+        }
     }
-    lo = int(l);
-    hi = int(h);
-    return l <= h;
-}
+
+    // The covered pixels [lo, hi] of the current row inside [bx0, bx1]; false when it has none.
+    bool span(int bx0, int bx1, int& lo, int& hi) const {
+        int64_t l = bx0, h = bx1;
+        for (const Edge& e : mEdges) {
+            if (e.side > 0) l = std::max(l, -e.floor);
+            else if (e.side < 0) h = std::min(h, e.floor);
+            else if (e.floor < 0) return false;
+        }
+        lo = int(l);
+        hi = int(h);
+        return l <= h;
+    }
+
+    void next() {
+        for (int i = 0; i < 3; ++i) {
+            Edge& e = mEdges[i];
+            c[i] += e.step;
+            if (e.side == 0) {
+                e.floor += e.step;
+                continue;
+            }
+            // Without a branch: whether the remainder carries is as good as random.
+            e.rem += e.stepRem;
+            const int64_t carry = e.rem >= e.d;
+            e.rem -= carry * e.d;
+            e.floor += e.stepFloor + carry;
+        }
+    }
+
+    int64_t c[3];  // the edge values at px = 0 of the current row
+
+private:
+    struct Edge {
+        int side = 0;                 // 1: a left bound, −1: a right bound, 0: horizontal
+        int64_t d = 1;                // |sx|
+        int64_t floor = 0, rem = 0;   // cb = floor·d + rem, 0 ≤ rem < d (horizontal: cb itself)
+        int64_t step = 0;             // of cb per row
+        int64_t stepFloor = 0, stepRem = 0;
+    };
+    Edge mEdges[3];
+};
 
 // Walks the covered pixels of a set-up triangle inside the scissor and runs the pixel pipeline:
 // stencil test, shading, stencil update, blending.
@@ -162,13 +215,13 @@ void fill(const Setup& t, const DrawState& s, Shader& shader) {
     int64_t sx[3];
     for (int i = 0; i < 3; ++i) sx[i] = -256 * t.edy[i];
 
-    for (int py = y0; py <= y1; ++py) {
-        int64_t c[3];
+    RowWalker rows(t, y0);
+    for (int py = y0; py <= y1; ++py, rows.next()) {
         int lo, hi;
-        if (!rowSpan(t, py, bx0, bx1, c, lo, hi)) continue;
+        if (!rows.span(bx0, bx1, lo, hi)) continue;
         shader.beginRow(py);
         int64_t e[3];
-        for (int i = 0; i < 3; ++i) e[i] = c[i] + sx[i] * lo;
+        for (int i = 0; i < 3; ++i) e[i] = rows.c[i] + sx[i] * lo;
         const size_t rowStart = size_t(py) * size_t(s.target.width);
         uint32_t* color = s.target.color + rowStart;
         uint8_t* stencil = Stencil ? s.target.stencil + rowStart : nullptr;
@@ -218,6 +271,7 @@ void fillTexturePlanes(const Setup& t, const DrawState& s, int coord, int tint, 
     // A tint the same over the whole triangle (every colour the same) is a table per channel.
     float tintSlope[4];
     bool flatTint = tint >= 0;
+    const TintTable* table = nullptr;
     if (tint >= 0) {
         float value[4];
         for (int k = 0; k < 4; ++k) {
@@ -231,14 +285,13 @@ void fillTexturePlanes(const Setup& t, const DrawState& s, int coord, int tint, 
             tint = -1;
             flatTint = false;
         } else if (flatTint) {
-            prepareTint(*s.tint, value);
+            table = &s.tints->get(value);
         }
     }
-    const TintTable& table = *s.tint;
-    for (int py = y0; py <= y1; ++py) {
-        int64_t c[3];
+    RowWalker rows(t, y0);
+    for (int py = y0; py <= y1; ++py, rows.next()) {
         int lo, hi;
-        if (!rowSpan(t, py, bx0, bx1, c, lo, hi)) continue;
+        if (!rows.span(bx0, bx1, lo, hi)) continue;
         // Evaluator::value, row by row.
         const double rowDy = double(py - t.py0);
         const float bu = float(pu.base + pu.dfdy * rowDy), bv = float(pv.base + pv.dfdy * rowDy);
@@ -254,18 +307,18 @@ void fillTexturePlanes(const Setup& t, const DrawState& s, int coord, int tint, 
         }
         uint32_t* color = s.target.color + size_t(py) * size_t(s.target.width);
         int px = lo;
-        if constexpr (Linear && !TwoLevels && RepeatU == RepeatV && B != BlendKind::Generic) {
+        if constexpr (!TwoLevels && RepeatU == RepeatV && B != BlendKind::Generic) {
             constexpr SpanBlend mode = B == BlendKind::Replace ? SpanBlend::Replace
                                        : B == BlendKind::Over  ? SpanBlend::Over
                                                                : SpanBlend::Add;
-            TextureSpan span{&l0, bu, bv, du, dv, lo, hi, t.px0, color, s.target.width, RepeatU, mode};
+            TextureSpan span{&l0, bu, bv, du, dv, lo, hi, t.px0, color, s.target.width, RepeatU, Linear, mode};
             if (tinted) {
                 span.tintBase = tintBase;
                 span.tintSlope = tintSlope;
-            } else if (flatTint && table.linear) {
-                span.tintLine = &table;
+            } else if (flatTint && table->linear) {
+                span.tintLine = table;
             } else if (flatTint) {
-                span.tintBase = table.value;
+                span.tintBase = table->value;
                 span.tintSlope = tintSlope;
             }
             px = fillTextureSpanWide(span);
@@ -277,8 +330,8 @@ void fillTexturePlanes(const Setup& t, const DrawState& s, int coord, int tint, 
             if constexpr (TwoLevels) texel = gather(lerp8(spread(texel), spread(sample(l1, u, v)), levels.weight));
             if (tinted) texel = tintTexel(texel, tintBase, tintSlope, d);
             else if (flatTint)
-                texel = packColor(table.table[0][(texel >> 16) & 0xFF], table.table[1][(texel >> 8) & 0xFF],
-                                  table.table[2][texel & 0xFF], table.table[3][texel >> 24]);
+                texel = packColor(table->table[0][(texel >> 16) & 0xFF], table->table[1][(texel >> 8) & 0xFF],
+                                  table->table[2][texel & 0xFF], table->table[3][texel >> 24]);
             color[px] = blend<B>(texel, color[px], s.sourceFactor, s.destinationFactor);
         }
     }

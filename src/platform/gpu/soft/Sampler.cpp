@@ -113,6 +113,17 @@ void prepareTint(TintTable& t, const float value[4]) {
     }
 }
 
+const TintTable& TintCache::get(const float value[4]) {
+    auto holds = [&](const TintTable& t) { return t.valid && std::memcmp(t.value, value, sizeof t.value) == 0; };
+    if (holds(mTables[mLast])) return mTables[mLast];
+    for (size_t i = 0; i < SIZE; ++i)
+        if (holds(mTables[i])) return mTables[mLast = i];
+    mLast = mNext;
+    mNext = (mNext + 1) % SIZE;
+    prepareTint(mTables[mLast], value);
+    return mTables[mLast];
+}
+
 // ---------------------------------------------------------------------------------------------
 // Blending
 

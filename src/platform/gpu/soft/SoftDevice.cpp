@@ -82,7 +82,7 @@ public:
         s.stencil = c.stencil;
         s.culling = c.culling;
         s.useFastPaths = mBackend->mFastPaths;
-        s.tint = &mTint;
+        s.tints = &mTints;
         if (s.useFastPaths && prog.fastFragment != FastFragment::None) ++stats.fastDraws;
 
         // Each vertex runs once per draw, however many triangles share it.
@@ -157,7 +157,7 @@ private:
     std::vector<uint32_t> mStamps;
     std::vector<float> mShaded;
     uint32_t mStamp = 0;
-    TintTable mTint;
+    TintCache mTints;
 };
 
 SoftBackend::SoftBackend() = default;

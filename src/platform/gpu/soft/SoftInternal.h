@@ -96,6 +96,19 @@ struct TintTable {
 // Makes the table of these values, unless it holds them already (bit for bit).
 void prepareTint(TintTable& t, const float value[4]);
 
+// The tables of the last few tints, so that content switching between a handful of colours from
+// one triangle to the next (tinted armatures, fading panels) makes each table once, not per switch.
+class TintCache {
+public:
+    const TintTable& get(const float value[4]);
+
+private:
+    static constexpr size_t SIZE = 16;
+    std::array<TintTable, SIZE> mTables;
+    size_t mLast = 0;  // the last one asked for, tried first
+    size_t mNext = 0;  // the next one to replace, oldest first
+};
+
 // ---------------------------------------------------------------------------------------------
 // Programs
 
@@ -211,7 +224,7 @@ struct DrawState {
     StencilState stencil;
     TriangleFace culling;
     bool useFastPaths;
-    TintTable* tint;  // the device's, remade when the tint changes
+    TintCache* tints;  // the device's
 };
 
 // Clips, sets up and fills one triangle given its three shaded vertices.

@@ -12,7 +12,7 @@ namespace platform::gpu::soft {
 enum class SpanBlend : uint8_t { Replace, Over, Add };
 
 // Pixels first..last of one row: the texture coordinates are base + slope × float(px − origin) in
-// float arithmetic; one level, bilinear. With a tint (the tinted program's colour varying), each
+// float arithmetic; one level, bilinear or nearest. With a tint (the tinted program's colour varying), each
 // channel k (r, g, b, a) of a sample is multiplied by tintBase[k] + tintSlope[k] × float(px −
 // origin) and quantised, as the program's mul does; or, for a constant tint whose TintTable is
 // linear, computed from its mul and add.
@@ -23,6 +23,7 @@ struct TextureSpan {
     uint32_t* color;  // the row
     int stride;       // of the target, in pixels
     bool repeat;      // both axes repeat, else both clamp
+    bool linear;      // bilinear filtering, else the nearest texel
     SpanBlend blend;
     const float* tintBase = nullptr;  // null: untinted, unless tintLine is given
     const float* tintSlope = nullptr;

@@ -1,5 +1,5 @@
-// Eight pixels at a time of the commonest spans of all: a bilinear lookup in one texture level,
-// tinted or not, replacing the target, over it (one, oneMinusSourceAlpha) or added (one, one).
+// Eight pixels at a time of the commonest spans of all: a bilinear or nearest lookup in one texture
+// level, tinted or not, replacing the target, over it (one, oneMinusSourceAlpha) or added (one, one).
 // Used where the processor has AVX2. Every step is the scalar code's operation on more lanes (the same IEEE double and
 // float roundings, the same integer formulas), so the pixels are exactly those of the scalar
 // path and of the interpreter.
@@ -26,10 +26,11 @@ void setWideSpans(bool enabled) { gWide = enabled; }
 
 namespace {
 
-// texelFixed(base + slope × d, scale256, 128) for eight pixels.
-__attribute__((target("avx2"), always_inline)) inline __m256i fixedCoords(__m256 base, __m256 slope, __m256 d, __m256 scale256) {
+// texelFixed(base + slope × d, scale256, offset) for eight pixels.
+__attribute__((target("avx2"), always_inline)) inline __m256i fixedCoords(__m256 base, __m256 slope, __m256 d, __m256 scale256,
+                                                                          __m256 offset) {
     const __m256 u = _mm256_add_ps(base, _mm256_mul_ps(slope, d));
-    __m256 s = _mm256_sub_ps(_mm256_mul_ps(u, scale256), _mm256_set1_ps(128.0f));
+    __m256 s = _mm256_sub_ps(_mm256_mul_ps(u, scale256), offset);
     s = _mm256_max_ps(s, _mm256_set1_ps(-1073741824.0f));  // NaN gives the lower bound
     s = _mm256_min_ps(s, _mm256_set1_ps(1073741824.0f));
     return _mm256_cvttps_epi32(_mm256_floor_ps(s));
@@ -60,7 +61,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256i over(__m256i s, __
 // The texture coordinates of a span, eight pixels at a time. The last step may have fewer than
 // eight pixels: its other lanes are neither read nor written.
 struct Coordinates {
-    __m256 width, height, bu, bv, du, dv;
+    __m256 width, height, bu, bv, du, dv, offset;
     int last, origin;
 
     __attribute__((target("avx2"))) explicit Coordinates(const TextureSpan& a)
@@ -70,6 +71,7 @@ struct Coordinates {
           bv(_mm256_set1_ps(a.baseV)),
           du(_mm256_set1_ps(a.slopeU)),
           dv(_mm256_set1_ps(a.slopeV)),
+          offset(_mm256_set1_ps(a.linear ? 128.0f : 0.0f)),
           last(a.last),
           origin(a.origin) {}
 
@@ -78,8 +80,8 @@ struct Coordinates {
         live = _mm256_cmpgt_epi32(_mm256_set1_epi32(last - px + 1), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
         // float(px − origin) + k is exact: the integers involved are small.
         d = _mm256_add_ps(_mm256_set1_ps(float(px - origin)), _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7));
-        fx = fixedCoords(bu, du, d, width);
-        fy = fixedCoords(bv, dv, d, height);
+        fx = fixedCoords(bu, du, d, width, offset);
+        fy = fixedCoords(bv, dv, d, height, offset);
     }
 };
 
@@ -204,9 +206,9 @@ inline void prefetch(const void* p, size_t ahead) {
     _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) + ahead * 4), _MM_HINT_T0);
 }
 
-// Lookups whose weights are all 0 (every pixel on a texel centre, as when a texture is drawn
-// texel for texel): the bilinear mix of lerp8 with weight 0 is the first texel itself, so each
-// pixel is the texel (ix, iy). Consecutive texels of one row load at once.
+// The texel (ix, iy) of each pixel: nearest sampling, and bilinear lookups whose weights are all 0
+// (every pixel on a texel centre, as when a texture is drawn texel for texel), since the mix of
+// lerp8 with weight 0 is the first texel itself. Consecutive texels of one row load at once.
 template <bool Repeat>
 __attribute__((target("avx2"), always_inline)) inline __m256i centred(const TexLevel& l, __m256i fx, __m256i fy, __m256i live) {
     const int* texels = reinterpret_cast<const int*>(l.texels.data());
@@ -288,7 +290,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256i over8(__m256i s, _
 
 enum class Lookup { Repeat, Clamp, ClampPairs };
 
-template <Lookup L, SpanBlend B, bool Tinted>
+template <Lookup L, SpanBlend B, bool Tinted, bool Linear>
 __attribute__((target("avx2"))) int span(const TextureSpan& a) {
     constexpr bool Repeat = L == Lookup::Repeat;
     const TexLevel& l = *a.level;
@@ -302,7 +304,7 @@ __attribute__((target("avx2"))) int span(const TextureSpan& a) {
         coords.at(px, live, fx, fy, d);
         const bool full = a.last - px >= 7;
         __m256i src;
-        if (_mm256_testz_si256(_mm256_and_si256(_mm256_or_si256(fx, fy), low), live)) src = centred<Repeat>(l, fx, fy, live);
+        if (!Linear || _mm256_testz_si256(_mm256_and_si256(_mm256_or_si256(fx, fy), low), live)) src = centred<Repeat>(l, fx, fy, live);
         else if (bilinearWindow<Repeat>(l, fx, fy, live, src)) {
         } else if constexpr (L == Lookup::ClampPairs) src = bilinearPairs(l, fx, fy);
         else src = bilinearGathered<Repeat>(l, fx, fy);
@@ -310,33 +312,46 @@ __attribute__((target("avx2"))) int span(const TextureSpan& a) {
 
         auto* out = reinterpret_cast<int*>(a.color + px);
         prefetch(out, size_t(a.stride));
+        // A short step inside the row reads all eight pixels and writes the ones past the span
+        // back as they were: masked stores are slow on some processors. Only at the row's end
+        // the pixels past it are left alone.
+        const bool roomy = full || px + 8 <= a.stride;
+        __m256i dst = _mm256_setzero_si256();
+        if (!full && roomy) dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out));
         if constexpr (B != SpanBlend::Replace) {
             // A transparent black source leaves the target as it is under both blends.
             if (_mm256_testz_si256(src, live)) continue;
             // Over an opaque source the target's share, (d·0 + 127) / 255, is 0.
             const bool opaque = B == SpanBlend::Over && _mm256_testc_si256(_mm256_cmpeq_epi32(_mm256_and_si256(src, alpha), alpha), live);
             if (!opaque) {
-                const __m256i dst = full ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out)) : _mm256_maskload_epi32(out, live);
+                if (full) dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out));
+                else if (!roomy) dst = _mm256_maskload_epi32(out, live);
                 src = B == SpanBlend::Over ? over8(src, dst) : _mm256_adds_epu8(src, dst);
             }
         }
         if (full) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), src);
+        else if (roomy) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_blendv_epi8(dst, src, live));
         else _mm256_maskstore_epi32(out, live, src);
     }
     return px;
 }
 
-template <Lookup L, SpanBlend B>
+template <Lookup L, SpanBlend B, bool Linear>
 int spanTinted(const TextureSpan& a) {
-    return a.tintBase || a.tintLine ? span<L, B, true>(a) : span<L, B, false>(a);
+    return a.tintBase || a.tintLine ? span<L, B, true, Linear>(a) : span<L, B, false, Linear>(a);
+}
+
+template <Lookup L, SpanBlend B>
+int spanFiltered(const TextureSpan& a) {
+    return a.linear ? spanTinted<L, B, true>(a) : spanTinted<L, B, false>(a);
 }
 
 template <Lookup L>
 int spanBlended(const TextureSpan& a) {
     switch (a.blend) {
-        case SpanBlend::Replace: return spanTinted<L, SpanBlend::Replace>(a);
-        case SpanBlend::Over: return spanTinted<L, SpanBlend::Over>(a);
-        case SpanBlend::Add: return spanTinted<L, SpanBlend::Add>(a);
+        case SpanBlend::Replace: return spanFiltered<L, SpanBlend::Replace>(a);
+        case SpanBlend::Over: return spanFiltered<L, SpanBlend::Over>(a);
+        case SpanBlend::Add: return spanFiltered<L, SpanBlend::Add>(a);
     }
     return a.first;
 }
@@ -353,7 +368,7 @@ int fillTextureSpanWide(const TextureSpan& a) {
     const TexLevel& l = *a.level;
     if (a.repeat && ((l.width & (l.width - 1)) != 0 || (l.height & (l.height - 1)) != 0)) return a.first;
     if (a.repeat) return spanBlended<Lookup::Repeat>(a);
-    if (l.width >= 2) return spanBlended<Lookup::ClampPairs>(a);
+    if (l.width >= 2 && a.linear) return spanBlended<Lookup::ClampPairs>(a);
     return spanBlended<Lookup::Clamp>(a);
 }
 

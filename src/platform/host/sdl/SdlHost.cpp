@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/Capabilities.h"
+#include "platform/Completions.h"
 #include "platform/Error.h"
 #include "platform/NativeGuard.h"
 #include "platform/ScopeExit.h"
@@ -101,11 +102,14 @@ SdlHost::SdlHost(const Options& options, const Window& window)
             trace("Sounds stay silent:", e.message());
         }
     }
+    // Frames go on while files decode; their results come in when they are ready.
+    CompletionQueue::instance().setWaitsForWork(false);
 }
 
 SdlHost::SdlHost(const Options& options) : SdlHost(options, Window{}) {}
 
 SdlHost::~SdlHost() {
+    CompletionQueue::instance().setWaitsForWork(true);
     if (mAudio) audio::setBackend(std::move(mPreviousAudio));
     setSystemMessageHandler(std::move(mPreviousMessages));
     if (mSoft) mSoft->setPresentSink({});

@@ -1,0 +1,48 @@
+// The game's start-up on the headless host with the software device and the real assets of res/:
+// from the first frame until the start menu runs (the loading layer has faded out). Reports the
+// whole time, the frames it took and the longest single frame, which is what a player sees as a
+// freeze of the loading screen.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "../tests/game/LaunchFixture.h"
+#include "game/World.h"
+#include "lumen/core/Lumen.h"
+
+namespace {
+
+game::World* worldOf(const testsupport::Launch& launch) {
+    lumen::Lumen* framework = launch.main->worldstage();
+    return framework ? dynamic_cast<game::World*>(framework->root()) : nullptr;
+}
+
+void StartUpToTheStartMenu(benchmark::State& state) {
+    double longest = 0, frames = 0, slow = 0;
+    for (auto _ : state) {
+        testsupport::TempDataDir dir;
+        testsupport::Launch launch({.assets = GLOAMREACH_SOURCE_DIR});
+        longest = frames = slow = 0;
+        for (int i = 0; i < 1000; ++i) {
+            const auto start = std::chrono::steady_clock::now();
+            launch.host.step();
+            const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+            longest = std::max(longest, took.count());
+            slow += took.count() > 50;
+            if (std::getenv("STARTUP_TRACE") && took.count() > 20) std::fprintf(stderr, "frame %d: %.1f ms\n", i + 1, took.count());
+            ++frames;
+            const game::World* world = worldOf(launch);
+            if (world && world->phase() == game::World::Phase::Running) break;
+        }
+    }
+    state.counters["frames"] = frames;
+    state.counters["longest_frame_ms"] = longest;
+    state.counters["frames_over_50ms"] = slow;
+}
+BENCHMARK(StartUpToTheStartMenu)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
