@@ -41,6 +41,7 @@
 #include "lumen/textures/SubTexture.h"
 #include "lumen/textures/TextureAtlas.h"
 #include "platform/ImageCodec.h"
+#include "platform/Random.h"
 #include "platform/UrlMonitor.h"
 #include "platform/Xml.h"
 
@@ -182,6 +183,7 @@ public:
     explicit Tour(TourOptions o)
         : mHeight(o.height),
           mShots(std::filesystem::current_path() / "screenshots" / "tour"),
+          mRandom(std::make_unique<platform::SeededRandom>(20141207)),
           mPreviousProbe(platform::UrlMonitor::setProbe(std::make_unique<platform::FixedProbe>(true))) {
         std::filesystem::create_directories(mShots);
         // A player who has been here before: the daily gift is due, a run is stored.
@@ -494,6 +496,7 @@ private:
 
     int32_t mHeight;
     std::filesystem::path mShots;
+    platform::RandomScope mRandom;  // the same fights every time
     std::unique_ptr<platform::UrlMonitor::Probe> mPreviousProbe;
     std::map<std::string, AtlasFile> mAtlasFiles;
     int32_t mStops = 0;

@@ -818,8 +818,8 @@ Canvas paintFrame(const FrameSpec& fs, Edition e) {
         // Each label beside or under the counter it names (the counters' places are the layout's).
         using text::Align;
         if (arg(fs.look, 1) == "battle")
-            labels(c, fs, e, {{{30, 4, 42, 26}}, {{92, 5, 46, 26}, 18, Align::Right}, {{188, 5, 18, 26}},
-                              {{252, 5, 51, 26}, 18, Align::Right}, {{328, 5, 53, 26}, 18, Align::Right}});
+            labels(c, fs, e, {{{30, 4, 42, 26}, 17}, {{96, 5, 42, 26}, 17, Align::Right}, {{188, 5, 18, 26}, 17},
+                              {{258, 5, 45, 26}, 17, Align::Right}, {{342, 5, 39, 26}, 17, Align::Right}});
         else
             labels(c, fs, e, {{{6, 4, 90, 26}}, {{108, 38, 88, 26}, 18, Align::Right}, {{258, 33, 78, 26}},
                               {{380, 33, 80, 26}}});

@@ -132,8 +132,6 @@ public:
         mPath = file.path;
         if (FT_Set_Pixel_Sizes(mFace, 0, static_cast<FT_UInt>(size)) != 0)
             throw std::runtime_error("cannot size the font " + mPath);
-        ascender = static_cast<int>((mFace->size->metrics.ascender + 63) / 64);
-        descender = static_cast<int>((-mFace->size->metrics.descender + 63) / 64);
     }
 
     FT_UInt index(char32_t cp) const {
@@ -161,8 +159,6 @@ public:
         return static_cast<int>(delta.x / 64);
     }
     FT_GlyphSlot slot() const { return mFace->glyph; }
-
-    int ascender = 0, descender = 0;
 
 private:
     FT_Face mFace = nullptr;
@@ -286,6 +282,26 @@ struct Layout {
     int size = 0, lineBox = 0, step = 0, ascender = 0;
 };
 
+// How far the ink of the text reaches above and below the baseline. Line boxes are made of these
+// rather than of the font's own ascender and descender, which for the Chinese faces leave much
+// room that no glyph uses: the words can be larger, and a descender still never gets cut.
+struct Ink {
+    int above = 0, below = 0;
+};
+
+Ink inkOf(const Sized& font, const std::u32string& text) {
+    Ink ink;
+    for (char32_t c : text) {
+        if (c == U' ' || c == U'\n') continue;
+        font.load(font.index(c), true);
+        const int top = font.slot()->bitmap_top, rows = static_cast<int>(font.slot()->bitmap.rows);
+        if (rows == 0) continue;
+        ink.above = std::max(ink.above, top);
+        ink.below = std::max(ink.below, rows - top);
+    }
+    return ink;
+}
+
 }  // namespace
 
 const FontFiles& fonts() { return faces().names; }
@@ -312,15 +328,16 @@ int draw(Canvas& canvas, Box box, std::string_view utf8, const Style& style, Edi
         Sized font(edition, style.bold, size, what);
         std::vector<Line> lines;
         if (!wrap(font, pieces, availW, lines) || counts.count(lines.size())) continue;
-        const int lineBox = font.ascender + font.descender;
-        const int step = lineBox + static_cast<int>(std::lround(style.leading * size));
-        const int blockH = static_cast<int>(lines.size()) * step - (step - lineBox);
+        const Ink ink = inkOf(font, text);
+        const int lineBox = ink.above + ink.below;
+        const int step = std::max(lineBox, size) + static_cast<int>(std::lround(style.leading * size));
+        const int blockH = static_cast<int>(lines.size() - 1) * step + lineBox;
         if (blockH > availH) continue;
         counts.insert(lines.size());
         const double score = size * std::pow(0.85, static_cast<double>(lines.size()) - 1);
         if (score > best) {
             best = score;
-            layout = {std::move(lines), size, lineBox, step, font.ascender};
+            layout = {std::move(lines), size, lineBox, step, ink.above};
         }
         if (counts.count(1)) break;
     }
@@ -332,7 +349,7 @@ int draw(Canvas& canvas, Box box, std::string_view utf8, const Style& style, Edi
     // Coverage of the glyphs, then of their outline, over the box.
     std::vector<uint8_t> cover(static_cast<size_t>(box.w) * static_cast<size_t>(box.h), 0);
     const Sized font(edition, style.bold, layout.size, what);
-    const int blockH = static_cast<int>(layout.lines.size()) * layout.step - (layout.step - layout.lineBox);
+    const int blockH = static_cast<int>(layout.lines.size() - 1) * layout.step + layout.lineBox;
     const int top = padY + (availH - blockH) / 2;
     for (size_t k = 0; k < layout.lines.size(); ++k) {
         const Line& line = layout.lines[k];

@@ -4,8 +4,8 @@
 // fonts-noto-cjk) for the Chinese one.
 //
 // A caption is fitted to its box, never clipped: the largest size (up to the style's maximum) at
-// which the wrapped lines fit, line boxes that hold ascenders and descenders, and an outline inside
-// the box. English wraps between words, Chinese between characters (not before closing
+// which the wrapped lines fit, line boxes that hold the ink of every glyph, ascenders and
+// descenders alike, and an outline inside the box. English wraps between words, Chinese between characters (not before closing
 // punctuation). A caption that does not fit even at the smallest readable size is an error that
 // names the frame, and so is a character the font lacks.
 //
