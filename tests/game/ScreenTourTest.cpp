@@ -5,6 +5,9 @@
 // and every image shows a frame of an atlas — and a screenshot is written to
 // screenshots/tour/ under the working folder.
 //
+// With GLOAMREACH_GALLERY naming a folder, the tour also writes the gallery there: a few stops of
+// the shorter screen in both editions at half size (the README's screens, docs/screens/).
+//
 // One launch per screen height plays four legs, switching the language in the settings between
 // them (the switch restarts the game, which then continues the run the tour has stored):
 //   1. English: the start screen and its panels, the level pages and the hero choice; then a run on
@@ -17,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -328,6 +332,11 @@ public:
         ASSERT_TRUE(frame);
         platform::savePNG(*frame, (mShots / (label(name) + ".png")).string());
         ++mStops;
+        const char* gallery = std::getenv("GLOAMREACH_GALLERY");
+        if (gallery && *gallery && mHeight == 960 && GALLERY.count(name) && !mInGallery.count(language() + name)) {
+            mInGallery.insert(language() + name);
+            platform::savePNG(*halfSize(*frame), (std::filesystem::path(gallery) / (language() + "-" + name + ".png")).string());
+        }
     }
     int32_t stops() const { return mStops; }
 
@@ -494,7 +503,28 @@ private:
         }
     }
 
+    static inline const std::set<std::string> GALLERY = {"start", "hero-choice", "map", "book-monster", "bag",
+                                                          "shrine", "battle", "victory"};
+
+    // Each pixel the mean of a square of four.
+    static Ref<platform::BitmapData> halfSize(const platform::BitmapData& full) {
+        auto half = platform::makeRef<platform::BitmapData>(full.width() / 2, full.height() / 2, false, 0xFF000000u);
+        for (int y = 0; y < half->height(); ++y)
+            for (int x = 0; x < half->width(); ++x) {
+                uint32_t sum[4] = {};
+                for (int k = 0; k < 4; ++k) {
+                    const uint32_t p = full.getPixel32(2 * x + k % 2, 2 * y + k / 2);
+                    for (int c = 0; c < 4; ++c) sum[c] += (p >> (8 * c)) & 0xFF;
+                }
+                uint32_t out = 0;
+                for (int c = 0; c < 4; ++c) out |= ((sum[c] + 2) / 4) << (8 * c);
+                half->setPixel32(x, y, out);
+            }
+        return half;
+    }
+
     int32_t mHeight;
+    std::set<std::string> mInGallery;
     std::filesystem::path mShots;
     platform::RandomScope mRandom;  // the same fights every time
     std::unique_ptr<platform::UrlMonitor::Probe> mPreviousProbe;
