@@ -103,7 +103,9 @@ struct Drawn {
     Rectangle bounds;               // on the stage
     bool button = false;
     bool flipped = false;
-    bool light = false;  // a glow of the lamps' light layer, which may fade out past the edge
+    // A glow of the lamps' light layer, which may fade out past the screen's edge, or a half of the
+    // battle curtain, which is tall enough to close the taller screen too.
+    bool overflows = false;
 };
 
 bool overlaps(const Rectangle& a, const Rectangle& b, double* area = nullptr) {
@@ -111,11 +113,6 @@ bool overlaps(const Rectangle& a, const Rectangle& b, double* area = nullptr) {
     const double h = std::min(a.y + a.height, b.y + b.height) - std::max(a.y, b.y);
     if (area) *area = w > 0 && h > 0 ? w * h : 0;
     return w > 0.01 && h > 0.01;
-}
-
-bool contains(const Rectangle& outer, const Rectangle& inner) {
-    return outer.x <= inner.x + 0.01 && outer.y <= inner.y + 0.01 && outer.x + outer.width >= inner.x + inner.width - 0.01 &&
-           outer.y + outer.height >= inner.y + inner.height - 0.01;
 }
 
 std::string describe(const Drawn& d) {
@@ -387,14 +384,15 @@ private:
     std::vector<Drawn> drawnNow() {
         std::vector<Drawn> out;
         lumen::DisplayObject* lights = &layer("mobbmStage");
-        std::function<void(lumen::DisplayObject&, bool, bool)> walk = [&](lumen::DisplayObject& o, bool flipped, bool light) {
+        lumen::DisplayObject* curtain = &layer("fightstage");
+        std::function<void(lumen::DisplayObject&, bool, bool)> walk = [&](lumen::DisplayObject& o, bool flipped, bool overflows) {
             if (!o.visible() || o.alpha() <= 0) return;
-            light = light || &o == lights;
+            overflows = overflows || &o == lights || &o == curtain;
             flipped = flipped != (o.scaleX() < 0 || o.scaleY() < 0);
             auto* button = dynamic_cast<lumen::Button*>(&o);
             auto* image = dynamic_cast<lumen::Image*>(&o);
             if (button || image) {
-                Drawn d{&o, "", nullptr, o.getBounds(stage()), button != nullptr, flipped, light};
+                Drawn d{&o, "", nullptr, o.getBounds(stage()), button != nullptr, flipped, overflows};
                 lumen::Texture* texture = button ? button->upState() : image->texture();
                 if (!texture) {
                     ADD_FAILURE() << "an image without a texture at " << describe(d);
@@ -408,22 +406,30 @@ private:
                 return;
             }
             if (auto* container = dynamic_cast<lumen::DisplayObjectContainer*>(&o))
-                for (int32_t i = 0; i < container->numChildren(); ++i) walk(*container->getChildAt(i), flipped, light);
+                for (int32_t i = 0; i < container->numChildren(); ++i) walk(*container->getChildAt(i), flipped, overflows);
         };
         walk(*stage(), false, false);
         return out;
     }
 
-    // What the player can reach: what no larger image drawn later lies over whole (a dimmer, a
-    // panel's ground).
+    // What the player can reach: what larger images drawn later do not lie over whole (a dimmer, a
+    // panel's ground, the two halves of the closed curtain).
     static std::vector<const Drawn*> liveOf(const std::vector<Drawn>& drawn) {
         std::vector<const Drawn*> live;
         for (size_t i = 0; i < drawn.size(); ++i) {
-            bool covered = false;
-            const double area = drawn[i].bounds.width * drawn[i].bounds.height;
-            for (size_t j = i + 1; j < drawn.size() && !covered; ++j)
-                covered = !drawn[j].button && contains(drawn[j].bounds, drawn[i].bounds) &&
-                          drawn[j].bounds.width * drawn[j].bounds.height > area + 1;
+            const Rectangle& r = drawn[i].bounds;
+            const double area = r.width * r.height;
+            bool covered = true;
+            for (int k = 0; k < 25 && covered; ++k) {
+                const double x = r.x + r.width * (k % 5 + 0.5) / 5, y = r.y + r.height * (k / 5 + 0.5) / 5;
+                bool under = false;
+                for (size_t j = i + 1; j < drawn.size() && !under; ++j) {
+                    const Rectangle& c = drawn[j].bounds;
+                    under = !drawn[j].button && c.width * c.height > area + 1 && x >= c.x && x <= c.x + c.width && y >= c.y &&
+                            y <= c.y + c.height;
+                }
+                covered = under;
+            }
             if (!covered) live.push_back(&drawn[i]);
         }
         return live;
@@ -492,7 +498,7 @@ private:
     // the screen is meant to reach past it).
     void checkInside(const std::vector<const Drawn*>& live) {
         for (const Drawn* d : live) {
-            if (d->light || d->bounds.width > sys().width + 1 || d->bounds.height > sys().height + 1) continue;
+            if (d->overflows || d->bounds.width > sys().width + 1 || d->bounds.height > sys().height + 1) continue;
             const Rectangle& r = d->bounds;
             if (r.x >= -0.01 && r.y >= -0.01 && r.x + r.width <= sys().width + 0.01 && r.y + r.height <= sys().height + 0.01) continue;
             bool ink = false;
@@ -595,6 +601,10 @@ void mapAndPanels(Tour& t) {
     t.tap("rndthingyes");
     t.tapCell({3, 3}, 30);
     t.tapCell({2, 3}, 2);
+    // The curtain closes in 0.5 s and stays closed for 46 frames while the fight is set up.
+    ASSERT_TRUE(t.runUntil([&] { return t.layer("fightstage").visible(); }, 60));
+    t.run(50);
+    t.stop("battle-curtain");
     ASSERT_TRUE(t.runUntil([&] { return t.sys().battleView && t.sys().battle->canwalk; }, 1200));
     t.run(30);
     t.stop("battle");
@@ -652,7 +662,7 @@ void playTheTour(int32_t height) {
     t.tap("continuegame", 90);
     t.tapCell({3, 2}, 2);
     ending(t, "victory");
-    EXPECT_EQ(t.stops(), 45) << "the tour reached every stop";
+    EXPECT_EQ(t.stops(), 47) << "the tour reached every stop";
 }
 
 }  // namespace
