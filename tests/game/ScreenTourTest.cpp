@@ -437,7 +437,7 @@ private:
 
     // The places the game tests taps against by their rectangles, besides its buttons.
     bool tapArea(const Drawn& d) const {
-        for (const char* prefix : {"level", "choose", "use"})
+        for (const char* prefix : {"level", "choose", "use", "shopthing", "thing", "herobg"})
             for (int k = 0; k < 15; ++k)
                 if (img().get(prefix + std::to_string(k)) == d.object) return true;
         return false;
