@@ -123,6 +123,7 @@ TEST(FightScript, PicturesOfTheLevelMapAndOfAFight) {
     for (size_t k = 0; k < map.walked.size(); ++k)
         if (k % 3 == 0) map.revealed[k] = map.walked[k] = 1;  // part of the map opened
     f.build->changeBmap(f.sp(), f.sys(), f.img(), map, 2);
+    f.kit->changeBmapnum(f.sp(), f.sys(), f.img());  // the map's counters and bottom bar, as a run shows them
     f.step(2);
     platform::Ref<platform::BitmapData> level = f.f.app.frame();
     ASSERT_TRUE(level);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <fstream>
 #include <numbers>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
@@ -24,8 +25,9 @@ constexpr Color MORTAR = rgb(0x3B342E);
 constexpr Color BRICK = rgb(0x7A4E3A);
 constexpr Color BRICK_MORTAR = rgb(0x3A2620);
 
-// The border colour tells the editions apart at a glance: gold in English, red in Chinese.
-Color accent(Edition e) { return e == Edition::EN ? rgb(0xE8C060) : rgb(0xE0504A); }
+constexpr Color ACCENT = rgb(0xE8C060);
+constexpr Color LABEL = rgb(0xF0E0B0);
+constexpr Color PAGE_INK = rgb(0x3A2A1A);
 
 Color buttonColor(const std::string& name) {
     if (name == "green") return rgb(0x3C8D3C);
@@ -69,9 +71,9 @@ void bevelBox(Canvas& c, int x, int y, int w, int h, int r, Color base, Color bo
     c.fillRoundRect(x + 5, y + 4, w - 10, std::max(2, (h - 8) / 3), std::max(0, r - 4), shade(base, 1.25));
 }
 
-void captionText(Canvas& c, int x, int y, int w, int h, const std::string& text, int maxScale = 4,
-                 Color fill = WHITE, Color outline = INK) {
-    font::drawTextInBox(c, x, y, w, h, text, fill, outline, maxScale);
+// The frame's words in the edition, fitted into the box.
+void caption(Canvas& c, const FrameSpec& fs, Edition e, text::Box box, const text::Style& style) {
+    text::draw(c, box, captionFor(fs, e), style, e, fs.atlas + " frame " + fs.name);
 }
 
 void padlock(Canvas& c, int x, int y, int size) {
@@ -472,26 +474,33 @@ void skillSymbol(Canvas& c, int k, int x, int y, int s) {
     }
 }
 
-Canvas plateWithText(const FrameSpec& fs, Edition e, Color fill, int maxScale) {
+Canvas plateWithText(const FrameSpec& fs, Edition e, Color fill, int maxSize) {
     Canvas c(fs.width, fs.height);
-    c.fillRoundRect(0, 0, fs.width, fs.height, std::min(14, fs.height / 3), accent(e));
+    c.fillRoundRect(0, 0, fs.width, fs.height, std::min(14, fs.height / 3), ACCENT);
     c.fillRoundRect(2, 2, fs.width - 4, fs.height - 4, std::min(12, fs.height / 3 - 2), fill);
-    captionText(c, 8, 4, fs.width - 16, fs.height - 8, captionFor(fs, e), maxScale);
+    caption(c, fs, e, {8, 3, fs.width - 16, fs.height - 6}, {.maxSize = maxSize});
     return c;
 }
 
-// Short labels printed on a panel or bar, each at a place the layout's counters leave free.
+// Short labels printed on a panel or bar, each in a box the layout's counters and buttons leave
+// free; the caption holds one word per box, separated by ';'.
 struct Label {
-    int x, y, scale;
+    text::Box box;
+    int maxSize = 18;
+    text::Align align = text::Align::Center;
+    Color fill = LABEL;
 };
 
 void labels(Canvas& c, const FrameSpec& fs, Edition e, const std::vector<Label>& places) {
     std::vector<std::string> words;
-    split(fs.caption, '|', words);
-    Color fill = e == Edition::EN ? rgb(0xF0E0B0) : rgb(0xFFB0A8);
-    for (size_t k = 0; k < words.size() && k < places.size(); ++k)
-        font::drawText(c, places[k].x, places[k].y, words[k], places[k].scale, fill, INK);
-    if (e == Edition::CN) font::drawText(c, c.width() - 30, c.height() - 10, "[CN]", 1, fill, INK);
+    split(captionFor(fs, e), ';', words);
+    if (words.size() != places.size())
+        throw std::runtime_error(fs.name + " has " + std::to_string(words.size()) + " labels for " +
+                                 std::to_string(places.size()) + " places");
+    for (size_t k = 0; k < words.size(); ++k)
+        text::draw(c, places[k].box, words[k],
+                   {.maxSize = places[k].maxSize, .fill = places[k].fill, .align = places[k].align}, e,
+                   fs.atlas + " frame " + fs.name);
 }
 
 void digit(Canvas& c, char ch, bool bold) {
@@ -583,7 +592,7 @@ std::vector<FrameSpec> readFrameList(const std::string& path) {
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
         split(line, '|', f);
-        if (f.size() < 7) throw std::runtime_error("malformed frame line: " + line);
+        if (f.size() != 6) throw std::runtime_error("malformed frame line: " + line);
         FrameSpec s;
         s.atlas = f[0];
         s.name = f[1];
@@ -593,19 +602,26 @@ std::vector<FrameSpec> readFrameList(const std::string& path) {
         s.basis = f[3];
         s.cap = f[4];
         s.look = f[5];
-        // The caption is the rest of the line: labels use '|' inside it.
-        size_t pos = 0;
-        for (int k = 0; k < 6; ++k) pos = line.find('|', pos) + 1;
-        s.caption = line.substr(pos);
         out.push_back(std::move(s));
     }
     return out;
 }
 
-std::string captionFor(const FrameSpec& fs, Edition edition) {
-    if (fs.caption.empty()) return {};
-    // No Chinese font ships with the tool, so the Chinese edition marks its stand-in plainly.
-    return edition == Edition::EN ? fs.caption : "[CN] " + fs.caption;
+void attachCaptions(std::vector<FrameSpec>& specs, const CaptionTable& table) {
+    std::set<std::pair<std::string, std::string>> named;
+    for (FrameSpec& s : specs) {
+        const Caption* words = table.find(s.atlas, s.name);
+        if (s.captioned() && !words) throw std::runtime_error(s.atlas + " frame " + s.name + " has no caption in the table");
+        if (!s.captioned() && words) throw std::runtime_error(s.atlas + " frame " + s.name + " is a picture but has a caption");
+        if (words) s.words = *words;
+        named.insert({s.atlas, s.name});
+    }
+    for (const auto& [atlas, frame] : table.frames())
+        if (!named.count({atlas, frame})) throw std::runtime_error("the caption table names " + atlas + " frame " + frame + ", which is not in the frame list");
+}
+
+const std::string& captionFor(const FrameSpec& fs, Edition edition) {
+    return edition == Edition::EN ? fs.words.english : fs.words.chinese;
 }
 
 Canvas paintFrame(const FrameSpec& fs, Edition e) {
@@ -618,16 +634,15 @@ Canvas paintFrame(const FrameSpec& fs, Edition e) {
     } else if (kind == "backdrop") {
         c.fillRect(0, 0, w, h, rgb(0x15131A));
     } else if (kind == "logo") {
-        c.fillRoundRect(0, 0, w, h, 24, accent(e));
+        c.fillRoundRect(0, 0, w, h, 24, ACCENT);
         c.fillRoundRect(4, 4, w - 8, h - 8, 20, rgb(0x2A2238));
         c.fillRoundRect(12, 12, w - 24, h - 24, 14, rgb(0x3A2E4E));
-        captionText(c, 20, 30, w - 40, h - 90, captionFor(fs, e), 6, GOLD, INK);
-        font::drawTextInBox(c, 20, h - 60, w - 40, 30, "a dungeon crawl", rgb(0xC8B8E0), INK, 2);
+        labels(c, fs, e, {{{28, 22, w - 56, h - 86}, 68, text::Align::Center, GOLD}, {{60, h - 62, w - 120, 34}, 24, text::Align::Center, rgb(0xC8B8E0)}});
         c.radialGlow(40, h - 40, 24, argb(0xC0, 0xFFB040));
         c.radialGlow(w - 40, h - 40, 24, argb(0xC0, 0xFFB040));
     } else if (kind == "button") {
-        bevelBox(c, 0, 0, w, h, std::min(16, h / 3), buttonColor(arg(fs.look, 1)), accent(e));
-        captionText(c, 8, 4, w - 16, h - 10, captionFor(fs, e), 4);
+        bevelBox(c, 0, 0, w, h, std::min(16, h / 3), buttonColor(arg(fs.look, 1)), ACCENT);
+        caption(c, fs, e, {8, 4, w - 16, h - 10}, {.maxSize = std::min(30, (h - 10) * 6 / 10)});
     } else if (kind == "roundicon") {
         const std::string sym = arg(fs.look, 1);
         c.fillEllipse(0, 0, w, h, rgb(0x1C1A22));
@@ -667,23 +682,27 @@ Canvas paintFrame(const FrameSpec& fs, Edition e) {
             c.fillRoundRect(176, 7, 72, 30, 6, rgb(0x141010));
         }
     } else if (kind == "title") {
-        c = plateWithText(fs, e, rgb(0x5A2A2A), 5);
+        c = plateWithText(fs, e, rgb(0x5A2A2A), 40);
     } else if (kind == "text") {
-        c.fillRoundRect(0, 0, w, h, 12, argb(0xB8, 0x141018));
-        c.strokeRect(6, 2, w - 12, 1, accent(e));
-        c.strokeRect(6, h - 3, w - 12, 1, accent(e));
-        captionText(c, 10, 4, w - 20, h - 8, captionFor(fs, e), 3);
+        // A plate of its own height at the top of the frame; the rest stays clear.
+        const int ph = arg(fs.look, 1).empty() ? h : argInt(fs.look, 1);
+        c.fillRoundRect(0, 0, w, ph, 12, argb(0xB8, 0x141018));
+        c.strokeRect(6, 2, w - 12, 1, ACCENT);
+        c.strokeRect(6, ph - 3, w - 12, 1, ACCENT);
+        caption(c, fs, e, {10, 4, w - 20, ph - 8}, {.maxSize = 24});
     } else if (kind == "message") {
-        c = plateWithText(fs, e, PLATE, 3);
+        c = plateWithText(fs, e, PLATE, 30);
     } else if (kind == "line") {
-        captionText(c, 2, 2, w - 4, h - 4, captionFor(fs, e), 2, e == Edition::EN ? WHITE : rgb(0xFFD0C8));
+        // A line of words left from a given inset, where a button may stand over the frame.
+        const int inset = arg(fs.look, 1).empty() ? 0 : argInt(fs.look, 1);
+        caption(c, fs, e, {inset + 6, 1, w - inset - 10, h - 2}, {.maxSize = 18, .align = text::Align::Left, .leading = 0});
     } else if (kind == "slot") {
         const std::string state = arg(fs.look, 1);
         slotFrame(c, 0, 0, w, h, state == "open" ? rgb(0x3E3226) : rgb(0x24201C));
         if (state == "locked") padlock(c, w / 2 - 20, h / 2 - 22, 40);
         if (state == "price") {
-            drawCoin(c, w / 2 - 14, 14, 28);
-            captionText(c, 10, 44, w - 20, h - 52, captionFor(fs, e), 2);
+            drawCoin(c, w / 2 - 14, 10, 28);
+            caption(c, fs, e, {10, 40, w - 20, h - 48}, {.maxSize = 17});
         }
     } else if (kind == "portrait") {
         drawHeroPortrait(c, 0, 0, w, argInt(fs.look, 1));
@@ -700,7 +719,7 @@ Canvas paintFrame(const FrameSpec& fs, Edition e) {
         } else {
             triangleArrow(c, w / 2 - 12, 12, 24, 30, true, GOLD);
         }
-        captionText(c, 4, 60, w - 8, 26, captionFor(fs, e), 2);
+        caption(c, fs, e, {4, 58, w - 8, 30}, {.maxSize = 15});
     } else if (kind == "box") {
         chest(c, 10, 14, w - 20, h - 24, arg(fs.look, 1) == "open");
     } else if (kind == "outcome") {
@@ -719,23 +738,27 @@ Canvas paintFrame(const FrameSpec& fs, Edition e) {
         c.fillRect(0, h - 26, w, 12, GOLD);
         for (int x = 4; x < w; x += 12) c.fillRect(x, h - 14, 6, 14, GOLD_DARK);
     } else if (kind == "curtaindeco") {
-        c = plateWithText(fs, e, rgb(0x5E121A), 4);
+        c = plateWithText(fs, e, rgb(0x5E121A), 40);
     } else if (kind == "book") {
+        // The spine lies where the layout parts the pictures and names of the left page from the
+        // text of the right one (224 pixels in, the book being centred on a 640-unit screen).
+        const int spine = 224;
         c.fillRoundRect(0, 0, w, h, 18, rgb(0x4A2A14));
-        c.fillRoundRect(16, 14, w / 2 - 20, h - 28, 8, rgb(0xE8DCC0));
-        c.fillRoundRect(w / 2 + 4, 14, w / 2 - 20, h - 28, 8, rgb(0xE8DCC0));
-        c.fillRect(w / 2 - 4, 10, 8, h - 20, rgb(0x2A1808));
-        for (int y = 60; y < h - 30; y += 24) c.fillRect(w / 2 + 24, y, w / 2 - 60, 1, rgb(0xD0C2A2));
+        c.fillRoundRect(14, 12, spine - 14, h - 24, 8, rgb(0xE8DCC0));
+        c.fillRoundRect(spine + 12, 12, w - spine - 26, h - 24, 8, rgb(0xE8DCC0));
+        c.fillRect(spine - 2, 8, 16, h - 16, rgb(0x2A1808));
+        c.fillRect(spine + 4, 8, 4, h - 16, rgb(0x5A3A1C));
     } else if (kind == "bookpicture") {
         c.fillRoundRect(0, 0, w, h, 8, rgb(0x8A6A40));
         c.fillRoundRect(4, 4, w - 8, h - 8, 6, rgb(0xF0E4C8));
-        keyShape(c, 10, 6, 40, GOLD, GOLD_DARK);
-        chest(c, 46, 14, 36, 28, false);
-        captionText(c, 4, 50, w - 8, 36, captionFor(fs, e), 2, rgb(0x3A2A1A), 0);
+        keyShape(c, 6, 2, 36, GOLD, GOLD_DARK);
+        chest(c, 40, 10, 32, 26, false);
+        caption(c, fs, e, {4, 40, w - 8, h - 44}, {.maxSize = 15, .fill = PAGE_INK, .outline = 0});
     } else if (kind == "pagename") {
-        c = plateWithText(fs, e, rgb(0x4A2A14), 2);
+        c = plateWithText(fs, e, rgb(0x4A2A14), 22);
     } else if (kind == "page") {
-        captionText(c, 4, 4, w - 8, h - 8, captionFor(fs, e), 3, e == Edition::EN ? rgb(0x3A2A1A) : rgb(0x7A1A1A), 0);
+        caption(c, fs, e, {10, 2, w - 16, h - 4},
+                {.maxSize = 22, .bold = false, .fill = PAGE_INK, .outline = 0, .align = text::Align::Left, .leading = 0.15});
     } else if (kind == "bookfooter") {
         c.fillRoundRect(0, 8, w, h - 16, 10, rgb(0x6A4020));
         c.fillRoundRect(164, 13, 44, 32, 6, rgb(0x2A1808));
@@ -791,11 +814,22 @@ Canvas paintFrame(const FrameSpec& fs, Edition e) {
         }
     } else if (kind == "hud") {
         c.fillRect(0, 0, w, h, rgb(0x1E1B24));
-        c.fillRect(0, h - 4, w, 4, accent(e));
+        c.fillRect(0, h - 4, w, 4, ACCENT);
+        // Each label beside or under the counter it names (the counters' places are the layout's).
+        using text::Align;
         if (arg(fs.look, 1) == "battle")
-            labels(c, fs, e, {{10, 34, 2}, {112, 11, 2}, {192, 11, 2}, {268, 11, 2}, {344, 11, 2}});
+            labels(c, fs, e, {{{30, 4, 42, 26}, 17}, {{96, 5, 42, 26}, 17, Align::Right}, {{188, 5, 18, 26}, 17},
+                              {{258, 5, 45, 26}, 17, Align::Right}, {{342, 5, 39, 26}, 17, Align::Right}});
         else
-            labels(c, fs, e, {{2, 38, 1}, {166, 48, 1}, {236, 15, 1}, {350, 15, 1}});
+            labels(c, fs, e, {{{6, 4, 90, 26}}, {{108, 38, 88, 26}, 18, Align::Right}, {{258, 33, 78, 26}},
+                              {{380, 33, 80, 26}}});
+    } else if (kind == "closex") {
+        bevelBox(c, 0, 0, w, h, 14, buttonColor("grey"), ACCENT);
+        const int cx = w / 2, cy = h / 2 - 2, r = std::min(w, h) / 4;
+        c.line(cx - r, cy - r, cx + r, cy + r, INK, 9);
+        c.line(cx + r, cy - r, cx - r, cy + r, INK, 9);
+        c.line(cx - r, cy - r, cx + r, cy + r, WHITE, 5);
+        c.line(cx + r, cy - r, cx - r, cy + r, WHITE, 5);
     } else if (kind == "xsign") {
         font::drawText(c, 3, 6, "x", 2, rgb(0xFF8060), INK);
     } else if (kind == "mark") {
@@ -803,9 +837,9 @@ Canvas paintFrame(const FrameSpec& fs, Edition e) {
         c.fillRect(w / 2 - 1, 0, 3, h, rgb(0xE03030));
         c.fillRect(0, h / 2 - 1, w, 3, rgb(0xE03030));
     } else if (kind == "phase") {
-        c = plateWithText(fs, e, arg(fs.look, 1) == "hero" ? rgb(0x2A4A8A) : rgb(0x8A2A2A), 2);
+        c = plateWithText(fs, e, arg(fs.look, 1) == "hero" ? rgb(0x2A4A8A) : rgb(0x8A2A2A), 18);
     } else if (kind == "banner") {
-        c = plateWithText(fs, e, arg(fs.look, 1) == "hero" ? rgb(0x2A4A8A) : rgb(0x8A2A2A), 5);
+        c = plateWithText(fs, e, arg(fs.look, 1) == "hero" ? rgb(0x2A4A8A) : rgb(0x8A2A2A), 48);
     } else if (kind == "key") {
         bool on = arg(fs.look, 1) == "on";
         if (!on) c.fillEllipse(2, 2, w - 4, h - 4, argb(0x80, 0x000000));
@@ -817,12 +851,12 @@ Canvas paintFrame(const FrameSpec& fs, Edition e) {
         int k = argInt(fs.look, 1);
         static constexpr Color SKILL[7] = {0, rgb(0x8A2020), rgb(0x3A3AA8), rgb(0x2A7A3A),
                                            rgb(0x8A6A20), rgb(0x2A7A7A), rgb(0x7A2A7A)};
-        bevelBox(c, 0, 0, w, h, 18, SKILL[k], accent(e));
-        skillSymbol(c, k, 20, 10, 60);
-        captionText(c, 6, h - 28, w - 12, 20, captionFor(fs, e), 2);
+        bevelBox(c, 0, 0, w, h, 18, SKILL[k], ACCENT);
+        skillSymbol(c, k, 20, 6, 60);
+        caption(c, fs, e, {6, h - 32, w - 12, 26}, {.maxSize = 19});
     } else if (kind == "iconbutton") {
         const std::string sym = arg(fs.look, 1);
-        bevelBox(c, 0, 0, w, h, 16, rgb(0x4A5A7A), accent(e));
+        bevelBox(c, 0, 0, w, h, 16, rgb(0x4A5A7A), ACCENT);
         if (sym == "bag") {
             c.fillRoundRect(w / 2 - 24, 26, 48, 40, 12, rgb(0x8A5A2B));
             c.strokeEllipse(w / 2 - 12, 12, 24, 24, rgb(0x6A3A1A), 4);
@@ -831,14 +865,25 @@ Canvas paintFrame(const FrameSpec& fs, Edition e) {
         } else if (sym == "sword") {
             drawSword(c, w / 2 - 14, 8, 28, 58, rgb(0xD0D8E0));
         }
-        captionText(c, 4, h - 30, w - 8, 24, captionFor(fs, e), 2);
+        caption(c, fs, e, {4, h - 31, w - 8, 27}, {.maxSize = 18});
     } else if (kind == "panel") {
-        c.fillRoundRect(0, 0, w, h, 20, accent(e));
+        c.fillRoundRect(0, 0, w, h, 20, ACCENT);
         c.fillRoundRect(3, 3, w - 6, h - 3, 18, rgb(0x2A2430));
-        if (arg(fs.look, 1) == "heroinfo")
-            labels(c, fs, e, {{16, 22, 3}, {60, 224, 2}, {346, 224, 2}, {70, 265, 2}, {356, 265, 2}, {344, 36, 1}, {454, 36, 1}});
-        else
-            labels(c, fs, e, {{16, 242, 1}, {16, 262, 2}, {320, 266, 2}, {454, 270, 1}});
+        // Labels and icons in the room the panel's counters, slots and buttons leave; the icons
+        // stand left of the food and gold counters and of the upgrades' prices.
+        using text::Align;
+        if (arg(fs.look, 1) == "heroinfo") {
+            labels(c, fs, e, {{{18, 12, 300, 50}, 34, Align::Left}, {{14, 219, 82, 26}, 20, Align::Right},
+                              {{318, 219, 64, 26}, 20, Align::Right}, {{14, 260, 82, 26}, 20, Align::Right},
+                              {{318, 260, 64, 26}, 20, Align::Right}});
+            bread(c, 334, 27, 32, 24);
+            drawCoin(c, 448, 26, 27);
+            for (int x : {72, 222, 372, 522}) drawCoin(c, x - 28, 413, 25);
+        } else {
+            labels(c, fs, e, {{{18, 236, 300, 36}, 26, Align::Left}, {{18, 276, 300, 36}, 26, Align::Left}});
+            bread(c, 334, 261, 32, 24);
+            drawCoin(c, 451, 260, 27);
+        }
     } else if (kind == "slotportrait") {
         slotFrame(c, 0, 0, w, h, rgb(0x3E3226));
         drawHeroPortrait(c, 12, 8, 91, argInt(fs.look, 1));
@@ -852,7 +897,7 @@ Canvas paintFrame(const FrameSpec& fs, Edition e) {
         slotFrame(c, 0, 0, w, h, rgb(0x24201C));
         c.fillPolygon({{38.0, 14.0}, {78.0, 14.0}, {58.0, 40.0}}, rgb(0xC8B070));
         c.fillPolygon({{38.0, 66.0}, {78.0, 66.0}, {58.0, 40.0}}, rgb(0xC8B070));
-        captionText(c, 8, 70, w - 16, 30, captionFor(fs, e), 2);
+        caption(c, fs, e, {8, 70, w - 16, 32}, {.maxSize = 17});
     } else if (kind == "item") {
         slotFrame(c, 0, 0, w, h, rgb(0x3E3226));
         itemPicture(c, argInt(fs.look, 1), 8, 6, w - 16);

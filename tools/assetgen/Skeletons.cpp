@@ -577,10 +577,12 @@ Package human() {
         p.armatures.push_back(mob);
     }
 
-    // The value bar: an icon and three digits, drawn from its origin to the right.
+    // The value bar: an icon and three digits, from 14 pixels left of its origin to 37 right of it.
+    // The game puts it 5 units right of a unit in the middle of its cell, so on the last column of
+    // the grid it still ends clear of the screen's edge.
     Armature info{"Info",
-                  {{"root", ""}, {"bg", "root", 22, 0}, {"texture05", "root", 0, 0}, {"num0", "root", 15, 0},
-                   {"num1", "root", 27, 0}, {"num2", "root", 39, 0}},
+                  {{"root", ""}, {"bg", "root", 12, 0}, {"texture05", "root", -6, 0}, {"num0", "root", 8, 0},
+                   {"num1", "root", 19, 0}, {"num2", "root", 30, 0}},
                   {{"bg", "Img/barbg"},
                    {"texture05", "Img/texture05"},
                    {"num0", "Img/num0w"},

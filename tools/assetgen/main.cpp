@@ -11,6 +11,7 @@
 #include <iostream>
 
 #include "Atlas.h"
+#include "Captions.h"
 #include "Frames.h"
 #include "Output.h"
 #include "Png.h"
@@ -51,10 +52,12 @@ int main(int argc, char** argv) {
                  "program (Debian package lame)."};
     std::string res = "res";
     std::string frameList = ASSETGEN_FRAME_LIST;
+    std::string captionTable = ASSETGEN_CAPTION_TABLE;
     std::string lame = "lame";
     bool skipSounds = false;
     app.add_option("--res", res, "asset root to write into")->capture_default_str();
     app.add_option("--frames", frameList, "frame list of the screen atlases")->capture_default_str();
+    app.add_option("--captions", captionTable, "caption table, English and Chinese")->capture_default_str();
     app.add_option("--lame", lame, "MP3 encoder program")->capture_default_str();
     app.add_flag("--skip-sounds", skipSounds, "leave the sounds as they are");
     CLI11_PARSE(app, argc, argv);
@@ -62,6 +65,10 @@ int main(int argc, char** argv) {
     try {
         const std::filesystem::path root(res);
         std::vector<FrameSpec> specs = readFrameList(frameList);
+        attachCaptions(specs, CaptionTable::read(captionTable));
+        const text::FontFiles& fonts = text::fonts();
+        std::cout << "fonts: " << fonts.latinBold << ", " << fonts.latin << " (English); " << fonts.chineseBold << ", "
+                  << fonts.chinese << " (Chinese)\n";
         writeAtlas(specs, "title", "tittleEN", Edition::EN, root);
         writeAtlas(specs, "title", "tittleCN", Edition::CN, root);
         writeAtlas(specs, "map", "map", Edition::EN, root);
