@@ -68,7 +68,8 @@ public:
 
     // Uploads mip level miplevel (0 = full size) from the top-left max(1, width >> miplevel) ×
     // max(1, height >> miplevel) pixels of source, which may be larger. RangeError for a level
-    // outside the chain, ArgumentError for a bitmap smaller than the level.
+    // outside the chain, ArgumentError for a bitmap smaller than the level, IllegalOperationError
+    // for a compressed texture.
     void uploadFromBitmapData(const BitmapData& source, int miplevel = 0);
     // Fills the texture from the CTF file that starts at byteArrayOffset and runs to the end of
     // data. The file must match the texture: its format, its size, a two-dimensional image, and

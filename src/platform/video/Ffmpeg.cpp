@@ -75,6 +75,8 @@ Decoder::Decoder(const std::string& path) {
         bool done = false;
         ~Cleanup() {
             if (done) return;
+            av_frame_free(&d->mFrame);
+            av_packet_free(&d->mPacket);
             avcodec_free_context(&d->mCodec);
             avformat_close_input(&d->mFormat);
         }
@@ -83,7 +85,9 @@ Decoder::Decoder(const std::string& path) {
     AVDictionary* options = nullptr;
     // A local file only: no playlist may lead the demuxer to the network.
     av_dict_set(&options, "protocol_whitelist", "file", 0);
-    int r = avformat_open_input(&mFormat, path.c_str(), nullptr, &options);
+    // Named as a file outright, so that no part of the path reads as the name of a protocol.
+    const std::string url = "file:" + path;
+    int r = avformat_open_input(&mFormat, url.c_str(), nullptr, &options);
     av_dict_free(&options);
     if (r < 0)
         throw VideoError("NetStream.Play.FileStructureInvalid",

@@ -319,6 +319,14 @@ TEST(CtfTextures, RefuseDataThatDoesNotFitAndKeepTheirPicture) {
         EXPECT_EQ(compare(*drawLevels(host, texture), *before).max, 0) << c.name;
     }
 
+    // The callback of a refused upload is forgotten: a later one does not answer it.
+    int calls = 0;
+    EXPECT_THROW(texture->root()->uploadCtfData(*cases[0].data, 0, platform::Callback([&] { ++calls; })),
+                 platform::ArgumentError);
+    texture->root()->uploadCtfData(*good, 0, true);
+    platform::CompletionQueue::instance().runPending();
+    EXPECT_EQ(calls, 0);
+
     // A file further on in the data; an offset past its end.
     auto padded = makeRef<ByteArray>(std::vector<uint8_t>(5, 0xEE));
     padded->data().insert(padded->data().end(), good->data().begin(), good->data().end());
