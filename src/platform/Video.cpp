@@ -126,6 +126,10 @@ void NetStream::open(const std::string& path, uint64_t generation) {
         trace("[NetStream]", e.message());
         status(e.code(), "error");
         return;
+    } catch (const Error& e) {
+        trace("[NetStream]", e.message());
+        status("NetStream.Play.Failed", "error");
+        return;
     }
     mTime = 0;
     mStartMs = clock().nowMs();
@@ -161,6 +165,9 @@ void NetStream::showDueFrames() {
                 }
             } catch (const video::VideoError& e) {
                 failure = e;
+                break;
+            } catch (const Error& e) {
+                failure = video::VideoError("NetStream.Play.Failed", e.message());
                 break;
             }
             next.ready = true;

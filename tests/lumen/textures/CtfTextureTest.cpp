@@ -113,7 +113,15 @@ struct Device {
 
 std::vector<Device> devices() {
     std::vector<Device> list = {{"software", [] { return Ref<platform::gpu::Backend>(); }}};
-    if (platform::gpu::gl::GlBackend::headlessAvailable()) {
+#if defined(__SANITIZE_ADDRESS__)
+    // Mesa's shader compiler frees its memory through this program's counting operator delete
+    // (AllocationCounter.cpp), which AddressSanitizer reports as a mismatch: the sanitizer builds
+    // check the OpenGL device in the platform's tests only.
+    const bool withGl = false;
+#else
+    const bool withGl = platform::gpu::gl::GlBackend::headlessAvailable();
+#endif
+    if (withGl) {
         list.push_back({"OpenGL", [] { return Ref<platform::gpu::Backend>(makeRef<platform::gpu::gl::GlBackend>()); }});
         list.push_back({"OpenGL decoding on the CPU", [] {
                             auto gl = makeRef<platform::gpu::gl::GlBackend>();
