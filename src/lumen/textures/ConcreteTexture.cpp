@@ -93,7 +93,14 @@ void ConcreteTexture::uploadCtfData(const platform::ByteArray& data, uint32_t of
     if (!texture) throw platform::Error("This texture type does not support CTF data");
     mTextureReadyCallback = async;
     mTextureReady = texture->addEventListener(TEXTURE_READY, platform::Listener(this, &ConcreteTexture::onTextureReady));
-    texture->uploadCompressedTextureFromByteArray(data, offset, true);
+    try {
+        texture->uploadCompressedTextureFromByteArray(data, offset, true);
+    } catch (...) {
+        // A refused file never becomes ready: its callback must not answer a later upload.
+        mTextureReady.disconnect();
+        mTextureReadyCallback = nullptr;
+        throw;
+    }
     mDataUploaded = true;
 }
 

@@ -117,8 +117,8 @@ public:
     // not premultiplied, sampling mip levels when asked and the file has them, filled by the
     // platform's compressed upload of the whole file (again after a lost context). With async the
     // upload completes later and async receives the texture then. ArgumentError "Invalid CTF
-    // data" / Error "Invalid CTF format" for a bad header; the platform's refusals (the devices
-    // here take no compressed data) reach the caller.
+    // data" / Error "Invalid CTF format" for a bad header; the platform's refusals of the body (a
+    // file cut short, levels of the wrong length, a cube map) reach the caller.
     static platform::Ref<Texture> fromCtfData(const platform::Ref<platform::ByteArray>& data, double scale = 1,
                                               bool useMipMaps = true,
                                               const platform::Callback& async = platform::Callback(),
@@ -126,7 +126,7 @@ public:
     // A texture fed by a video stream or a camera (ConcreteVideoTexture); onComplete receives it
     // when the first frame has arrived. A stream that reports to itself and takes no metadata gets a
     // client that ignores it. NotSupportedError "Video Textures are not supported on this platform"
-    // where the platform has no video textures (as here).
+    // where the platform has no video textures.
     static platform::Ref<Texture> fromNetStream(const platform::Ref<platform::NetStream>& stream, double scale = 1,
                                                 const platform::Callback& onComplete = platform::Callback());
     static platform::Ref<Texture> fromCamera(const platform::Ref<platform::Camera>& camera, double scale = 1,

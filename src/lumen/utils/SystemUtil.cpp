@@ -6,6 +6,7 @@
 
 #include "platform/Capabilities.h"
 #include "platform/NativeApplication.h"
+#include "platform/gpu/GpuContext.h"
 
 namespace lumen {
 
@@ -49,7 +50,7 @@ SystemUtil::Facts SystemUtil::platformFacts() {
     facts.depthAndStencilText = [] {
         return platform::NativeApplication::nativeApplication().descriptorText("initialWindow/depthAndStencil");
     };
-    facts.supportsVideoTexture = false;
+    facts.supportsVideoTexture = platform::GpuContext::supportsVideoTexture();
     return facts;
 }
 
@@ -116,7 +117,12 @@ bool SystemUtil::supportsRelaxedTargetClearRequirement() {
     return run.size() > 9 || std::stol(run) >= 15;
 }
 
-bool SystemUtil::supportsVideoTexture() { return sSupportsVideoTexture; }
+bool SystemUtil::supportsVideoTexture() {
+    // Asked of the platform's context class itself; a test's stand-in platform answers for it.
+    if (!sProvider) return platform::GpuContext::supportsVideoTexture();
+    initialize();
+    return sSupportsVideoTexture;
+}
 
 void SystemUtil::resetForTests() {
     sInitialized = false;

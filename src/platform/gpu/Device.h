@@ -49,11 +49,21 @@ struct DeviceIndexBuffer {
 
 enum class TextureKind : uint8_t { Texture, Rectangle };
 
+// One level of a CTF file: width × height pixels in the file's format (BlockCompression.h).
+struct EncodedLevel {
+    int width = 0, height = 0;
+    std::span<const uint8_t> data;
+};
+
 struct DeviceTexture {
     virtual ~DeviceTexture() = default;
     // width × height premultiplied ARGB pixels (alpha in the top byte), rows of stride pixels,
     // row 0 at the top; the level's exact size.
     virtual void uploadLevel(int level, const uint32_t* pixels, int stride) = 0;
+    // Levels 0 to levels.size() − 1, checked to fit the texture, in the texture's own format; the
+    // colours are not premultiplied. By default each level is decoded on the CPU and goes through
+    // uploadLevel; a device that samples the format itself takes the blocks as they are.
+    virtual void uploadEncoded(TextureFormat format, std::span<const EncodedLevel> levels);
 };
 
 struct RenderTarget {

@@ -6,7 +6,10 @@
 
 #include "platform/Error.h"
 #include "platform/Numbers.h"
+#include "platform/gpu/BlockCompression.h"
+#include "platform/gpu/CtfFile.h"
 #include "platform/gpu/GpuStage.h"
+#include "platform/gpu/VideoTexture.h"
 
 namespace platform {
 
@@ -16,23 +19,31 @@ namespace {
 
 bool isPowerOfTwo(int v) { return v > 0 && (v & (v - 1)) == 0; }
 
-int levelCount(int width, int height) {
-    int levels = 1;
-    while ((width >> levels) > 0 || (height >> levels) > 0) ++levels;
-    return levels;
-}
-
 void checkBufferUsage(std::string_view usage) {
     if (usage != "staticDraw" && usage != "dynamicDraw")
         throw ArgumentError("Invalid buffer usage: \"" + std::string(usage) + "\"");
 }
 
-void checkTextureFormat(std::string_view format) {
-    if (format == "bgra") return;
-    if (format == "bgraPacked4444" || format == "bgrPacked565" || format == "compressed" ||
-        format == "compressedAlpha" || format == "rgbaHalfFloat")
-        throw IllegalOperationError("Texture format \"" + std::string(format) + "\" is not supported by this device");
-    throw ArgumentError("Invalid texture format: \"" + std::string(format) + "\"");
+// The sampler format a program must state for a texture: the shader reads compressed and video
+// textures through their own paths.
+bool samplerFits(SamplerFormat sampler, const TextureBase& t) {
+    if (dynamic_cast<const VideoTexture*>(&t)) return sampler == SamplerFormat::Rgba || sampler == SamplerFormat::Video;
+    switch (t.format()) {
+        case TextureFormat::Bgra: return sampler == SamplerFormat::Rgba;
+        case TextureFormat::Compressed: return sampler == SamplerFormat::Dxt1;
+        case TextureFormat::CompressedAlpha: return sampler == SamplerFormat::Dxt5;
+    }
+    return false;
+}
+
+const char* samplerFormatName(SamplerFormat f) {
+    switch (f) {
+        case SamplerFormat::Rgba: return "rgba";
+        case SamplerFormat::Dxt1: return "dxt1";
+        case SamplerFormat::Dxt5: return "dxt5";
+        case SamplerFormat::Video: return "video";
+    }
+    return "rgba";
 }
 
 uint8_t premultiplied(uint32_t c, uint32_t a) { return uint8_t((c * a + 127) / 255); }
@@ -126,17 +137,35 @@ uint32_t IndexBuffer3D::maxIndex(int first, int count) const {
     return m;
 }
 
-TextureBase::TextureBase(GpuContext* context, TextureKind kind, int width, int height, int levels, bool optimizeForRTT)
+TextureBase::TextureBase(GpuContext* context, TextureKind kind, int width, int height, int levels, bool optimizeForRTT,
+                         TextureFormat format)
     : ResourceLink(context),
       mKind(kind),
+      mFormat(format),
       mWidth(width),
       mHeight(height),
       mLevels(levels),
       mOptimizeForRenderToTexture(optimizeForRTT) {}
 void TextureBase::releaseDevice() { mDevice.reset(); }
 
+void TextureBase::resizeDevice(int width, int height) {
+    checkUsable("TextureBase");
+    std::unique_ptr<DeviceTexture> device = context()->mDevice->createTexture(mKind, width, height, 1);
+    mDevice = std::move(device);
+    mWidth = width;
+    mHeight = height;
+}
+
+void TextureBase::announceReady() {
+    auto event = makeRef<NativeEvent>(TEXTURE_READY);
+    dispatchEvent(event.get());
+}
+
 void TextureBase::uploadLevel(const BitmapData& source, int level, int width, int height, const char* what) {
     checkUsable(what);
+    if (mFormat != TextureFormat::Bgra)
+        throw IllegalOperationError(std::string(what) + " upload: a \"" + textureFormatName(mFormat) +
+                                    "\" texture takes CTF data, not bitmaps (uploadCompressedTextureFromByteArray)");
     if (source.width() < width || source.height() < height)
         throw ArgumentError(std::string(what) + " upload: the bitmap (" + std::to_string(source.width()) + " x " +
                             std::to_string(source.height()) + ") is smaller than level " + std::to_string(level) +
@@ -165,9 +194,47 @@ void Texture::uploadFromBitmapData(const BitmapData& source, int miplevel) {
     uploadLevel(source, miplevel, std::max(1, width() >> miplevel), std::max(1, height() >> miplevel), "Texture");
 }
 
-void Texture::uploadCompressedTextureFromByteArray(const ByteArray&, uint32_t, bool) {
+void Texture::uploadCompressedTextureFromByteArray(const ByteArray& data, uint32_t byteArrayOffset, bool async) {
+    uploadCtf(data, byteArrayOffset, async);
+}
+
+void TextureBase::uploadCtf(const ByteArray& data, uint32_t byteArrayOffset, bool async) {
     checkUsable("Texture");
-    throw IllegalOperationError("Compressed texture data is not supported by this device");
+    if (byteArrayOffset > data.length())
+        throw RangeError("Offset " + std::to_string(byteArrayOffset) + " is past the end of the data (" +
+                         std::to_string(data.length()) + " bytes)");
+    const std::span<const uint8_t> bytes = std::span<const uint8_t>(data.data()).subspan(byteArrayOffset);
+    const CtfFile file = readCtf(bytes);
+    const CtfHeader& h = file.header;
+    if (h.format != format() || h.width != width() || h.height != height())
+        throw ArgumentError(std::string("CTF data (\"") + textureFormatName(h.format) + "\", " + std::to_string(h.width) +
+                            " x " + std::to_string(h.height) + ") does not match the texture (\"" +
+                            textureFormatName(format()) + "\", " + std::to_string(width()) + " x " +
+                            std::to_string(height()) + ")");
+    if (h.cubeMap) throw ArgumentError("CTF data holds a cube map; this texture is two-dimensional");
+    if (h.levels != 1 && h.levels != numLevels())
+        throw ArgumentError("CTF data holds " + std::to_string(h.levels) + " levels; the texture takes 1 or all " +
+                            std::to_string(numLevels()));
+
+    if (!async) {
+        uploadImages(file);
+        return;
+    }
+    // The caller may change its bytes meanwhile: the upload keeps a copy of the file.
+    auto copy = std::make_shared<std::vector<uint8_t>>(bytes.begin(), bytes.end());
+    postCompletion(mLifeline, [this, copy] {
+        // A texture disposed or lost meanwhile has nothing to fill and nobody to tell.
+        if (!usable()) return;
+        KeepAlive keep(this);
+        uploadImages(readCtf(*copy));
+        announceReady();
+    });
+}
+
+void TextureBase::uploadImages(const CtfFile& file) {
+    std::vector<EncodedLevel> levels;
+    for (const CtfImage& image : file.images) levels.push_back({image.width, image.height, image.pixels});
+    mDevice->uploadEncoded(file.header.format, levels);
 }
 
 void RectangleTexture::uploadFromBitmapData(const BitmapData& source) {
@@ -318,6 +385,10 @@ void GpuContext::setRenderToTexture(TextureBase* texture, bool enableDepthAndSte
     if (antiAlias < 0) throw RangeError("antiAlias must not be negative");
     if (surfaceSelector != 0) throw RangeError("surfaceSelector must be 0 for two-dimensional textures");
     if (colorOutputIndex != 0) throw RangeError("colorOutputIndex must be 0");
+    if (t.format() != TextureFormat::Bgra)
+        throw IllegalOperationError(std::string("A \"") + textureFormatName(t.format()) +
+                                    "\" texture cannot be a render target");
+    if (dynamic_cast<VideoTexture*>(&t)) throw IllegalOperationError("A video texture cannot be a render target");
     mTarget = &t;
     mTargetDepthStencil = enableDepthAndStencil;
 }
@@ -463,8 +534,10 @@ void GpuContext::drawTriangles(IndexBuffer3D* indexBuffer, int firstIndex, int n
         call.textures[size_t(i)] = t->device();
     }
     for (const Instruction& ins : fs.code)
-        if (ins.op == Opcode::Tex && ins.state.format != SamplerFormat::Rgba)
-            throw Error("fs" + std::to_string(ins.sampler) + " expects compressed or video data, which bgra textures are not");
+        if (ins.op == Opcode::Tex && !samplerFits(ins.state.format, *mTextures[ins.sampler]))
+            throw Error("fs" + std::to_string(ins.sampler) + " is read as \"" + samplerFormatName(ins.state.format) +
+                        "\" but holds a \"" + textureFormatName(mTextures[ins.sampler]->format()) +
+                        "\" texture: the sampler's format flag must match the texture");
     if (numTriangles > 0 && ib.maxIndex(firstIndex, numTriangles * 3) >= uint32_t(vertexLimit))
         throw RangeError("An index reaches past the " + std::to_string(vertexLimit) + " vertices of the bound buffers");
 
@@ -497,15 +570,15 @@ void GpuContext::drawTriangles(IndexBuffer3D* indexBuffer, int firstIndex, int n
 Ref<Texture> GpuContext::createTexture(int width, int height, std::string_view format, bool optimizeForRenderToTexture,
                                        int streamingLevels) {
     checkValid();
-    checkTextureFormat(format);
+    const TextureFormat f = parseTextureFormat(format);
     const int max = maxTextureSize();
     if (!isPowerOfTwo(width) || !isPowerOfTwo(height) || width > max || height > max)
         throw ArgumentError("Texture size " + std::to_string(width) + " x " + std::to_string(height) +
                             " must be powers of two from 1 to " + std::to_string(max));
-    const int levels = levelCount(width, height);
+    const int levels = mipChainLength(width, height);
     if (streamingLevels < 0 || streamingLevels >= levels)
         throw RangeError("streamingLevels must be within 0 to " + std::to_string(levels - 1));
-    Ref<Texture> t(new Texture(this, TextureKind::Texture, width, height, levels, optimizeForRenderToTexture));
+    Ref<Texture> t(new Texture(this, TextureKind::Texture, width, height, levels, optimizeForRenderToTexture, f));
     t->mDevice = mDevice->createTexture(TextureKind::Texture, width, height, levels);
     return t;
 }
@@ -513,7 +586,8 @@ Ref<Texture> GpuContext::createTexture(int width, int height, std::string_view f
 Ref<RectangleTexture> GpuContext::createRectangleTexture(int width, int height, std::string_view format,
                                                          bool optimizeForRenderToTexture) {
     checkValid();
-    checkTextureFormat(format);
+    if (parseTextureFormat(format) != TextureFormat::Bgra)
+        throw ArgumentError("Rectangle textures hold \"bgra\" pixels only, not \"" + std::string(format) + "\"");
     const int max = maxTextureSize();
     if (width < 1 || height < 1 || width > max || height > max)
         throw ArgumentError("Rectangle texture size " + std::to_string(width) + " x " + std::to_string(height) +
@@ -524,9 +598,12 @@ Ref<RectangleTexture> GpuContext::createRectangleTexture(int width, int height, 
     return t;
 }
 
-Ref<TextureBase> GpuContext::createVideoTexture() {
+Ref<VideoTexture> GpuContext::createVideoTexture() {
     checkValid();
-    throw IllegalOperationError("Video textures are not supported by this device");
+    Ref<VideoTexture> t(new VideoTexture(this));
+    // Transparent until the first frame arrives.
+    t->mDevice = mDevice->createTexture(TextureKind::Rectangle, 1, 1, 1);
+    return t;
 }
 
 void GpuContext::present() {

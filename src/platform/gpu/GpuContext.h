@@ -29,6 +29,7 @@
 #include "platform/gpu/Program3D.h"
 #include "platform/gpu/TextureBase.h"
 #include "platform/gpu/VertexBuffer3D.h"
+#include "platform/gpu/VideoTexture.h"
 
 namespace platform {
 
@@ -102,14 +103,16 @@ public:
     // numTriangles −1 draws every triangle from firstIndex on.
     void drawTriangles(IndexBuffer3D* indexBuffer, int firstIndex = 0, int numTriangles = -1);
 
-    // Sides must be powers of two within the profile's maximum; the format "bgra" is supported.
+    // Sides must be powers of two within the profile's maximum; formats "bgra", "compressed" (BC1)
+    // and "compressedAlpha" (BC3).
     Ref<Texture> createTexture(int width, int height, std::string_view format, bool optimizeForRenderToTexture,
                                int streamingLevels = 0);
+    // Format "bgra" only.
     Ref<RectangleTexture> createRectangleTexture(int width, int height, std::string_view format,
                                                  bool optimizeForRenderToTexture);
-    // Video textures are not supported: IllegalOperationError.
-    Ref<TextureBase> createVideoTexture();
-    static constexpr bool supportsVideoTexture() { return false; }
+    // A texture for a video source (attachNetStream, attachCamera), 0 × 0 until its first frame.
+    Ref<VideoTexture> createVideoTexture();
+    static constexpr bool supportsVideoTexture() { return true; }
 
     // Shows the back buffer at the stage's x and y.
     void present();
@@ -123,6 +126,7 @@ public:
 private:
     friend class GpuStage;
     friend class Program3D;
+    friend class TextureBase;
     friend class gpu::ResourceLink;
 
     // Releases the device and every resource; driverInfo becomes "Disposed".

@@ -23,6 +23,26 @@ constexpr std::pair<std::string_view, Profile> PROFILES[] = {
 
 }  // namespace
 
+TextureFormat parseTextureFormat(std::string_view name) {
+    static constexpr std::pair<std::string_view, TextureFormat> table[] = {
+        {"bgra", TextureFormat::Bgra},
+        {"compressed", TextureFormat::Compressed},
+        {"compressedAlpha", TextureFormat::CompressedAlpha},
+    };
+    if (name == "bgraPacked4444" || name == "bgrPacked565" || name == "rgbaHalfFloat")
+        throw IllegalOperationError("Texture format \"" + std::string(name) + "\" is not supported by this device");
+    return lookup(name, table, "texture format");
+}
+
+const char* textureFormatName(TextureFormat f) {
+    switch (f) {
+        case TextureFormat::Bgra: return "bgra";
+        case TextureFormat::Compressed: return "compressed";
+        case TextureFormat::CompressedAlpha: return "compressedAlpha";
+    }
+    return "bgra";
+}
+
 BlendFactor parseBlendFactor(std::string_view name) {
     static constexpr std::pair<std::string_view, BlendFactor> table[] = {
         {"one", BlendFactor::One},

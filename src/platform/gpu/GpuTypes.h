@@ -38,6 +38,9 @@ enum class TriangleFace : uint8_t { None, Front, Back, FrontAndBack };
 
 enum class VertexFormat : uint8_t { Float1, Float2, Float3, Float4, Bytes4 };
 
+// What a texture holds: 32-bit pixels, or BC1 (DXT1) or BC3 (DXT5) blocks of 4 × 4 pixels.
+enum class TextureFormat : uint8_t { Bgra, Compressed, CompressedAlpha };
+
 // The context profiles, from the most capable to the least.
 enum class Profile : uint8_t {
     StandardExtended,
@@ -55,6 +58,10 @@ CompareMode parseCompareMode(std::string_view name);
 StencilAction parseStencilAction(std::string_view name);
 TriangleFace parseTriangleFace(std::string_view name);
 VertexFormat parseVertexFormat(std::string_view name);
+// "bgra", "compressed" or "compressedAlpha"; the other names of the interface ("bgraPacked4444",
+// "bgrPacked565", "rgbaHalfFloat") are IllegalOperationError, as these devices do not store them.
+TextureFormat parseTextureFormat(std::string_view name);
+const char* textureFormatName(TextureFormat f);
 Profile parseProfile(std::string_view name);
 const char* profileName(Profile p);
 

@@ -1,7 +1,7 @@
 #pragma once
-// A framework instance as the renderer sees it, on the software GPU device: a GPU stage with a
-// context, a stage, a program registry that records what was registered, and textures made from
-// solid colours.
+// A framework instance as the renderer sees it, on the software GPU device (or another backend a
+// test passes): a GPU stage with a context, a stage, a program registry that records what was
+// registered, and textures made from solid colours.
 
 #include <map>
 #include <string>
@@ -10,6 +10,7 @@
 #include "lumen/core/RenderHost.h"
 #include "lumen/core/RenderSupport.h"
 #include "lumen/display/Stage.h"
+#include "lumen/events/Event.h"
 #include "lumen/events/EventDispatcher.h"
 #include "lumen/textures/Texture.h"
 #include "platform/BitmapData.h"
@@ -26,15 +27,18 @@ public:
         std::string name, vertexShader, fragmentShader;
     };
 
-    explicit TestHost(int width = 64, int height = 64, std::string profile = "baselineConstrained")
+    explicit TestHost(int width = 64, int height = 64, std::string profile = "baselineConstrained",
+                      platform::Ref<platform::gpu::Backend> deviceBackend = nullptr)
         : mProfile(std::move(profile)), mWidth(width), mHeight(height) {
-        backend = platform::makeRef<platform::gpu::soft::SoftBackend>();
-        gpuStage_ = platform::makeRef<platform::GpuStage>(backend);
+        if (!deviceBackend) deviceBackend = backend = platform::makeRef<platform::gpu::soft::SoftBackend>();
+        gpuStage_ = platform::makeRef<platform::GpuStage>(deviceBackend);
         // As the framework root does (priority 10, before batches): a new context starts with an
-        // empty registry and a configured back buffer.
+        // empty registry and a configured back buffer;
+        // then textures that restore themselves hear of the new context.
         mContextCreated = gpuStage_->addEventListener(platform::GpuStage::GPU_CONTEXT_CREATE, platform::Callback([this] {
                                                           mPrograms.clear();
                                                           context()->configureBackBuffer(mWidth, mHeight, 0, true);
+                                                          mContextEvents->dispatchEventWith(lumen::Event::GPU_CONTEXT_CREATE);
                                                       }),
                                                       10);
         gpuStage_->requestGpuContext("auto", mProfile);
@@ -69,7 +73,7 @@ public:
 
     // The context is lost and made again, as a device would do it.
     void loseAndRestoreContext() {
-        backend->loseContext();
+        gpuStage_->deviceLost();
         platform::CompletionQueue::instance().runPending();
     }
     // The back buffer as drawn so far (straight alpha).
@@ -86,7 +90,7 @@ public:
         lumen::RenderSupport::clear(color, 1.0);
     }
 
-    platform::Ref<platform::gpu::soft::SoftBackend> backend;
+    platform::Ref<platform::gpu::soft::SoftBackend> backend;  // null on another backend
     platform::Ref<platform::GpuStage> gpuStage_;
     platform::Ref<lumen::Stage> stage_;
     std::vector<Registration> registrations;

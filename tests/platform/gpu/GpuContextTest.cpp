@@ -73,13 +73,13 @@ TEST(GpuContext, RefusesBadInputWithClearErrors) {
         {"destination bitmap", [&] { c.drawToBitmapData(&small); }, "smaller than the back buffer (64 x 64)"},
         {"empty program", [&] { colour->upload(ByteArray(), ByteArray()); }, "Invalid vertex program: the bytecode is empty"},
         {"buffer usage", [&] { c.createVertexBuffer(4, 8, "sometimes"); }, "buffer usage"},
+        {"compressed upload of no CTF file", [&] { tex->uploadCompressedTextureFromByteArray(ByteArray(), 0); },
+         "Invalid CTF data"},
     };
     for (const auto& k : arguments) expectThrows<ArgumentError>(k.call, k.fragment, k.what);
 
     const std::vector<Case> unsupported = {
-        {"compressed textures", [&] { c.createTexture(64, 64, "compressed", false); }, "not supported"},
-        {"compressed upload", [&] { tex->uploadCompressedTextureFromByteArray(ByteArray(), 0); }, "not supported"},
-        {"video textures", [&] { c.createVideoTexture(); }, "not supported"},
+        {"packed textures", [&] { c.createTexture(64, 64, "bgraPacked4444", false); }, "not supported"},
         {"depth test", [&] { c.setDepthTest(true, "less"); }, "not supported"},
     };
     for (const auto& k : unsupported) expectThrows<IllegalOperationError>(k.call, k.fragment, k.what);

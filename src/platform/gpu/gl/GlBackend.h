@@ -41,6 +41,11 @@ public:
     void finish();
     // The last presented frame with straight alpha, or null before the first present.
     Ref<BitmapData> presentedFrame();
+    // Whether textures made from now on hand BC1 and BC3 blocks to a driver that takes them (the
+    // default), or always decode them on the CPU (to compare the two).
+    void setDriverBlocks(bool enabled) noexcept { mDriverBlocks = enabled; }
+    // Whether the driver takes BC1 and BC3 blocks (S3TC); false without a context yet.
+    bool driverTakesBlocks() const;
 
     // --- Backend ---
     DeviceRequest createDevice(std::string_view renderMode, Profile profile) override;
@@ -59,6 +64,7 @@ private:
     // The last presented frame, a framebuffer of the context.
     unsigned mFront = 0, mFrontColor = 0;
     int mFrontWidth = 0, mFrontHeight = 0;
+    bool mDriverBlocks = true;
     Lifeline mLifeline;
 };
 

@@ -182,6 +182,7 @@ void GlContext::initialise() {
     mDescription = "OpenGL " + glString(GL_VERSION) + ", " + glString(GL_RENDERER);
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &mMaxTextureSize);
     glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &mMaxTextureUnits);
+    mS3tc = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
     if (mSurface && (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_robustness"))) {
         GLint strategy = 0;
         glGetIntegerv(GL_RESET_NOTIFICATION_STRATEGY, &strategy);

@@ -170,8 +170,8 @@ void GlVertexBuffer::upload(std::span<const double> data, int startVertex, int n
     storage.write(size_t(startVertex) * size_t(stride) * 4, scratch.size() * 4, scratch.data());
 }
 
-GlTexture::GlTexture(ContextRef c, TextureKind k, int w, int h, int numLevels)
-    : context(std::move(c)), kind(k), width(w), height(h), levels(numLevels) {
+GlTexture::GlTexture(ContextRef c, TextureKind k, int w, int h, int numLevels, bool blocks)
+    : context(std::move(c)), kind(k), width(w), height(h), levels(numLevels), driverBlocks(blocks) {
     context->makeCurrent();
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -207,6 +207,26 @@ void GlTexture::uploadLevel(int level, const uint32_t* pixels, int stride) {
     glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, std::max(1, width >> level), std::max(1, height >> level), GL_BGRA,
                     GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+}
+
+void GlTexture::uploadEncoded(TextureFormat format, std::span<const EncodedLevel> encoded) {
+    if (format == TextureFormat::Bgra || !driverBlocks) {
+        DeviceTexture::uploadEncoded(format, encoded);
+        return;
+    }
+    context->makeCurrent();
+    glBindTexture(GL_TEXTURE_2D, texture);
+    // The DXT1 variant with transparency: a block in three-colour mode makes index 3 transparent
+    // black, as the decoder on the CPU does.
+    const GLenum internal =
+        format == TextureFormat::Compressed ? GL_COMPRESSED_RGBA_S3TC_DXT1_EXT : GL_COMPRESSED_RGBA_S3TC_DXT5_EXT;
+    for (size_t l = 0; l < encoded.size(); ++l)
+        glCompressedTexImage2D(GL_TEXTURE_2D, GLint(l), internal, encoded[l].width, encoded[l].height, 0,
+                               GLsizei(encoded[l].data.size()), encoded[l].data.data());
+    // The levels below stay as they were made, in another format: a chain that mixed the two
+    // would not be complete, so sampling stops at the last level given.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(encoded.size()) - 1);
+    checkGl("Uploading compressed texture data");
 }
 
 GlProgram::GlProgram(ContextRef c, const GlslProgram& source) : context(std::move(c)) {
@@ -288,7 +308,8 @@ public:
     }
 
     std::unique_ptr<DeviceTexture> createTexture(TextureKind kind, int width, int height, int levels) override {
-        return std::make_unique<GlTexture>(mContext, kind, width, height, levels);
+        return std::make_unique<GlTexture>(mContext, kind, width, height, levels,
+                                           mContext->s3tc() && mBackend->mDriverBlocks);
     }
 
     void clear(const ClearCall& c) override {
@@ -526,6 +547,8 @@ DeviceRequest GlBackend::createDevice(std::string_view, Profile profile) {
 void GlBackend::loseContext() {
     if (GpuStage* s = stage()) s->deviceLost();
 }
+
+bool GlBackend::driverTakesBlocks() const { return mContext && mContext->s3tc(); }
 
 void GlBackend::finish() {
     if (!mContext) return;

@@ -51,6 +51,8 @@ public:
     bool robust() const noexcept { return mRobust; }
     int maxTextureSize() const noexcept { return mMaxTextureSize; }
     int maxTextureUnits() const noexcept { return mMaxTextureUnits; }
+    // Whether the driver samples BC1 and BC3 blocks itself (S3TC).
+    bool s3tc() const noexcept { return mS3tc; }
 
     GLuint vertexArray() const noexcept { return mVertexArray; }
     GLuint scratchFramebuffer() const noexcept { return mScratchFramebuffer; }
@@ -69,6 +71,7 @@ private:
     bool mRobust = false;
     int mMaxTextureSize = 0;
     int mMaxTextureUnits = 0;
+    bool mS3tc = false;
     GLuint mVertexArray = 0;
     GLuint mScratchFramebuffer = 0;
     std::map<uint32_t, GLuint> mSamplers;
@@ -136,12 +139,15 @@ struct GlIndexBuffer final : DeviceIndexBuffer {
 };
 
 struct GlTexture final : DeviceTexture {
-    GlTexture(ContextRef context, TextureKind kind, int width, int height, int levels);
+    GlTexture(ContextRef context, TextureKind kind, int width, int height, int levels, bool driverBlocks);
     ~GlTexture() override;
     void uploadLevel(int level, const uint32_t* pixels, int stride) override;
+    // BC1 and BC3 blocks go to the driver as they are where it takes them, else decoded here.
+    void uploadEncoded(TextureFormat format, std::span<const EncodedLevel> levels) override;
     ContextRef context;
     TextureKind kind;
     int width, height, levels;
+    bool driverBlocks;
     GLuint texture = 0;
     // Made when the texture first becomes a render target; the stencil when first needed.
     GLuint framebuffer = 0;

@@ -1,0 +1,223 @@
+#include "platform/Video.h"
+
+#include <algorithm>
+
+#include "platform/Clock.h"
+#include "platform/NativeGuard.h"
+#include "platform/NativeStatusEvent.h"
+#include "platform/Timers.h"
+#include "platform/Trace.h"
+#include "platform/video/Ffmpeg.h"
+
+namespace platform {
+
+// ---------------------------------------------------------------------------------------------
+// Sources and sinks
+
+VideoSink::~VideoSink() {
+    if (mSource) mSource->detach(this);
+}
+
+VideoSource::~VideoSource() {
+    for (VideoSink* sink : mSinks) sink->mSource = nullptr;
+}
+
+void VideoSource::attach(VideoSink* sink) {
+    if (!sink || sink->mSource == this) return;
+    if (sink->mSource) sink->mSource->detach(sink);
+    mSinks.push_back(sink);
+    sink->mSource = this;
+}
+
+void VideoSource::detach(VideoSink* sink) {
+    const auto it = std::find(mSinks.begin(), mSinks.end(), sink);
+    if (it == mSinks.end()) return;
+    mSinks.erase(it);
+    sink->mSource = nullptr;
+}
+
+VideoFrame VideoSource::currentFrame() const noexcept { return {mWidth, mHeight, mPixels.data()}; }
+
+void VideoSource::deliver(int width, int height, std::vector<uint32_t>&& pixels) {
+    mPixels = std::move(pixels);
+    mWidth = width;
+    mHeight = height;
+    KeepAlive keep(this);
+    // A sink's listeners may attach or detach sinks: hand the frame to those attached now, each
+    // while it still is.
+    const std::vector<VideoSink*> sinks = mSinks;
+    for (VideoSink* sink : sinks) {
+        if (std::find(mSinks.begin(), mSinks.end(), sink) == mSinks.end()) continue;
+        runNativeEvent([&] { sink->showFrame(currentFrame()); });
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// NetStream
+
+namespace {
+// A frame whose time lies this close ahead counts as due: the timer that waits for it may fire at
+// a clock that rounds a hair below the frame's time.
+constexpr double DUE_SLACK_MS = 0.001;
+}  // namespace
+
+struct NetStream::Pending {
+    bool ready = false;
+    double seconds = 0;
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+};
+
+NetStream::NetStream() : mPending(std::make_unique<Pending>()) {}
+
+NetStream::~NetStream() {
+    if (mTimer) clearTimeout(mTimer);
+}
+
+void NetStream::play(const std::string& path) {
+    stop();
+    const uint64_t generation = ++mGeneration;
+    postCompletion(mLifeline, [this, path, generation] { open(path, generation); });
+}
+
+void NetStream::close() {
+    ++mGeneration;
+    stop();
+}
+
+void NetStream::stop() {
+    if (mTimer) clearTimeout(mTimer);
+    mTimer = 0;
+    mDecoder.reset();
+    mPending->ready = false;
+    mPending->pixels.clear();
+    mPaused = false;
+}
+
+void NetStream::pause() {
+    if (!mDecoder || mPaused) return;
+    mPaused = true;
+    mPausedAtMs = clock().nowMs();
+    if (mTimer) clearTimeout(mTimer);
+    mTimer = 0;
+    postStatus("NetStream.Pause.Notify");
+}
+
+void NetStream::resume() {
+    if (!mDecoder || !mPaused) return;
+    mPaused = false;
+    // The file's clock stood still while paused.
+    mStartMs += clock().nowMs() - mPausedAtMs;
+    postStatus("NetStream.Unpause.Notify");
+    schedule();
+}
+
+void NetStream::togglePause() {
+    if (mPaused) resume();
+    else pause();
+}
+
+void NetStream::open(const std::string& path, uint64_t generation) {
+    if (generation != mGeneration) return;
+    KeepAlive keep(this);
+    try {
+        mDecoder = std::make_unique<video::Decoder>(path);
+    } catch (const video::VideoError& e) {
+        trace("[NetStream]", e.message());
+        status(e.code(), "error");
+        return;
+    } catch (const Error& e) {
+        trace("[NetStream]", e.message());
+        status("NetStream.Play.Failed", "error");
+        return;
+    }
+    mTime = 0;
+    mStartMs = clock().nowMs();
+    status("NetStream.Play.Start");
+    if (generation != mGeneration) return;  // a listener closed the stream or played another file
+    reportMetaData(Value::newObject({{"width", Value(mDecoder->width())},
+                                     {"height", Value(mDecoder->height())},
+                                     {"duration", Value(mDecoder->duration())},
+                                     {"framerate", Value(mDecoder->frameRate())},
+                                     {"videocodecid", Value(mDecoder->codecName())}}));
+    if (generation != mGeneration) return;
+    showDueFrames();
+}
+
+void NetStream::showDueFrames() {
+    mTimer = 0;
+    if (!mDecoder || mPaused) return;
+    KeepAlive keep(this);
+    const uint64_t generation = mGeneration;
+    const double now = clock().nowMs();
+    Pending& next = *mPending;
+    std::vector<uint32_t> due;
+    int dueWidth = 0, dueHeight = 0;
+    bool ended = false;
+    std::optional<video::VideoError> failure;
+    // Frames whose time passed while the host was busy are skipped: only the latest due one shows.
+    for (;;) {
+        if (!next.ready) {
+            try {
+                if (!mDecoder->next(next.seconds, next.pixels)) {
+                    ended = true;
+                    break;
+                }
+            } catch (const video::VideoError& e) {
+                failure = e;
+                break;
+            } catch (const Error& e) {
+                failure = video::VideoError("NetStream.Play.Failed", e.message());
+                break;
+            }
+            next.ready = true;
+            next.width = mDecoder->width();
+            next.height = mDecoder->height();
+        }
+        if (mStartMs + next.seconds * 1000.0 > now + DUE_SLACK_MS) break;
+        due.swap(next.pixels);
+        dueWidth = next.width;
+        dueHeight = next.height;
+        mTime = next.seconds;
+        next.ready = false;
+    }
+    if (!due.empty()) deliver(dueWidth, dueHeight, std::move(due));
+    if (generation != mGeneration) return;
+    if (failure) {
+        trace("[NetStream]", failure->message());
+        stop();
+        status(failure->code(), "error");
+    } else if (ended) {
+        stop();
+        status("NetStream.Play.Stop");
+    } else {
+        schedule();
+    }
+}
+
+void NetStream::schedule() {
+    if (mTimer) clearTimeout(mTimer);
+    const double at = mPending->ready ? mStartMs + mPending->seconds * 1000.0 - DUE_SLACK_MS : clock().nowMs();
+    mTimer = setTimeout(mLifeline, Callback([this] { showDueFrames(); }), at - clock().nowMs());
+}
+
+void NetStream::status(const std::string& code, const std::string& level) {
+    KeepAlive keep(this);
+    auto event = makeRef<NativeStatusEvent>(NET_STATUS, code, level);
+    runNativeEvent([&] { dispatchEvent(event.get()); });
+}
+
+void NetStream::postStatus(const std::string& code) {
+    postCompletion(mLifeline, [this, code] { status(code); });
+}
+
+void NetStream::reportMetaData(const Value& info) {
+    Object* target = client();
+    runNativeEvent([&] {
+        if (auto* c = dynamic_cast<NetStreamClient*>(target)) c->onMetaData(info);
+        else if (target == this && hasOnMetaData()) onMetaData(info);
+        else trace("[NetStream] Warning: the stream's client takes no metadata (onMetaData)");
+    });
+}
+
+}  // namespace platform

@@ -1,0 +1,222 @@
+#include "platform/video/Ffmpeg.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/log.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cmath>
+#include <filesystem>
+#include <mutex>
+
+namespace platform::video {
+
+namespace {
+
+std::string errorText(int code) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return text;
+}
+
+void quietLibraries() {
+    // Damaged input is reported through the stream's status events; FFmpeg's own chatter on
+    // standard error would only repeat it.
+    static std::once_flag once;
+    std::call_once(once, [] { av_log_set_level(AV_LOG_FATAL); });
+}
+
+bool sensibleSize(int width, int height) { return width > 0 && height > 0 && width <= MAX_SIDE && height <= MAX_SIDE; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+Converter::~Converter() { sws_freeContext(mSws); }
+
+void Converter::convert(const AVFrame& frame, std::vector<uint32_t>& out) {
+    mSws = sws_getCachedContext(mSws, frame.width, frame.height, AVPixelFormat(frame.format), frame.width,
+                                frame.height, AV_PIX_FMT_RGB32, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr,
+                                nullptr);
+    if (!mSws) throw Error("The video's pixel format cannot be converted");
+    out.resize(size_t(frame.width) * size_t(frame.height));
+    uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(out.data()), nullptr, nullptr, nullptr};
+    int strides[4] = {frame.width * 4, 0, 0, 0};
+    sws_scale(mSws, frame.data, frame.linesize, 0, frame.height, planes, strides);
+    // RGB32 is ARGB in a native word; pictures without alpha come out opaque, but say it anyway.
+    for (uint32_t& p : out) p |= 0xFF000000u;
+}
+
+void Converter::convert(const uint8_t* data, int stride, int pixelFormat, int width, int height,
+                        std::vector<uint32_t>& out) {
+    AVFrame frame{};
+    frame.width = width;
+    frame.height = height;
+    frame.format = pixelFormat;
+    frame.data[0] = const_cast<uint8_t*>(data);
+    frame.linesize[0] = stride;
+    convert(frame, out);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+Decoder::Decoder(const std::string& path) {
+    quietLibraries();
+    std::error_code ec;
+    // Only regular files: a device or a pipe could keep the main thread waiting.
+    if (!std::filesystem::is_regular_file(path, ec))
+        throw VideoError("NetStream.Play.StreamNotFound", "No video file at \"" + path + "\"");
+
+    struct Cleanup {
+        Decoder* d;
+        bool done = false;
+        ~Cleanup() {
+            if (done) return;
+            av_frame_free(&d->mFrame);
+            av_packet_free(&d->mPacket);
+            avcodec_free_context(&d->mCodec);
+            avformat_close_input(&d->mFormat);
+        }
+    } cleanup{this};
+
+    AVDictionary* options = nullptr;
+    // A local file only: no playlist may lead the demuxer to the network.
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    // Named as a file outright, so that no part of the path reads as the name of a protocol.
+    const std::string url = "file:" + path;
+    int r = avformat_open_input(&mFormat, url.c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (r < 0)
+        throw VideoError("NetStream.Play.FileStructureInvalid",
+                         "\"" + path + "\" is no video file that can be read: " + errorText(r));
+    if ((r = avformat_find_stream_info(mFormat, nullptr)) < 0)
+        throw VideoError("NetStream.Play.FileStructureInvalid", "\"" + path + "\" is damaged: " + errorText(r));
+
+    const AVCodec* codec = nullptr;
+    mStream = av_find_best_stream(mFormat, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
+    if (mStream < 0 || !codec)
+        throw VideoError("NetStream.Play.NoSupportedTrackFound", "\"" + path + "\" has no video track that can be decoded");
+    AVStream* stream = mFormat->streams[mStream];
+    if (!sensibleSize(stream->codecpar->width, stream->codecpar->height))
+        throw VideoError("NetStream.Play.NoSupportedTrackFound",
+                         "The video of \"" + path + "\" measures " + std::to_string(stream->codecpar->width) + " x " +
+                             std::to_string(stream->codecpar->height) + " pixels; at most " +
+                             std::to_string(MAX_SIDE) + " a side are played");
+
+    mCodec = avcodec_alloc_context3(codec);
+    if (!mCodec || avcodec_parameters_to_context(mCodec, stream->codecpar) < 0)
+        throw VideoError("NetStream.Play.NoSupportedTrackFound", "The video track of \"" + path + "\" cannot be set up");
+    // One thread: frames come out as soon as their packets are in, and the same on every machine.
+    mCodec->thread_count = 1;
+    if ((r = avcodec_open2(mCodec, codec, nullptr)) < 0)
+        throw VideoError("NetStream.Play.NoSupportedTrackFound",
+                         "The video track of \"" + path + "\" cannot be decoded: " + errorText(r));
+    mPacket = av_packet_alloc();
+    mFrame = av_frame_alloc();
+    if (!mPacket || !mFrame) throw Error("Out of memory for video decoding");
+
+    mWidth = stream->codecpar->width;
+    mHeight = stream->codecpar->height;
+    mTimeBase = av_q2d(stream->time_base);
+    mStart = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+    if (stream->duration != AV_NOPTS_VALUE && stream->duration > 0) mDuration = double(stream->duration) * mTimeBase;
+    else if (mFormat->duration > 0) mDuration = double(mFormat->duration) / AV_TIME_BASE;
+    const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+    if (rate.num > 0 && rate.den > 0) mFrameRate = av_q2d(rate);
+    mCodecName = codec->name;
+    cleanup.done = true;
+}
+
+Decoder::~Decoder() {
+    av_frame_free(&mFrame);
+    av_packet_free(&mPacket);
+    avcodec_free_context(&mCodec);
+    avformat_close_input(&mFormat);
+}
+
+bool Decoder::next(double& seconds, std::vector<uint32_t>& pixels) {
+    for (;;) {
+        int r = avcodec_receive_frame(mCodec, mFrame);
+        if (r == 0) {
+            const int64_t ts = mFrame->best_effort_timestamp;
+            double t = ts != AV_NOPTS_VALUE ? double(ts - mStart) * mTimeBase
+                                            : mLastTime + (mFrameRate > 0 ? 1.0 / mFrameRate : 0.04);
+            // Times never run backwards, whatever the file says.
+            if (!(t >= mLastTime) || !std::isfinite(t)) t = std::max(0.0, mLastTime);
+            mLastTime = t;
+            seconds = t;
+            // A stream may change size part way; anything beyond the largest texture is refused.
+            if (!sensibleSize(mFrame->width, mFrame->height)) {
+                av_frame_unref(mFrame);
+                throw VideoError("NetStream.Play.Failed", "A video frame has an unplayable size");
+            }
+            mWidth = mFrame->width;
+            mHeight = mFrame->height;
+            mConverter.convert(*mFrame, pixels);
+            av_frame_unref(mFrame);
+            return true;
+        }
+        if (r == AVERROR_EOF || (r == AVERROR(EAGAIN) && mDraining)) {
+            if (!mReadError.empty()) throw VideoError("NetStream.Play.Failed", mReadError);
+            return false;
+        }
+        if (r != AVERROR(EAGAIN)) throw VideoError("NetStream.Play.Failed", "Decoding the video failed: " + errorText(r));
+
+        r = av_read_frame(mFormat, mPacket);
+        if (r < 0) {
+            // The end, or a file that breaks off: the frames still in the decoder come out first.
+            if (r != AVERROR_EOF) mReadError = "Reading the video failed: " + errorText(r);
+            avcodec_send_packet(mCodec, nullptr);
+            mDraining = true;
+            continue;
+        }
+        if (mPacket->stream_index == mStream) {
+            r = avcodec_send_packet(mCodec, mPacket);
+            // A damaged packet is skipped; the pictures after it may still decode.
+            if (r < 0 && r != AVERROR_INVALIDDATA && r != AVERROR(EAGAIN)) {
+                av_packet_unref(mPacket);
+                throw VideoError("NetStream.Play.Failed", "Decoding the video failed: " + errorText(r));
+            }
+        }
+        av_packet_unref(mPacket);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+PictureDecoder::PictureDecoder(int codecId) {
+    quietLibraries();
+    const AVCodec* codec = avcodec_find_decoder(AVCodecID(codecId));
+    if (!codec) throw Error("FFmpeg has no decoder for the camera's pictures");
+    mCodec = avcodec_alloc_context3(codec);
+    mPacket = av_packet_alloc();
+    mFrame = av_frame_alloc();
+    if (!mCodec || !mPacket || !mFrame) throw Error("Out of memory for video decoding");
+    mCodec->thread_count = 1;
+    if (avcodec_open2(mCodec, codec, nullptr) < 0) throw Error("The camera's picture decoder cannot be opened");
+}
+
+PictureDecoder::~PictureDecoder() {
+    av_frame_free(&mFrame);
+    av_packet_free(&mPacket);
+    avcodec_free_context(&mCodec);
+}
+
+bool PictureDecoder::decode(const uint8_t* data, size_t size, int width, int height, std::vector<uint32_t>& out) {
+    mPacket->data = const_cast<uint8_t*>(data);
+    mPacket->size = int(size);
+    const int sent = avcodec_send_packet(mCodec, mPacket);
+    mPacket->data = nullptr;
+    mPacket->size = 0;
+    if (sent < 0) return false;
+    if (avcodec_receive_frame(mCodec, mFrame) < 0) return false;
+    const bool fits = mFrame->width == width && mFrame->height == height;
+    if (fits) mConverter.convert(*mFrame, out);
+    av_frame_unref(mFrame);
+    return fits;
+}
+
+}  // namespace platform::video

@@ -1,0 +1,64 @@
+#include "CtfMaker.h"
+
+#include <algorithm>
+
+#include "BlockEncoder.h"
+#include "platform/Error.h"
+#include "platform/Geom.h"
+#include "platform/gpu/BlockCompression.h"
+#include "platform/gpu/CtfFile.h"
+
+namespace ctftool {
+
+using platform::BitmapData;
+using platform::TextureFormat;
+
+namespace {
+
+bool powerOfTwo(int v) { return v > 0 && v <= 4096 && (v & (v - 1)) == 0; }
+
+platform::Ref<BitmapData> mipLevel(const BitmapData& image, int level) {
+    if (level == 0) return image.clone();
+    const int w = std::max(1, image.width() >> level), h = std::max(1, image.height() >> level);
+    auto canvas = platform::makeRef<BitmapData>(w, h, true, 0);
+    const double scale = 1.0 / double(1 << level);
+    platform::Matrix transform(scale, 0, 0, scale, 0, 0);
+    canvas->draw(image, &transform, true);
+    return canvas;
+}
+
+std::vector<uint8_t> encodeLevel(TextureFormat format, const BitmapData& level) {
+    const int w = level.width(), h = level.height();
+    // Opaque bitmaps keep no alpha of their own.
+    std::vector<uint32_t> px(level.pixels(), level.pixels() + size_t(w) * size_t(h));
+    if (!level.transparent())
+        for (uint32_t& c : px) c |= 0xFF000000u;
+    switch (format) {
+        case TextureFormat::Compressed: return encodeBc1(px.data(), w, h);
+        case TextureFormat::CompressedAlpha: return encodeBc3(px.data(), w, h);
+        case TextureFormat::Bgra: break;
+    }
+    std::vector<uint8_t> out;
+    out.reserve(platform::gpu::levelBytes(format, w, h));
+    for (uint32_t c : px) out.insert(out.end(), {uint8_t(c), uint8_t(c >> 8), uint8_t(c >> 16), uint8_t(c >> 24)});
+    return out;
+}
+
+}  // namespace
+
+std::vector<uint8_t> makeCtf(const BitmapData& image, TextureFormat format, bool mipLevels) {
+    if (!powerOfTwo(image.width()) || !powerOfTwo(image.height()))
+        throw platform::ArgumentError("The image measures " + std::to_string(image.width()) + " x " +
+                                      std::to_string(image.height()) +
+                                      " pixels; CTF sides are powers of two from 1 to 4096");
+    platform::gpu::CtfContents contents;
+    contents.format = format;
+    contents.width = image.width();
+    contents.height = image.height();
+    contents.levels = mipLevels ? platform::gpu::mipChainLength(image.width(), image.height()) : 1;
+    for (int level = 0; level < contents.levels; ++level)
+        contents.images.push_back(encodeLevel(format, *mipLevel(image, level)));
+    return platform::gpu::writeCtf(contents);
+}
+
+}  // namespace ctftool

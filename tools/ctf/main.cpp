@@ -1,0 +1,55 @@
+// gloamreach-ctf: turns a PNG into a CTF texture file ("bgra", "compressed" or "compressedAlpha")
+// with its mip chain, each level made from the full image as the framework makes the levels of a
+// bitmap texture. Same input, same bytes.
+
+#include <CLI/CLI.hpp>
+
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "CtfMaker.h"
+#include "platform/ImageCodec.h"
+#include "platform/gpu/CtfFile.h"
+
+int main(int argc, char** argv) {
+    CLI::App app{"Turns a PNG (sides powers of two up to 4096) into a CTF texture file with its mip chain."};
+    std::string input, output, formatName = "compressedAlpha";
+    bool single = false;
+    app.add_option("input", input, "the PNG to read")->required();
+    app.add_option("output", output, "the CTF file to write")->required();
+    app.add_option("-f,--format", formatName, "bgra (raw), compressed (BC1, no alpha) or compressedAlpha (BC3)")
+        ->check(CLI::IsMember({"bgra", "compressed", "compressedAlpha"}))
+        ->capture_default_str();
+    app.add_flag("--no-mips", single, "write the full-size level only");
+    CLI11_PARSE(app, argc, argv);
+
+    try {
+        const platform::TextureFormat format = platform::gpu::parseTextureFormat(formatName);
+        const platform::Ref<platform::BitmapData> image = platform::loadImageFile(input);
+        const std::vector<uint8_t> bytes = ctftool::makeCtf(*image, format, !single);
+        const platform::gpu::CtfHeader header = platform::gpu::readCtfHeader(bytes);
+
+        // Written beside the target and renamed over it: a full disk leaves no half file.
+        const std::filesystem::path target(output);
+        const std::filesystem::path temporary = target.string() + ".part";
+        {
+            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            out.close();
+            if (!out) {
+                std::error_code ignored;
+                std::filesystem::remove(temporary, ignored);
+                throw std::runtime_error("cannot write " + temporary.string());
+            }
+        }
+        std::filesystem::rename(temporary, target);
+        std::cout << output << ": " << formatName << ", " << header.width << " x " << header.height << ", "
+                  << header.levels << (header.levels == 1 ? " level, " : " levels, ") << bytes.size() << " bytes\n";
+    } catch (const std::exception& e) {
+        std::cerr << "gloamreach-ctf: " << e.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
