@@ -1,11 +1,12 @@
 #include "platform/AssetLoader.h"
 
-#include <fstream>
-#include <iterator>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 
 #include "platform/Assets.h"
 #include "platform/Error.h"
+#include "platform/Files.h"
 #include "platform/ImageCodec.h"
 #include "platform/Trace.h"
 
@@ -13,26 +14,28 @@ namespace platform {
 
 namespace {
 
-// The whole file, or IOError naming it.
-std::string readFile(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw IOError("Cannot read " + file);
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) throw IOError("Cannot read " + file);
-    return content;
+// The asset's file as the player can find it: errors name where the game looked.
+std::string assetFile(const std::string& path) {
+    const std::string file = resolveAsset(path);
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(file, error);
+    return error ? file : absolute.lexically_normal().string();
 }
 
+std::string readFile(const std::string& file) { return readWholeFile(file, MAX_ASSET_BYTES, "the asset"); }
+
 // In the completions of the next run: fetch the file's content, then hand it over. A failure to
-// fetch is logged and nothing follows; what the receiver throws is its own.
+// fetch is logged and goes to failed, when given; what the receivers throw is their own.
 template <class Fetch, class Loaded>
-void later(const Lifeline& owner, const std::string& path, Fetch fetch, Loaded loaded) {
-    const std::string file = resolveAsset(path);
-    postCompletion(owner, [path, file, fetch = std::move(fetch), loaded = std::move(loaded)] {
+void later(const Lifeline& owner, const std::string& path, Fetch fetch, Loaded loaded, AssetFailed failed) {
+    const std::string file = assetFile(path);
+    postCompletion(owner, [path, file, fetch = std::move(fetch), loaded = std::move(loaded), failed = std::move(failed)] {
         std::optional<decltype(fetch(file))> content;
         try {
             content = fetch(file);
         } catch (const Error& e) {
             trace("Could not load " + path + ": " + e.message());
+            if (failed) failed(e.message());
             return;
         }
         loaded(*content);
@@ -41,16 +44,18 @@ void later(const Lifeline& owner, const std::string& path, Fetch fetch, Loaded l
 
 }  // namespace
 
-void loadAssetImage(const Lifeline& owner, const std::string& path, std::function<void(Ref<BitmapData>)> loaded) {
-    later(owner, path, [](const std::string& file) { return loadImageFile(file); }, std::move(loaded));
+void loadAssetImage(const Lifeline& owner, const std::string& path, std::function<void(Ref<BitmapData>)> loaded,
+                    AssetFailed failed) {
+    later(owner, path, [](const std::string& file) { return loadImageFile(file); }, std::move(loaded), std::move(failed));
 }
 
-void loadAssetText(const Lifeline& owner, const std::string& path, std::function<void(const std::string&)> loaded) {
-    later(owner, path, [](const std::string& file) { return readFile(file); }, std::move(loaded));
+void loadAssetText(const Lifeline& owner, const std::string& path, std::function<void(const std::string&)> loaded,
+                   AssetFailed failed) {
+    later(owner, path, [](const std::string& file) { return readFile(file); }, std::move(loaded), std::move(failed));
 }
 
 Ref<ByteArray> readAssetBytes(const std::string& path) {
-    const std::string content = readFile(resolveAsset(path));
+    const std::string content = readFile(assetFile(path));
     return makeRef<ByteArray>(reinterpret_cast<const uint8_t*>(content.data()), content.size());
 }
 
