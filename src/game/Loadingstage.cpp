@@ -6,6 +6,7 @@
 #include "lumen/textures/Texture.h"
 #include "lumen/textures/TextureAtlas.h"
 #include "platform/AssetLoader.h"
+#include "platform/Assets.h"
 #include "platform/Error.h"
 #include "platform/NativeEvent.h"
 #include "platform/Notice.h"
@@ -53,7 +54,12 @@ void Loadingstage::required(const std::string& what, F&& step) {
 
 void Loadingstage::cannotLoad(const std::string& what, const std::string& why) {
     platform::trace("[game] Error: loading " + what + " failed: " + why);
-    platform::showFatalNotice("The game cannot start without " + what + ".\n" + why);
+    std::string where;
+    try {
+        where = "It was looked for at " + platform::assetLocation(what) + ".\n";
+    } catch (const platform::Error&) {
+    }
+    platform::showFatalNotice("The game cannot start without " + what + ".\n" + where + why);
 }
 
 namespace {

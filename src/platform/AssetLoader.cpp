@@ -1,8 +1,6 @@
 #include "platform/AssetLoader.h"
 
-#include <filesystem>
 #include <optional>
-#include <system_error>
 
 #include "platform/Assets.h"
 #include "platform/Error.h"
@@ -14,21 +12,13 @@ namespace platform {
 
 namespace {
 
-// The asset's file as the player can find it: errors name where the game looked.
-std::string assetFile(const std::string& path) {
-    const std::string file = resolveAsset(path);
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(file, error);
-    return error ? file : absolute.lexically_normal().string();
-}
-
 std::string readFile(const std::string& file) { return readWholeFile(file, MAX_ASSET_BYTES, "the asset"); }
 
 // In the completions of the next run: fetch the file's content, then hand it over. A failure to
 // fetch is logged and goes to failed, when given; what the receivers throw is their own.
 template <class Fetch, class Loaded>
 void later(const Lifeline& owner, const std::string& path, Fetch fetch, Loaded loaded, AssetFailed failed) {
-    const std::string file = assetFile(path);
+    const std::string file = assetLocation(path);
     postCompletion(owner, [path, file, fetch = std::move(fetch), loaded = std::move(loaded), failed = std::move(failed)] {
         std::optional<decltype(fetch(file))> content;
         try {
@@ -55,7 +45,7 @@ void loadAssetText(const Lifeline& owner, const std::string& path, std::function
 }
 
 Ref<ByteArray> readAssetBytes(const std::string& path) {
-    const std::string content = readFile(assetFile(path));
+    const std::string content = readFile(assetLocation(path));
     return makeRef<ByteArray>(reinterpret_cast<const uint8_t*>(content.data()), content.size());
 }
 
