@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Browser.h"
 #include "platform/Capabilities.h"
 #include "platform/Clock.h"
 #include "platform/Completions.h"
@@ -235,4 +236,24 @@ TEST(HeadlessHost, ALastingNoticeStaysAndLetsInputThrough) {
     host.runFrames(600);
     EXPECT_EQ(host.noticesOnStage(), std::vector<std::string>{"res/map.png is missing."});
     EXPECT_EQ(rec.log.size(), 1u);
+}
+
+// A run without a window reaches nothing outside the process: the browser is never started, the
+// address is kept for whoever checks the run.
+TEST(HeadlessHost, KeepsTheAddressesItIsAskedToOpenInsteadOfStartingABrowser) {
+    std::vector<std::string> launched;
+    ProgramLauncher before = setBrowserLauncher([&](const std::vector<std::string>& argv) {
+        launched.push_back(argv.back());
+        return true;
+    });
+    {
+        HeadlessHost host;
+        EXPECT_TRUE(openInBrowser("https://games.test/maker"));
+        EXPECT_FALSE(openInBrowser("file:///etc/passwd"));
+        EXPECT_EQ(host.browserRequests(), std::vector<std::string>{"https://games.test/maker"});
+        EXPECT_TRUE(launched.empty());
+    }
+    openInBrowser("https://after.test/");
+    EXPECT_EQ(launched, std::vector<std::string>{"https://after.test/"});
+    setBrowserLauncher(before);
 }
