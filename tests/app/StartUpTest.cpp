@@ -152,6 +152,7 @@ TEST(StartUp, BadOptionsAndResourcesEndTheRunAtOnceWithAClearError) {
         {"a loading picture in another format", {}, replace("res/loading.png", "GIF89a"), 1,
          "not a PNG or JPEG image"},
         {"a missing sound effect", {}, remove("res/sound/click.mp3"), 0, "res/sound/click.mp3"},
+        {"a damaged music loop", {}, replace("res/sound/bgm.mp3", "not music"), 0, "res/sound/bgm.mp3"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -175,6 +176,10 @@ TEST(StartUp, BadOptionsAndResourcesEndTheRunAtOnceWithAClearError) {
             EXPECT_EQ(status, c.status) << output;
         }
         EXPECT_NE(output.find(c.says), std::string::npos) << output;
+        if (c.status == 0) {
+            // A sound that cannot play is told once, and the game goes on.
+            EXPECT_EQ(output.find(c.says, output.find(c.says) + 1), std::string::npos) << output;
+        }
         if (c.status == 1 && c.spoil && c.args.empty()) {
             // Where the game looked, and the end of the run that could not go on.
             EXPECT_NE(output.find((game / "res").string()), std::string::npos) << output;
