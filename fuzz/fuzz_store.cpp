@@ -23,14 +23,21 @@ using namespace platform;
 
 namespace {
 
+// A folder of our own for the store files, gone when the process ends. The path is never
+// destroyed, so that the exit handler still has it.
 const std::filesystem::path& folder() {
-    static const std::filesystem::path made = [] {
+    static const std::filesystem::path* made = [] {
         std::string pattern = (std::filesystem::temp_directory_path() / "gloamreach-fuzz-store-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) std::abort();
         SharedObject::setDataDirectory(pattern);
-        return std::filesystem::path(pattern);
+        auto* path = new std::filesystem::path(pattern);
+        std::atexit([] {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder(), ignored);
+        });
+        return path;
     }();
-    return made;
+    return *made;
 }
 
 void putBigEndian(std::string& out, uint32_t v) {
