@@ -52,8 +52,8 @@ void Loadingstage::required(const std::string& what, F&& step) {
     }
 }
 
+// The notice goes to the log as well: nothing else needs to.
 void Loadingstage::cannotLoad(const std::string& what, const std::string& why) {
-    platform::trace("[game] Error: loading " + what + " failed: " + why);
     std::string where;
     try {
         where = "It was looked for at " + platform::assetLocation(what) + ".\n";
@@ -117,7 +117,9 @@ void Loadingstage::loadAtlas(const std::string& name, lumen::TextureAtlas*& slot
                     mLifeline, xml,
                     [this, png, xml, into, sheet](const std::string& text) {
                         Ref<lumen::Texture> texture;
-                        required(png, [&] { texture = lumen::Texture::fromBitmapData(sheet, true, false, 1, "bgra", false); });
+                        required(png, [&] {
+                            texture = lumen::Texture::fromBitmapData(sheet, true, false, 1, "bgra", false);
+                        });
                         if (!texture) return;
                         required(xml, [&] {
                             Ref<platform::Xml> table = platform::Xml::parse(text);
@@ -149,9 +151,10 @@ void Loadingstage::loadPackage(const std::string& package, Ref<platform::ByteArr
         f->removeEventListener(platform::NativeEvent::COMPLETE, self);
         loadingcom += 1;
     }));
-    factory->addEventListener(platform::NativeErrorEvent::ERROR, Callback([this, package](platform::NativeErrorEvent* e) {
-        cannotLoad(package, "Its image cannot be used: " + e->text());
-    }));
+    factory->addEventListener(platform::NativeErrorEvent::ERROR,
+                              Callback([this, package](platform::NativeErrorEvent* e) {
+                                  cannotLoad(package, "Its image cannot be used: " + e->text());
+                              }));
     required(package, [&] { factory->parseData(bytes().get()); });
 }
 

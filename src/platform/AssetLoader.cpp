@@ -15,17 +15,20 @@ namespace {
 std::string readFile(const std::string& file) { return readWholeFile(file, MAX_ASSET_BYTES, "the asset"); }
 
 // In the completions of the next run: fetch the file's content, then hand it over. A failure to
-// fetch is logged and goes to failed, when given; what the receivers throw is their own.
+// fetch goes to failed, or to the log when nobody asked; what the receivers throw is their own.
 template <class Fetch, class Loaded>
 void later(const Lifeline& owner, const std::string& path, Fetch fetch, Loaded loaded, AssetFailed failed) {
     const std::string file = assetLocation(path);
-    postCompletion(owner, [path, file, fetch = std::move(fetch), loaded = std::move(loaded), failed = std::move(failed)] {
+    postCompletion(owner, [path, file, fetch = std::move(fetch), loaded = std::move(loaded),
+                           failed = std::move(failed)] {
         std::optional<decltype(fetch(file))> content;
         try {
             content = fetch(file);
         } catch (const Error& e) {
-            trace("Could not load " + path + ": " + e.message());
-            if (failed) failed(e.message());
+            if (failed)
+                failed(e.message());
+            else
+                trace("Could not load " + path + ": " + e.message());
             return;
         }
         loaded(*content);
@@ -36,7 +39,8 @@ void later(const Lifeline& owner, const std::string& path, Fetch fetch, Loaded l
 
 void loadAssetImage(const Lifeline& owner, const std::string& path, std::function<void(Ref<BitmapData>)> loaded,
                     AssetFailed failed) {
-    later(owner, path, [](const std::string& file) { return loadImageFile(file); }, std::move(loaded), std::move(failed));
+    later(owner, path, [](const std::string& file) { return loadImageFile(file); }, std::move(loaded),
+          std::move(failed));
 }
 
 void loadAssetText(const Lifeline& owner, const std::string& path, std::function<void(const std::string&)> loaded,

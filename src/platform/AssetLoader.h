@@ -21,7 +21,8 @@ namespace platform {
 // Asset files are read whole; none of the application's comes near this.
 inline constexpr size_t MAX_ASSET_BYTES = size_t(64) << 20;
 
-// Why a load failed, naming the file where the asset was looked for.
+// Why a load failed, naming the file where the asset was looked for. A load given one leaves the
+// telling to it.
 using AssetFailed = std::function<void(const std::string& why)>;
 
 // The image (PNG or JPEG), decoded. ArgumentError at once for a path that leaves the assets.
