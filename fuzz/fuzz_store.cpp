@@ -79,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         file = "GRSO";
         putBigEndian(file, SharedObject::FORMAT_VERSION);
         putBigEndian(file, static_cast<uint32_t>(size - 1));
-        putBigEndian(file, static_cast<uint32_t>(::crc32(::crc32(0L, Z_NULL, 0), data + 1, static_cast<uInt>(size - 1))));
+        const uLong crc = ::crc32(::crc32(0L, Z_NULL, 0), data + 1, static_cast<uInt>(size - 1));
+        putBigEndian(file, static_cast<uint32_t>(crc));
         file.append(rest, size - 1);
     }
     std::ofstream(dir / "fuzz.store", std::ios::binary) << file;

@@ -38,7 +38,8 @@ ServiceSettings ServiceSettings::parse(const std::string& text) {
 
 ServiceSettings ServiceSettings::load() {
     try {
-        return parse(platform::readWholeFile(platform::resolveAsset(FILE), MAX_FILE_BYTES, "the service settings"));
+        return parse(
+            platform::readWholeFile(platform::resolveAsset(FILE), MAX_FILE_BYTES, "the service settings"));
     } catch (const platform::Error& e) {
         platform::trace("[game] Warning: " + e.message());
         return {};

@@ -38,7 +38,9 @@ void checkSize(uint64_t width, uint64_t height) {
 
 // --- PNG: libpng's simplified interface keeps its error handling to itself and reports a message.
 
-uint32_t bigEndian(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+uint32_t bigEndian(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
 
 Ref<BitmapData> decodePng(const uint8_t* data, size_t size) {
     // The header chunk comes first by the format's rule: a picture too large is refused before the

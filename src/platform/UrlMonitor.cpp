@@ -9,10 +9,10 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <deque>
 #include <mutex>
 #include <thread>
-#include <cmath>
 
 #include "platform/Error.h"
 #include "platform/NativeStatusEvent.h"

@@ -168,7 +168,8 @@ TEST(Loadingstage, WhatTheGameCannotStartWithoutIsNamedOnTheLoadingScreen) {
         EXPECT_EQ(l.loader->loadingcom, c.groups);
         ASSERT_FALSE(platform::fatalNotice().empty());
         const std::string& notice = platform::fatalNotice();
-        EXPECT_NE(notice.find(std::string("The game cannot start without ") + c.file + "."), std::string::npos) << notice;
+        EXPECT_NE(notice.find(std::string("The game cannot start without ") + c.file + "."), std::string::npos)
+            << notice;
         EXPECT_NE(notice.find(c.says), std::string::npos) << notice;
         if (c.says.find("No such file") != std::string::npos) {
             EXPECT_NE(notice.find((assets.root() / c.file).string()), std::string::npos) << notice;

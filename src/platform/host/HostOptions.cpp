@@ -96,8 +96,8 @@ void checkHostOptions(const HostOptions& options) {
     if (options.frames == 0) return;
     for (const ScreenshotRequest& shot : options.screenshots)
         if (shot.frame > options.frames)
-            throw ArgumentError("--screenshot " + std::to_string(shot.frame) + ":" + shot.path + " is after the last frame (" +
-                                std::to_string(options.frames) + ")");
+            throw ArgumentError("--screenshot " + std::to_string(shot.frame) + ":" + shot.path +
+                                " is after the last frame (" + std::to_string(options.frames) + ")");
 }
 
 void applyHostOptions(const HostOptions& options) {

@@ -15,7 +15,8 @@
 //   key down|up KEY [char C] [shift] [ctrl] [alt] [location standard|left|right|numpad]
 //                                                         KEY: a key name (A, 7, ENTER, ESCAPE,
 //                                                         LEFT, F1, NUMPAD_3, …) or code:N
-//   resize WIDTH HEIGHT                                   the stage takes a new size
+//   resize WIDTH HEIGHT                                   the stage takes a new size (each side
+//                                                         from 1 to 2048, as --size)
 //   focus in|out                                          the application gains or loses the focus
 //
 // A key's character (its charCode) follows from the key and shift unless char gives it. Example:
