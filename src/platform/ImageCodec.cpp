@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <jpeglib.h>
 
+#include <bit>
 #include <csetjmp>
 #include <cstring>
 #include <fstream>
@@ -17,6 +18,9 @@
 namespace platform {
 
 namespace {
+
+// Both decoders write B, G, R, A bytes: the bitmap's 0xAARRGGBB words on this byte order.
+static_assert(std::endian::native == std::endian::little);
 
 constexpr uint8_t PNG_SIGNATURE[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr uint8_t JPEG_SIGNATURE[] = {0xFF, 0xD8, 0xFF};
@@ -53,7 +57,6 @@ Ref<BitmapData> decodePng(const uint8_t* data, size_t size) {
     ScopeExit release([&] { png_image_free(&image); });
     checkSize(image.width, image.height);
     const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-    // B, G, R, A in memory is the bitmap's 0xAARRGGBB on a little-endian machine.
     image.format = PNG_FORMAT_BGRA;
     auto bitmap = makeRef<BitmapData>(int(image.width), int(image.height), alpha, 0);
     if (!png_image_finish_read(&image, nullptr, bitmap->pixels(), png_int_32(image.width * 4), nullptr))

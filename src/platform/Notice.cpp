@@ -28,8 +28,9 @@ void showNotice(const std::string& text, double seconds) {
 }
 
 void showFatalNotice(const std::string& text) {
-    if (notices().fatal.empty()) notices().fatal = text.empty() ? "The game cannot go on." : text;
-    showNotice(text, Notice::LASTING);
+    const std::string shown = text.empty() ? "The game cannot go on." : text;
+    if (notices().fatal.empty()) notices().fatal = shown;
+    showNotice(shown, Notice::LASTING);
 }
 
 const std::string& fatalNotice() { return notices().fatal; }

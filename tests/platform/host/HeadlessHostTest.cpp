@@ -257,3 +257,19 @@ TEST(HeadlessHost, KeepsTheAddressesItIsAskedToOpenInsteadOfStartingABrowser) {
     EXPECT_EQ(launched, std::vector<std::string>{"https://after.test/"});
     setBrowserLauncher(before);
 }
+
+// A fatal notice lasts, and marks the run as one that cannot go on until a new host starts.
+TEST(HeadlessHost, AFatalNoticeLastsAndMarksTheRunUntilANewHost) {
+    {
+        HeadlessHost host({.width = 320, .height = 480});
+        EXPECT_TRUE(fatalNotice().empty());
+        showFatalNotice("res/map.png is missing.");
+        showFatalNotice("res/map.xml is missing.");
+        host.queueInput(2, MouseInput{"mouseDown", 5, 5});
+        host.runFrames(600);
+        EXPECT_EQ(host.noticesOnStage(), (std::vector<std::string>{"res/map.png is missing.", "res/map.xml is missing."}));
+        EXPECT_EQ(fatalNotice(), "res/map.png is missing.");
+    }
+    HeadlessHost next;
+    EXPECT_TRUE(fatalNotice().empty());
+}
