@@ -267,7 +267,8 @@ TEST(HeadlessHost, AFatalNoticeLastsAndMarksTheRunUntilANewHost) {
         showFatalNotice("res/map.xml is missing.");
         host.queueInput(2, MouseInput{"mouseDown", 5, 5});
         host.runFrames(600);
-        EXPECT_EQ(host.noticesOnStage(), (std::vector<std::string>{"res/map.png is missing.", "res/map.xml is missing."}));
+        EXPECT_EQ(host.noticesOnStage(),
+                  (std::vector<std::string>{"res/map.png is missing.", "res/map.xml is missing."}));
         EXPECT_EQ(fatalNotice(), "res/map.png is missing.");
     }
     HeadlessHost next;
