@@ -8,13 +8,21 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <new>
 #include <string>
 
 #include "devodeVuder/core/DevodeVuder.h"
 #include "game/Gloamreach.h"
 #include "game/Version.h"
 #include "lumen/Version.h"
+#include "platform/Assets.h"
 #include "platform/Error.h"
+#include "platform/Notice.h"
+#include "platform/ScopeExit.h"
+#include "platform/UrlMonitor.h"
 #include "platform/ext/AdMediation.h"
 #include "platform/ext/GameCenter.h"
 #include "platform/host/HostOptions.h"
@@ -22,6 +30,9 @@
 #include "platform/host/sdl/SdlHost.h"
 
 namespace {
+
+// The shop gives the network check 121 frames, two seconds at 60 frames a second.
+constexpr int PROBE_TIMEOUT_MS = 2000;
 
 // Runs the game on the host until it is done; the exit status.
 template <class H, class Run>
@@ -35,6 +46,10 @@ int play(H& host, const platform::HostOptions& options, Run run) {
     main = nullptr;
     for (const std::string& shot : host.failedScreenshots())
         std::fprintf(stderr, "gloamreach: no screenshot %s\n", shot.c_str());
+    if (!platform::fatalNotice().empty()) {
+        std::fprintf(stderr, "gloamreach: the game cannot go on: %s\n", platform::fatalNotice().c_str());
+        return 1;
+    }
     return host.failedScreenshots().empty() ? 0 : 1;
 }
 
@@ -50,26 +65,52 @@ int main(int argc, char** argv) {
 
     CLI11_PARSE(app, argc, argv);
 
-    if (options.headless && options.frames == 0) {
-        std::fprintf(stderr, "gloamreach: --headless runs for --frames N frames\n");
+    try {
+        platform::checkHostOptions(options);
+        platform::applyHostOptions(options);
+        // Every asset path starts with res/: without that folder nothing could load.
+        if (!std::filesystem::is_directory(platform::resolveAsset("res"))) {
+            std::fprintf(stderr,
+                         "gloamreach: no res/ folder in %s; start the game from its own folder or name that folder "
+                         "with --res DIR\n",
+                         options.resDir.empty() ? "the current folder" : options.resDir.c_str());
+            return 2;
+        }
+    } catch (const platform::Error& e) {
+        std::fprintf(stderr, "gloamreach: %s\n", e.message().c_str());
         return 2;
     }
     try {
-        platform::applyHostOptions(options);
         platform::installLocalGameCenter();
         // A 4:3 screen is a tablet's.
         platform::installLocalAdMediation({.tablet = static_cast<double>(options.height) / options.width < 1.5});
 
         if (options.headless) {
             platform::HeadlessHost host(platform::hostOptionsOf(options));
-            return play(host, options, [&] { host.runFrames(options.frames); });
+            return play(host, options, [&] {
+                // A game that cannot go on ends the run at once: the rest would only wait.
+                for (int64_t i = 0; i < options.frames && platform::fatalNotice().empty(); ++i) host.step();
+            });
         }
+        // The shop asks whether the network answers before its reward box: a window run really
+        // asks, no longer than the shop waits. The probe goes before the program ends.
+        platform::UrlMonitor::setProbe(std::make_unique<platform::TcpProbe>(PROBE_TIMEOUT_MS));
+        platform::ScopeExit offline([] { platform::UrlMonitor::setProbe(nullptr); });
         platform::SdlHost host(platform::hostOptionsOf(options),
                                {.renderer = options.renderer == "gl" ? platform::SdlHost::Renderer::Gl
                                                                      : platform::SdlHost::Renderer::Soft});
         return play(host, options, [&] { host.run(options.frames); });
     } catch (const platform::Error& e) {
         std::fprintf(stderr, "gloamreach: %s\n", e.message().c_str());
+        return 1;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "gloamreach: out of memory\n");
+        return 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "gloamreach: %s\n", e.what());
+        return 1;
+    } catch (...) {
+        std::fprintf(stderr, "gloamreach: stopped by an unknown error\n");
         return 1;
     }
 }

@@ -6,8 +6,10 @@
 #include "lumen/textures/Texture.h"
 #include "lumen/textures/TextureAtlas.h"
 #include "platform/AssetLoader.h"
+#include "platform/Assets.h"
 #include "platform/Error.h"
 #include "platform/NativeEvent.h"
+#include "platform/Notice.h"
 #include "platform/Trace.h"
 #include "platform/Xml.h"
 
@@ -26,9 +28,13 @@ Loadingstage::Loadingstage(Img& img, Sysinfo& sysinfo, SpArr& spArr)
     loadfade = false;
     loadingcom = 0;
     so = openSettings();
-    guarded("the loading screen", [&] {
-        platform::loadAssetImage(mLifeline, LOADING_IMAGE,
-                                 [this](const Ref<platform::BitmapData>& picture) { showLoadingScreen(picture); });
+    required(LOADING_IMAGE, [&] {
+        platform::loadAssetImage(
+            mLifeline, LOADING_IMAGE,
+            [this](const Ref<platform::BitmapData>& picture) {
+                required(LOADING_IMAGE, [&] { showLoadingScreen(picture); });
+            },
+            [this](const std::string& why) { cannotLoad(LOADING_IMAGE, why); });
     });
 }
 
@@ -38,16 +44,31 @@ Loadingstage::~Loadingstage() {
 }
 
 template <class F>
-void Loadingstage::guarded(const char* what, F&& step) {
+void Loadingstage::required(const std::string& what, F&& step) {
     try {
         step();
     } catch (const platform::Error& e) {
-        platform::trace(std::string("[game] Error: loading ") + what + " failed: " + e.message());
+        cannotLoad(what, e.message());
     }
 }
 
-Ref<platform::ByteArray> Loadingstage::human() { return platform::readAssetBytes("res/skeleton/human.pkg"); }
-Ref<platform::ByteArray> Loadingstage::Overlay() { return platform::readAssetBytes("res/skeleton/Overlay.pkg"); }
+// The notice goes to the log as well: nothing else needs to.
+void Loadingstage::cannotLoad(const std::string& what, const std::string& why) {
+    std::string where;
+    try {
+        where = "It was looked for at " + platform::assetLocation(what) + ".\n";
+    } catch (const platform::Error&) {
+    }
+    platform::showFatalNotice("The game cannot start without " + what + ".\n" + where + why);
+}
+
+namespace {
+const std::string HUMAN_PACKAGE = "res/skeleton/human.pkg";
+const std::string OVERLAY_PACKAGE = "res/skeleton/Overlay.pkg";
+}  // namespace
+
+Ref<platform::ByteArray> Loadingstage::human() { return platform::readAssetBytes(HUMAN_PACKAGE); }
+Ref<platform::ByteArray> Loadingstage::Overlay() { return platform::readAssetBytes(OVERLAY_PACKAGE); }
 
 void Loadingstage::showLoadingScreen(const Ref<platform::BitmapData>& picture) {
     lumen::Sprite& bgstage = mSpArr.at("bgstage");
@@ -72,9 +93,9 @@ void Loadingstage::showLoadingScreen(const Ref<platform::BitmapData>& picture) {
     image->setY((fheight - image->height()) * 0.75);
     // The textures keep the pixels they need to come back after a lost context.
 
-    guarded("the atlases", [&] { loadingtexture(); });
-    guarded("the skeleton packages", [&] { loadingbone(); });
-    guarded("the sound effects", [&] { loadingmp3(); });
+    loadingtexture();
+    loadingbone();
+    loadingmp3();
 }
 
 void Loadingstage::loadingtexture() {
@@ -87,41 +108,54 @@ void Loadingstage::loadingtexture() {
 // The picture first, then its frame table.
 void Loadingstage::loadAtlas(const std::string& name, lumen::TextureAtlas*& slot) {
     lumen::TextureAtlas** into = &slot;
-    platform::loadAssetImage(mLifeline, name + ".png", [this, name, into](const Ref<platform::BitmapData>& sheet) {
-        platform::loadAssetText(mLifeline, name + ".xml", [this, name, into, sheet](const std::string& xml) {
-            guarded(name.c_str(), [&] {
-                Ref<platform::Xml> table = platform::Xml::parse(xml);
-                auto atlas = makeRef<lumen::TextureAtlas>(
-                    lumen::Texture::fromBitmapData(sheet, true, false, 1, "bgra", false), table->root());
-                mAtlases.push_back(atlas);
-                *into = atlas.get();
-                loadingcom += 1;
-            });
-        });
-    }, /*withMipLevels=*/true);
+    const std::string png = name + ".png", xml = name + ".xml";
+    required(png, [&] {
+        platform::loadAssetImage(
+            mLifeline, png,
+            [this, png, xml, into](const Ref<platform::BitmapData>& sheet) {
+                platform::loadAssetText(
+                    mLifeline, xml,
+                    [this, png, xml, into, sheet](const std::string& text) {
+                        Ref<lumen::Texture> texture;
+                        required(png, [&] {
+                            texture = lumen::Texture::fromBitmapData(sheet, true, false, 1, "bgra", false);
+                        });
+                        if (!texture) return;
+                        required(xml, [&] {
+                            Ref<platform::Xml> table = platform::Xml::parse(text);
+                            auto atlas = makeRef<lumen::TextureAtlas>(texture, table->root());
+                            mAtlases.push_back(atlas);
+                            *into = atlas.get();
+                            loadingcom += 1;
+                        });
+                    },
+                    [this, xml](const std::string& why) { cannotLoad(xml, why); });
+            },
+            [this, png](const std::string& why) { cannotLoad(png, why); }, /*withMipLevels=*/true);
+    });
 }
 
 void Loadingstage::loadingbone() {
-    loadPackage("human", &Loadingstage::human, mSysinfo.humanFactory);
-    loadPackage("Overlay", &Loadingstage::Overlay, mSysinfo.overlayFactory);
+    loadPackage(HUMAN_PACKAGE, &Loadingstage::human, mSysinfo.humanFactory);
+    loadPackage(OVERLAY_PACKAGE, &Loadingstage::Overlay, mSysinfo.overlayFactory);
 }
 
 // The factory is in its slot at once; it counts when it has made the package's atlas.
-void Loadingstage::loadPackage(const char* name, Ref<platform::ByteArray> (*bytes)(),
+void Loadingstage::loadPackage(const std::string& package, Ref<platform::ByteArray> (*bytes)(),
                                devodeVuder::LumenFactory*& slot) {
     auto factory = makeRef<devodeVuder::LumenFactory>();
     mFactories.push_back(factory);
     slot = factory.get();
     devodeVuder::LumenFactory* f = factory.get();
-    const std::string package = name;
     factory->addEventListener(platform::NativeEvent::COMPLETE, Callback::withSelf([this, f](const Callback& self) {
         f->removeEventListener(platform::NativeEvent::COMPLETE, self);
         loadingcom += 1;
     }));
-    factory->addEventListener(platform::NativeErrorEvent::ERROR, Callback([package](platform::NativeErrorEvent* e) {
-        platform::trace("[game] Error: the skeleton package " + package + " has no usable image: " + e->text());
-    }));
-    guarded(name, [&] { factory->parseData(bytes().get()); });
+    factory->addEventListener(platform::NativeErrorEvent::ERROR,
+                              Callback([this, package](platform::NativeErrorEvent* e) {
+                                  cannotLoad(package, "Its image cannot be used: " + e->text());
+                              }));
+    required(package, [&] { factory->parseData(bytes().get()); });
 }
 
 void Loadingstage::loadingmp3() {
@@ -142,13 +176,22 @@ void Loadingstage::Loadres(int32_t i) {
     if (path.find(".mp3") == std::string::npos) return;
     auto sound = makeRef<platform::Sound>();
     mSounds.put(path, sound);
-    platform::Sound* s = sound.get();
-    sound->addEventListener(platform::Sound::COMPLETE, Callback::withSelf([this, s](const Callback& self) {
-        s->removeEventListener(platform::Sound::COMPLETE, self);
-        Nowloaded += 1;
-        if (Startloaded == 0) Startloaded = 1;
-    }));
-    sound->load(path);
+    // A sound answers its load once, with one of the two.
+    sound->addEventListener(platform::Sound::COMPLETE, Callback([this, path] { soundSettled(path, true); }));
+    sound->addEventListener(platform::Sound::IO_ERROR, Callback([this, path] { soundSettled(path, false); }));
+    try {
+        sound->load(path);
+    } catch (const platform::Error& e) {
+        platform::trace("[game] Error: the sound effect " + path + " cannot load: " + e.message());
+        soundSettled(path, false);
+    }
+}
+
+void Loadingstage::soundSettled(const std::string& path, bool loaded) {
+    // Its failure is logged already: playing it stays silent without a word more.
+    if (!loaded) mUnknownSounds.put(path, true);
+    Nowloaded += 1;
+    if (Startloaded == 0) Startloaded = 1;
 }
 
 void Loadingstage::lenstart() {

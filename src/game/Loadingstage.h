@@ -7,8 +7,10 @@
 // World makes one right after its own construction and keeps it in Sysinfo (loader). What it
 // loaded lives as long as it does; loads still under way when it goes are dropped.
 //
-// The groups load side by side and each counts once, in any order. A group that fails is logged
-// and never counts, so the loading screen stays up; the other groups go on.
+// The groups load side by side and each counts once, in any order. The game cannot start without
+// its loading picture, an atlas or a package: when one fails, the loading screen stays up and a
+// fatal notice tells the player what is missing and where the game looked (a run without a window
+// ends there). A sound effect that fails is logged once, plays as silence and still counts.
 
 #include <array>
 #include <cstdint>
@@ -81,7 +83,7 @@ private:
     void loadingtexture();
     void loadAtlas(const std::string& name, lumen::TextureAtlas*& slot);
     void loadingbone();
-    void loadPackage(const char* name, platform::Ref<platform::ByteArray> (*bytes)(),
+    void loadPackage(const std::string& package, platform::Ref<platform::ByteArray> (*bytes)(),
                      devodeVuder::LumenFactory*& slot);
     // The sound effects load one after another: the next starts in the first frame of "stage"
     // after the one before has loaded; all 24 count as one group.
@@ -90,9 +92,12 @@ private:
     void Loadres(int32_t i);
     void lenstart();
     void StartON();
-    // Runs a step of loading; what it throws is logged and the step's group never counts.
+    // Runs a step of loading; when it throws, the game cannot start without what (a file).
     template <class F>
-    void guarded(const char* what, F&& step);
+    void required(const std::string& what, F&& step);
+    void cannotLoad(const std::string& what, const std::string& why);
+    // The sound effect that has loaded or failed; either way the chain goes on.
+    void soundSettled(const std::string& path, bool loaded);
 
     Img& mImg;
     Sysinfo& mSysinfo;

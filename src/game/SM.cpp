@@ -5,6 +5,7 @@
 #include "game/Build.h"
 #include "game/Data.h"
 #include "game/Loadingstage.h"
+#include "game/ServiceSettings.h"
 #include "game/Settings.h"
 #include "game/effect.h"
 #include "lumen/display/Button.h"
@@ -236,9 +237,8 @@ void SM::gamecenter() {
 
 void SM::moregame() {
     sound(CLICK_SOUND);
-    const Value& stored = so->data().get(settings::MOREGAMEURL);
-    // The browser opener takes only http and https addresses, whatever the store holds.
-    platform::openInBrowser(stored.isString() ? stored.toString() : MORE_GAMES);
+    // The address supplied with the application; the opener takes only http and https ones.
+    platform::openInBrowser(ServiceSettings::load().moreGamesUrl);
 }
 
 // ---- The daily award ----

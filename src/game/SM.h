@@ -38,8 +38,6 @@ namespace game {
 
 class SM : public platform::Object {
 public:
-    // The "more games" address when the settings hold none.
-    static inline const std::string MORE_GAMES = "https://example.com/gloamreach/more-games";
     static inline const std::string CLICK_SOUND = "res/sound/click.mp3";
     static inline const std::string OPEN_SOUND = "res/sound/open.mp3";
     static inline const std::string GET_SOUND = "res/sound/get.mp3";

@@ -1,11 +1,11 @@
 #include "game/ServiceSettings.h"
 
-#include <fstream>
 #include <sstream>
 #include <string_view>
 
 #include "platform/Assets.h"
 #include "platform/Error.h"
+#include "platform/Files.h"
 #include "platform/Trace.h"
 
 namespace game {
@@ -37,14 +37,13 @@ ServiceSettings ServiceSettings::parse(const std::string& text) {
 }
 
 ServiceSettings ServiceSettings::load() {
-    std::ifstream in(platform::resolveAsset(FILE), std::ios::binary);
-    if (!in) {
-        platform::trace("[game] Warning: cannot read the service settings " + FILE);
+    try {
+        return parse(
+            platform::readWholeFile(platform::resolveAsset(FILE), MAX_FILE_BYTES, "the service settings"));
+    } catch (const platform::Error& e) {
+        platform::trace("[game] Warning: " + e.message());
         return {};
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    return parse(text.str());
 }
 
 }  // namespace game

@@ -5,12 +5,15 @@
 //
 // File: one "name = value" per line, "#" starts a comment line, unknown names are ignored.
 
+#include <cstddef>
 #include <string>
 
 namespace game {
 
 struct ServiceSettings {
     static inline const std::string FILE = "config/services.ini";
+    // A few lines of settings; a larger file is refused rather than read.
+    static constexpr size_t MAX_FILE_BYTES = 64 << 10;
 
     std::string tabletAdKey;      // ads.tablet
     std::string firstPhoneAdKey;  // ads.phoneFirst
@@ -18,8 +21,9 @@ struct ServiceSettings {
     std::string moreGamesUrl;     // moregames.url
     std::string probeUrl;         // probe.url
 
-    // The settings in the application's file; a file that cannot be read is logged and gives
-    // empty settings (the services then refuse them).
+    // The settings in the application's file, read anew on each call (the services ask when the
+    // player does); a file that cannot be read is logged and gives empty settings (the services
+    // then refuse them).
     static ServiceSettings load();
     static ServiceSettings parse(const std::string& text);
 };

@@ -33,7 +33,6 @@ inline const std::string OLDDATA = "olddata";              // [year, month from 
 inline const std::string DATAGET = "dataget";              // the daily award has been offered once
 inline const std::string GAMESAVE = "gamesave";            // the SaveRecord
 inline const std::string DATA = "data";                    // a copy of the save the play screen keeps (unread)
-inline const std::string MOREGAMEURL = "moregameurl";      // the "more games" address (http or https)
 
 // Requests and state read by the main object every frame.
 inline const std::string REL = "rel";                // 0: restart the display framework (language change)

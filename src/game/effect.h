@@ -179,8 +179,6 @@ public:
     virtual void bookleftrihgt(SpArr& spArr, Sysinfo& sysinfo, Img& img, bool start = false);
     // The reward slot's face while its check runs, up to the close of the reward panel.
     static inline const std::string REWARD_BUSY = "battle05";
-    // The address whose answer tells that the device is online.
-    static inline const std::string PROBE_URL = "https://www.example.com/";
 
     // ---- The battle's head-up display ----
     // The damage multiplier ("atknum" with "atkx", shown above 1) and the mark ("skillshow") of

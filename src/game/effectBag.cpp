@@ -3,6 +3,7 @@
 
 #include "game/Data.h"
 #include "game/Loadingstage.h"
+#include "game/ServiceSettings.h"
 #include "game/Settings.h"
 #include "game/effectPanels.h"
 #include "lumen/display/Button.h"
@@ -74,7 +75,8 @@ void effect::changeshop(SpArr& spArr, Img& img, Sysinfo& sysinfo, int32_t n) {
         showFrame(img.at(slot), battleAtlasOf(sysinfo).getTexture(REWARD_BUSY));
         mRewardBox = makeRef<RewardBox>(*this, spArr, sysinfo, img, n);
         RewardBox& box = *mRewardBox;
-        box.monitor = makeRef<platform::UrlMonitor>(PROBE_URL);
+        // The address supplied with the application; its answer tells that the device is online.
+        box.monitor = makeRef<platform::UrlMonitor>(ServiceSettings::load().probeUrl);
         box.timeout = 0;
         box.monitor->addEventListener(platform::UrlMonitor::STATUS, Callback(&box, &RewardBox::checkHTTP));
         box.monitor->start();

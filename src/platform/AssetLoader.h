@@ -2,10 +2,11 @@
 // Loading the application's own files (paths under the asset root, Assets.h) as the original
 // runtime's loaders did: a load is asked for now and its result arrives later, between frames,
 // through the completion queue — never inside the call that asked for it. A file that cannot be
-// read or decoded is logged and its load never completes, as a failed load of the original
-// reported nothing to the game.
+// read or decoded is logged and its load never completes; a caller that cannot do without it is
+// told why instead, in the same way.
 //
-//   loadAssetImage(mLifeline, "res/map.png", [this](Ref<BitmapData> sheet) { … });
+//   loadAssetImage(mLifeline, "res/map.png", [this](Ref<BitmapData> sheet) { … },
+//                  [this](const std::string& why) { … });
 //   loadAssetText(mLifeline, "res/map.xml", [this](const std::string& xml) { … });
 
 #include <functional>
@@ -17,14 +18,22 @@
 
 namespace platform {
 
+// Asset files are read whole; none of the application's comes near this.
+inline constexpr size_t MAX_ASSET_BYTES = size_t(64) << 20;
+
+// Why a load failed, naming the file where the asset was looked for. A load given one leaves the
+// telling to it.
+using AssetFailed = std::function<void(const std::string& why)>;
+
 // The image (PNG or JPEG), read and decoded on a thread of its own (CompletionQueue::postWork),
-// with its mip levels made there too when asked (for a mip-mapped texture). ArgumentError at
-// once for a path that leaves the assets.
+// with its mip levels made there too when asked (for a mip-mapped texture). ArgumentError at once
+// for a path that leaves the assets.
 void loadAssetImage(const Lifeline& owner, const std::string& path, std::function<void(Ref<BitmapData>)> loaded,
-                    bool withMipLevels = false);
+                    AssetFailed failed = {}, bool withMipLevels = false);
 // The file's text.
-void loadAssetText(const Lifeline& owner, const std::string& path, std::function<void(const std::string&)> loaded);
-// The file's bytes, read now; IOError naming the path when it cannot be read.
+void loadAssetText(const Lifeline& owner, const std::string& path, std::function<void(const std::string&)> loaded,
+                   AssetFailed failed = {});
+// The file's bytes, read now; IOError naming the file when it cannot be read.
 Ref<ByteArray> readAssetBytes(const std::string& path);
 
 }  // namespace platform

@@ -1,5 +1,8 @@
 #include "platform/Assets.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "platform/Error.h"
 
 namespace platform {
@@ -30,6 +33,13 @@ std::string resolveAsset(std::string_view path) {
     }
     if (root().empty()) return std::string(path);
     return root() + (root().back() == '/' ? "" : "/") + std::string(path);
+}
+
+std::string assetLocation(std::string_view path) {
+    const std::string file = resolveAsset(path);
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(file, error);
+    return error ? file : absolute.lexically_normal().string();
 }
 
 }  // namespace platform

@@ -15,5 +15,7 @@ void setAssetRoot(std::string folder);
 // The file an application path names. The paths are the application's own, but they still become
 // file names: ArgumentError for an empty path, an absolute one, or one with a ".." part.
 std::string resolveAsset(std::string_view path);
+// The same file as an absolute path: what messages name, so that a person can find it.
+std::string assetLocation(std::string_view path);
 
 }  // namespace platform

@@ -1,6 +1,11 @@
 #pragma once
 // Image files: decoding PNG and JPEG into bitmaps, and writing bitmaps as PNG (screenshots and
 // golden images). Damaged or unknown data is refused with IOError, never half-decoded.
+//
+// Only the two formats the application ships are read, told apart by their signature, whatever the
+// file is called. The size in the header is checked before a single pixel is allocated, so a small
+// file that claims a huge picture costs nothing; a stream that ends early or breaks its own rules
+// fails at once with the decoder's reason.
 
 #include <cstdint>
 #include <string>
@@ -10,6 +15,12 @@
 #include "platform/ByteArray.h"
 
 namespace platform {
+
+// The largest side of a decoded image: the largest texture any GPU profile takes, so a larger
+// picture could never be shown. The pixel count stays within BitmapData::MAX_PIXELS as well.
+inline constexpr int MAX_IMAGE_SIDE = 4096;
+// Image files are read whole; none that fits the sides above is larger than this.
+inline constexpr size_t MAX_IMAGE_FILE_BYTES = size_t(64) << 20;
 
 // A PNG or JPEG image. The bitmap is transparent when the file carries alpha (or a transparent
 // colour). IOError "Invalid image data: <reason>" otherwise.

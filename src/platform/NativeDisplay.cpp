@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Error.h"
+#include "platform/gpu/GpuTypes.h"
 
 namespace platform {
 
@@ -69,8 +70,8 @@ NativeStage::NativeStage(int32_t width, int32_t height, double frameRate, uint32
       mColor(color & 0xFFFFFF) {}
 
 void NativeStage::setStageSize(int32_t width, int32_t height) noexcept {
-    mStageWidth = width;
-    mStageHeight = height;
+    mStageWidth = std::clamp(width, 1, gpu::MAX_BACK_BUFFER_SIDE);
+    mStageHeight = std::clamp(height, 1, gpu::MAX_BACK_BUFFER_SIDE);
 }
 
 void NativeStage::setFullScreenSize(int32_t width, int32_t height) noexcept {

@@ -72,7 +72,8 @@ class NativeStage : public NativeDisplayObjectContainer {
 public:
     NativeStage(int32_t width = 640, int32_t height = 960, double frameRate = 60, uint32_t color = 0);
 
-    // The size in pixels; the host changes it (and then dispatches "resize").
+    // The size in pixels; the host changes it (and then dispatches "resize"). Each side is kept
+    // within 1 and the largest back buffer (gpu::MAX_BACK_BUFFER_SIDE).
     int32_t stageWidth() const noexcept { return mStageWidth; }
     int32_t stageHeight() const noexcept { return mStageHeight; }
     void setStageSize(int32_t width, int32_t height) noexcept;

@@ -10,6 +10,7 @@ namespace {
 struct Notices {
     NoticeBoard board;
     std::vector<Notice> shown;
+    std::string fatal;
 };
 Notices& notices() {
     static Notices n;
@@ -26,9 +27,22 @@ void showNotice(const std::string& text, double seconds) {
     if (board) board(notice);
 }
 
+void showFatalNotice(const std::string& text) {
+    const std::string shown = text.empty() ? "The game cannot go on." : text;
+    if (notices().fatal.empty()) notices().fatal = shown;
+    showNotice(shown, Notice::LASTING);
+}
+
+const std::string& fatalNotice() { return notices().fatal; }
+
+void clearFatalNotice() { notices().fatal.clear(); }
+
 const std::vector<Notice>& noticesShown() { return notices().shown; }
 
-void clearNoticesShown() { notices().shown.clear(); }
+void clearNoticesShown() {
+    notices().shown.clear();
+    notices().fatal.clear();
+}
 
 NoticeBoard setNoticeBoard(NoticeBoard board) { return std::exchange(notices().board, std::move(board)); }
 

@@ -8,7 +8,7 @@
 // key (which does nothing else). A lasting notice stays: it says why the game cannot go on.
 //
 //   platform::showNotice("Your progress could not be saved: the disk is full.");
-//   platform::showNotice("res/map.png is missing.", platform::Notice::LASTING);
+//   platform::showFatalNotice("res/map.png is missing.");   // lasting, and the run ends
 
 #include <functional>
 #include <string>
@@ -27,6 +27,16 @@ struct Notice {
 
 // Shows the notice on the current board (see setNoticeBoard) and logs it.
 void showNotice(const std::string& text, double seconds = Notice::PASSING_SECONDS);
+// A lasting notice that says why the game cannot go on, and the mark that it cannot: a headless
+// run stops after the frame in progress and exits non-zero; a window keeps showing it until the
+// player closes it.
+void showFatalNotice(const std::string& text);
+// The text of the first fatal notice since the process started (or since the current host was
+// made, or clearNoticesShown); empty while the game can go on.
+const std::string& fatalNotice();
+// Forgets the mark (a new host starts like a new process); the notices stay shown.
+void clearFatalNotice();
+
 // Every notice shown since the process started (or since clearNoticesShown), oldest first.
 const std::vector<Notice>& noticesShown();
 void clearNoticesShown();

@@ -10,6 +10,9 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include "platform/Error.h"
 #include "platform/NativeStatusEvent.h"
@@ -186,19 +189,60 @@ bool connects(const std::string& host, uint16_t port, int timeoutMs) {
 }
 }  // namespace
 
+// Shared by the probe and its worker, which may outlive it.
+struct TcpProbe::Checks {
+    struct Check {
+        std::string host;
+        uint16_t port;
+        std::function<void(bool)> answer;
+    };
+    std::mutex mutex;
+    std::deque<Check> waiting;
+    int timeoutMs;
+    bool working = false;
+    bool closed = false;
+};
+
+TcpProbe::TcpProbe(int timeoutMs) : mChecks(std::make_shared<Checks>()) { mChecks->timeoutMs = timeoutMs; }
+
 TcpProbe::~TcpProbe() {
-    std::lock_guard lock(mMutex);
-    for (std::thread& t : mThreads) t.join();
+    // Answers are given under the lock, so none is on its way once this returns.
+    std::lock_guard lock(mChecks->mutex);
+    mChecks->closed = true;
+    mChecks->waiting.clear();
 }
 
 void TcpProbe::check(const std::string& url, std::function<void(bool)> answer) {
     std::string host;
     uint16_t port = 0;
     if (!hostAndPort(url, host, port)) return answer(false);
-    std::lock_guard lock(mMutex);
-    mThreads.emplace_back([host, port, timeout = mTimeoutMs, answer = std::move(answer)] {
-        answer(connects(host, port, timeout));
-    });
+    std::unique_lock lock(mChecks->mutex);
+    if (mChecks->waiting.size() >= MAX_WAITING) {
+        lock.unlock();
+        return answer(false);
+    }
+    mChecks->waiting.push_back({host, port, std::move(answer)});
+    if (mChecks->working) return;
+    mChecks->working = true;
+    std::thread(&TcpProbe::work, mChecks).detach();
+}
+
+void TcpProbe::work(std::shared_ptr<Checks> checks) {
+    for (;;) {
+        Checks::Check check;
+        {
+            std::lock_guard lock(checks->mutex);
+            if (checks->closed || checks->waiting.empty()) {
+                checks->working = false;
+                return;
+            }
+            check = std::move(checks->waiting.front());
+            checks->waiting.pop_front();
+        }
+        const bool available = connects(check.host, check.port, checks->timeoutMs);
+        std::lock_guard lock(checks->mutex);
+        if (!checks->closed) check.answer(available);
+    }
 }
 
 }  // namespace platform

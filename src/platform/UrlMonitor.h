@@ -13,10 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "platform/Completions.h"
 #include "platform/NativeEventDispatcher.h"
@@ -82,11 +79,18 @@ private:
 };
 
 // Available when a TCP connection to the address's host and port (80 for http, 443 for https,
-// unless the address names one) opens within the time-out. Each check runs on a thread of its
-// own; nothing is sent. Addresses other than http and https are unavailable.
+// unless the address names one) opens within the time-out; nothing is sent. Addresses other than
+// http and https are unavailable at once.
+//
+// One worker thread at a time runs the checks, in the order they came; at most MAX_WAITING wait
+// for it, and any more are unavailable at once. The connection has the time-out; looking the name
+// up has the system resolver's own. The probe never waits for its worker: once it is gone, the
+// answers still to come are dropped.
 class TcpProbe : public UrlMonitor::Probe {
 public:
-    explicit TcpProbe(int timeoutMs = 5000) : mTimeoutMs(timeoutMs) {}
+    static constexpr size_t MAX_WAITING = 8;
+
+    explicit TcpProbe(int timeoutMs = 5000);
     ~TcpProbe() override;
     void check(const std::string& url, std::function<void(bool)> answer) override;
 
@@ -94,9 +98,9 @@ public:
     static bool hostAndPort(const std::string& url, std::string& host, uint16_t& port);
 
 private:
-    int mTimeoutMs;
-    std::mutex mMutex;
-    std::vector<std::thread> mThreads;
+    struct Checks;
+    static void work(std::shared_ptr<Checks> checks);
+    std::shared_ptr<Checks> mChecks;
 };
 
 }  // namespace platform

@@ -8,6 +8,9 @@
 
 #include <fcntl.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -114,4 +117,73 @@ TEST(StartUp, FromTheLaunchThroughTheLoadingScreenToTheStartMenu) {
 TEST(StartUp, AHeadlessRunWantsAFrameCount) {
     TempDataDir dir;
     EXPECT_EQ(gloamreach({"--headless", "--data-dir", dir.path().string()}, dir.path().string() + "/run.log"), 2);
+}
+
+// Bad options, an endless input script, a folder without the game's files, a resource the game
+// cannot start without: the run ends at once, non-zero, with a line that says what is wrong and,
+// for a file, where the game looked. A sound effect that cannot be played leaves the game going.
+TEST(StartUp, BadOptionsAndResourcesEndTheRunAtOnceWithAClearError) {
+    namespace fs = std::filesystem;
+    const fs::path source = GLOAMREACH_SOURCE_DIR;
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::function<void(const fs::path& game)> spoil;
+        int status;  // -1: any but 0
+        std::string says;
+    };
+    const auto remove = [](const char* file) { return [file](const fs::path& game) { fs::remove(game / file); }; };
+    const auto replace = [](const char* file, std::string content) {
+        return [file, content](const fs::path& game) { std::ofstream(game / file, std::ios::trunc) << content; };
+    };
+    const Case cases[] = {
+        {"a size beyond the back buffer", {"--size", "4096x4096"}, {}, -1, "sides from 1 to 2048"},
+        {"a screenshot after the last frame", {"--screenshot", "900:x.png"}, {}, 2,
+         "--screenshot 900:x.png is after the last frame (150)"},
+        {"an endless input script", {"--input", "/dev/zero"}, {}, 1, "it is larger than 16777216 bytes"},
+        {"a script that shrinks the stage to nothing", {"--input", "@script"}, replace("script", "5 resize 0 0\n"), 1,
+         "script:1: width 0 is outside 1 to 2048"},
+        {"a folder without res/", {"--res", "@empty"}, {}, 2, "with --res DIR"},
+        {"a missing atlas picture", {}, remove("res/map.png"), 1, "The game cannot start without res/map.png."},
+        {"a damaged atlas table", {}, replace("res/battleEN.xml", "<TextureAtlas><SubTexture"), 1,
+         "The game cannot start without res/battleEN.xml."},
+        {"a damaged package", {}, replace("res/skeleton/human.pkg", "not a package"), 1,
+         "The game cannot start without res/skeleton/human.pkg."},
+        {"a loading picture in another format", {}, replace("res/loading.png", "GIF89a"), 1,
+         "not a PNG or JPEG image"},
+        {"a missing sound effect", {}, remove("res/sound/click.mp3"), 0, "res/sound/click.mp3"},
+        {"a damaged music loop", {}, replace("res/sound/bgm.mp3", "not music"), 0, "res/sound/bgm.mp3"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDataDir dir;
+        const fs::path game = dir.path() / "game";
+        fs::create_directories(game / "empty");
+        fs::copy(source / "res", game / "res", fs::copy_options::recursive);
+        fs::copy(source / "config", game / "config", fs::copy_options::recursive);
+        if (c.spoil) c.spoil(game);
+        std::vector<std::string> args = {"--headless", "--frames", "150", "--renderer", "soft", "--seed", "7",
+                                         "--data-dir", (dir.path() / "data").string()};
+        if (c.args.empty() || c.args[0] != "--res") args.insert(args.end(), {"--res", game.string()});
+        for (std::string a : c.args) args.push_back(a.front() == '@' ? (game / a.substr(1)).string() : a);
+        const std::string log = (dir.path() / "run.log").string();
+        const int status = gloamreach(args, log);
+        const std::vector<uint8_t> bytes = TempDataDir::bytes(log);
+        const std::string output(bytes.begin(), bytes.end());
+        if (c.status < 0) {
+            EXPECT_NE(status, 0) << output;
+        } else {
+            EXPECT_EQ(status, c.status) << output;
+        }
+        EXPECT_NE(output.find(c.says), std::string::npos) << output;
+        if (c.status == 0) {
+            // A sound that cannot play is told once, and the game goes on.
+            EXPECT_EQ(output.find(c.says, output.find(c.says) + 1), std::string::npos) << output;
+        }
+        if (c.status == 1 && c.spoil && c.args.empty()) {
+            // Where the game looked, and the end of the run that could not go on.
+            EXPECT_NE(output.find((game / "res").string()), std::string::npos) << output;
+            EXPECT_NE(output.find("gloamreach: the game cannot go on"), std::string::npos) << output;
+        }
+    }
 }

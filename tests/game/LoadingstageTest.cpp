@@ -12,6 +12,7 @@
 #include "lumen/textures/TextureAtlas.h"
 #include "platform/Assets.h"
 #include "platform/ImageCodec.h"
+#include "platform/Notice.h"
 #include "platform/audio/SilentAudio.h"
 #include "game/Settings.h"
 
@@ -135,17 +136,46 @@ TEST(Loadingstage, TheLoadingScreenCoversTheScreen) {
     EXPECT_EQ(l.f.app.frame()->getPixel(5, 5), Loadingstage::BACKDROP);
 }
 
-TEST(Loadingstage, AGroupThatFailsNeverCountsTheOthersGoOn) {
-    Assets assets;
-    assets.remove("res/map.xml");
-    assets.write("res/skeleton/Overlay.pkg", "not a package");
-    Loading l;
-    l.f.app.step(40);
-    EXPECT_EQ(l.loader->loadingcom, 4);
-    EXPECT_EQ(l.f.sys->mapAtlas, nullptr);
-    EXPECT_NE(l.f.sys->titleAtlas, nullptr);
-    EXPECT_TRUE(l.f.app.trace.contains("Could not load res/map.xml"));
-    EXPECT_TRUE(l.f.app.trace.contains("loading Overlay failed: Nonsupport data!"));
+// The game cannot start without its picture, an atlas or a package: the loading screen stays, the
+// group never counts, and a fatal notice names the file and where the game looked for it.
+TEST(Loadingstage, WhatTheGameCannotStartWithoutIsNamedOnTheLoadingScreen) {
+    struct Case {
+        const char* file;
+        std::function<void(const Assets&)> spoil;
+        int32_t groups;    // counted in the end
+        std::string says;  // in the notice besides the file
+    };
+    const auto missing = [](const char* file) { return [file](const Assets& a) { a.remove(file); }; };
+    const auto damaged = [](const char* file, const char* content) {
+        return [file, content](const Assets& a) { a.write(file, content); };
+    };
+    const Case cases[] = {
+        {"res/map.xml", missing("res/map.xml"), 5, "No such file or directory"},
+        {"res/map.xml", damaged("res/map.xml", "<TextureAtlas><SubTexture name="), 5, ""},
+        {"res/battleEN.png", missing("res/battleEN.png"), 5, "No such file or directory"},
+        {"res/tittleEN.png", damaged("res/tittleEN.png", "GIF89a"), 5, "not a PNG or JPEG image"},
+        {"res/skeleton/Overlay.pkg", damaged("res/skeleton/Overlay.pkg", "not a package"), 5, "Nonsupport data!"},
+        {"res/skeleton/human.pkg", missing("res/skeleton/human.pkg"), 5, "No such file or directory"},
+        {"res/loading.png", missing("res/loading.png"), 0, "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Assets assets;
+        c.spoil(assets);
+        platform::clearNoticesShown();
+        Loading l;
+        l.f.app.step(60);
+        EXPECT_EQ(l.loader->loadingcom, c.groups);
+        ASSERT_FALSE(platform::fatalNotice().empty());
+        const std::string& notice = platform::fatalNotice();
+        EXPECT_NE(notice.find(std::string("The game cannot start without ") + c.file + "."), std::string::npos)
+            << notice;
+        EXPECT_NE(notice.find(c.says), std::string::npos) << notice;
+        if (c.says.find("No such file") != std::string::npos) {
+            EXPECT_NE(notice.find((assets.root() / c.file).string()), std::string::npos) << notice;
+        }
+        EXPECT_TRUE(l.f.sp->at("bgstage").visible());
+    }
 }
 
 TEST(Loadingstage, TheFadeTakesTwentyFrames) {
@@ -165,8 +195,8 @@ TEST(Loadingstage, TheFadeTakesTwentyFrames) {
     EXPECT_FALSE(bgstage.hasEventListener("enterFrame"));
 }
 
-// Each sound effect starts loading only once the one before has loaded: one that fails stops the
-// chain, and the group never counts.
+// Each sound effect starts loading only once the one before has settled: one that fails is logged
+// once, plays as silence, and the chain and the game go on.
 TEST(Loadingstage, SoundEffectsLoadOneAfterAnother) {
     {
         Assets assets;
@@ -183,17 +213,24 @@ TEST(Loadingstage, SoundEffectsLoadOneAfterAnother) {
     }
     Assets assets;
     assets.remove("res/sound/atk0.mp3");
+    assets.write("res/sound/door.mp3", "not a sound");
+    platform::clearNoticesShown();
     Loading l;
     l.f.app.step(60);
-    EXPECT_EQ(l.loader->loadingcom, Loadingstage::GROUPS - 1);
-    l.loader->PlaySound("res/sound/unlock.mp3");
-    l.loader->PlaySound("res/sound/atk1.mp3");
-    l.loader->PlaySound("res/sound/atk1.mp3");
+    EXPECT_EQ(l.loader->loadingcom, Loadingstage::GROUPS);
+    EXPECT_TRUE(platform::fatalNotice().empty());
+    for (const char* path : {"res/sound/unlock.mp3", "res/sound/atk0.mp3", "res/sound/atk0.mp3", "res/sound/door.mp3",
+                             "res/sound/nothing.mp3", "res/sound/nothing.mp3"})
+        l.loader->PlaySound(path);
     EXPECT_EQ(count(l.sounds(), "play", "unlock.mp3"), 1u);
-    EXPECT_EQ(count(l.sounds(), "play", "atk1.mp3"), 0u);
-    size_t logged = 0;
-    for (const std::string& line : l.f.app.trace.lines()) logged += line.find("\"res/sound/atk1.mp3\" is not loaded") != std::string::npos;
-    EXPECT_EQ(logged, 1u);
+    EXPECT_EQ(count(l.sounds(), "play", "atk0.mp3"), 0u);
+    EXPECT_EQ(count(l.sounds(), "play", "door.mp3"), 0u);
+    // One line each: the failed load, or the first ask for a path that is no sound effect.
+    for (const char* path : {"atk0.mp3", "door.mp3", "nothing.mp3"}) {
+        size_t logged = 0;
+        for (const std::string& line : l.f.app.trace.lines()) logged += line.find(path) != std::string::npos;
+        EXPECT_EQ(logged, 1u) << path;
+    }
 }
 
 TEST(Loadingstage, SoundEffectsOverlapAndFollowTheSwitch) {

@@ -3,7 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
 #include "PlayFixture.h"
+#include "game/ServiceSettings.h"
+#include "platform/Assets.h"
 #include "platform/UrlMonitor.h"
 
 using game::Cell;
@@ -34,7 +41,36 @@ private:
     std::unique_ptr<platform::UrlMonitor::Probe> mPrevious;
 };
 
+// Keeps the addresses it is asked about and answers that none is there.
+class AddressLog : public platform::UrlMonitor::Probe {
+public:
+    explicit AddressLog(std::vector<std::string>& asked) : mAsked(asked) {}
+    void check(const std::string& url, std::function<void(bool)> answer) override {
+        mAsked.push_back(url);
+        answer(false);
+    }
+
+private:
+    std::vector<std::string>& mAsked;
+};
+
 }  // namespace
+
+// The network is asked through the address supplied with the application, in its service settings.
+TEST(PlayPanels, TheRewardSlotAsksTheConfiguredAddress) {
+    std::vector<std::string> asked;
+    ProbeScope probe(std::make_unique<AddressLog>(asked));
+    PlayFixture f;
+    f.startLevel(testsupport::corridor());
+    platform::setAssetRoot(GLOAMREACH_SOURCE_DIR);
+    f.tap(f.center("bag"));
+    f.step(SETTLE);
+    f.tap(f.center("shopthing9"));
+    f.step(2);
+    const std::string configured = game::ServiceSettings::load().probeUrl;
+    EXPECT_FALSE(configured.empty());
+    EXPECT_EQ(asked, std::vector<std::string>{configured});
+}
 
 TEST(PlayPanels, SettingsSwitchTheSoundsAndCloseBackToTheMap) {
     PlayFixture f;

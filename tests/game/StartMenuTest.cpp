@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,9 +15,11 @@
 #include "PlayFixture.h"
 #include "game/Data.h"
 #include "game/SM.h"
+#include "game/ServiceSettings.h"
 #include "game/Settings.h"
 #include "game/effect.h"
 #include "lumen/display/Sprite.h"
+#include "platform/Assets.h"
 #include "platform/Browser.h"
 #include "platform/Calendar.h"
 #include "platform/Random.h"
@@ -189,33 +195,42 @@ TEST(StartMenu, ContinueAndLeaderboardFollowTheStoredRunAndTheServices) {
     EXPECT_TRUE(f.sounds->asks(CLICK));
 }
 
-TEST(StartMenu, MoreGamesOpensOnlyAWebAddress) {
+// The address is the one supplied with the application, in its service settings.
+TEST(StartMenu, MoreGamesOpensOnlyTheConfiguredWebAddress) {
     struct Case {
-        std::optional<std::string> stored;
+        std::optional<std::string> configured;
         std::optional<std::string> opened;
     };
-    const Case cases[] = {{std::nullopt, SM::MORE_GAMES},
-                          {"https://games.test/maker", "https://games.test/maker"},
+    const Case cases[] = {{"https://games.test/maker", "https://games.test/maker"},
                           {"file:///etc/passwd", std::nullopt},
-                          {"https://x.test/a; rm -rf ~", std::nullopt}};
+                          {"https://x.test/a; rm -rf ~", std::nullopt},
+                          {std::nullopt, std::nullopt}};
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("gloamreach-services-" + std::to_string(::getpid()));
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.configured.value_or("none"));
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root / "config");
+        if (c.configured)
+            std::ofstream(root / game::ServiceSettings::FILE) << "moregames.url = " << *c.configured << "\n";
         Menu f;
         std::vector<std::vector<std::string>> launched;
         platform::ProgramLauncher previous = platform::setBrowserLauncher([&](const std::vector<std::string>& argv) {
             launched.push_back(argv);
             return true;
         });
-        if (c.stored) f.settings().set(game::settings::MOREGAMEURL, *c.stored);
         f.open();
+        platform::setAssetRoot(root.string());
         f.tapOn("moregame");
         platform::setBrowserLauncher(previous);
         if (c.opened) {
             ASSERT_EQ(launched.size(), 1u);
             EXPECT_EQ(launched[0].back(), *c.opened);
         } else {
-            EXPECT_TRUE(launched.empty()) << *c.stored;
+            EXPECT_TRUE(launched.empty());
         }
     }
+    std::filesystem::remove_all(root);
 }
 
 TEST(StartMenu, SettingsSwitchesWriteTheMailboxAndBothFaces) {

@@ -2,12 +2,56 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <zlib.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "platform/BitmapData.h"
 #include "platform/Error.h"
 #include "platform/ImageCodec.h"
+#include "support/ErrorMessage.h"
 
 using namespace platform;
+
+namespace {
+
+// An 8 × 8 JPEG of one colour, made through SDL2_image.
+std::vector<uint8_t> jpegOf(uint32_t argb) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(s, nullptr, argb);
+    std::vector<uint8_t> jpeg(1 << 16);
+    SDL_RWops* rw = SDL_RWFromMem(jpeg.data(), int(jpeg.size()));
+    const int saved = IMG_SaveJPG_RW(s, rw, 0, 95);
+    jpeg.resize(saved == 0 ? size_t(SDL_RWtell(rw)) : 0);
+    SDL_RWclose(rw);
+    SDL_FreeSurface(s);
+    return jpeg;
+}
+
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void putBigEndian(std::string& s, size_t at, uint32_t v, int bytes = 4) {
+    for (int i = 0; i < bytes; ++i) s[at + size_t(i)] = char((v >> (8 * (bytes - 1 - i))) & 0xFF);
+}
+
+// A PNG chunk: length, type, data and checksum.
+std::string pngChunk(const std::string& type, const std::string& data) {
+    std::string c(4, '\0');
+    putBigEndian(c, 0, uint32_t(data.size()));
+    c += type + data;
+    const std::string crc = type + data;
+    std::string sum(4, '\0');
+    putBigEndian(sum, 0, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(crc.data()), uInt(crc.size()))));
+    return c + sum;
+}
+
+}  // namespace
 
 TEST(BitmapData, SizesFillsAndTransparency) {
     for (auto [w, h] : {std::pair{0, 5}, {5, -1}, {8192, 1}, {4096, 4097}})
@@ -131,15 +175,9 @@ TEST(ImageCodec, PngRoundTripJpegDecodeAndDamagedData) {
     for (int y = 0; y < 2; ++y)
         for (int x = 0; x < 3; ++x) EXPECT_EQ(back->getPixel32(x, y), img.getPixel32(x, y));
 
-    // A JPEG (made here through SDL2_image) decodes opaque.
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 8, 8, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_FillRect(s, nullptr, 0xFF2040C0);
-    std::vector<uint8_t> jpeg(1 << 16);
-    SDL_RWops* rw = SDL_RWFromMem(jpeg.data(), int(jpeg.size()));
-    ASSERT_EQ(IMG_SaveJPG_RW(s, rw, 0, 95), 0);
-    jpeg.resize(size_t(SDL_RWtell(rw)));
-    SDL_RWclose(rw);
-    SDL_FreeSurface(s);
+    // A JPEG decodes opaque.
+    const std::vector<uint8_t> jpeg = jpegOf(0xFF2040C0);
+    ASSERT_FALSE(jpeg.empty());
     auto photo = decodeImage(jpeg.data(), jpeg.size());
     EXPECT_FALSE(photo->transparent());
     const uint32_t c = photo->getPixel32(4, 4);
@@ -153,4 +191,53 @@ TEST(ImageCodec, PngRoundTripJpegDecodeAndDamagedData) {
     EXPECT_THROW(decodeImage(reinterpret_cast<const uint8_t*>(text.data()), text.size()), IOError);
     EXPECT_THROW(decodeImage(nullptr, 0), IOError);
     EXPECT_THROW(loadImageFile("/nonexistent/image.png"), IOError);
+}
+
+// Only a whole PNG or JPEG within the size limit decodes; the rest fails at once with the reason,
+// before any pixel is allocated and without reading past the data.
+TEST(ImageCodec, RefusesWhatIsNoWholePngOrJpegOfAUsableSize) {
+    const std::string loading = fileText(std::string(GLOAMREACH_SOURCE_DIR) + "/res/loading.png");
+    ASSERT_NE(loading.find("tRNS"), std::string::npos);
+    std::string longTrns = loading;
+    putBigEndian(longTrns, longTrns.find("tRNS") - 4, 0x00200001);
+
+    std::string header(13, '\0');
+    putBigEndian(header, 0, 20000);
+    putBigEndian(header, 4, 20000);
+    header[8] = 8;  // bits per sample, grey
+    const std::string hugePng = "\x89PNG\r\n\x1a\n" + pngChunk("IHDR", header) + pngChunk("IEND", "");
+
+    const std::vector<uint8_t> jpegBytes = jpegOf(0xFF808080);
+    const std::string jpeg(jpegBytes.begin(), jpegBytes.end());
+    std::string hugeJpeg = jpeg;
+    const size_t sof = hugeJpeg.find("\xFF\xC0");
+    ASSERT_NE(sof, std::string::npos);
+    putBigEndian(hugeJpeg, sof + 5, 60000, 2);
+    putBigEndian(hugeJpeg, sof + 7, 60000, 2);
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string reason;  // after "Invalid image data: "; empty: whatever the decoder says
+    };
+    const Case cases[] = {
+        {"a GIMP picture named .png", std::string("gimp xcf v011\0\0\0\x75\x30\0\0\x75\x30", 22),
+         "not a PNG or JPEG image"},
+        {"a BMP", "BM" + std::string(52, '\0'), "not a PNG or JPEG image"},
+        {"a tRNS chunk that claims 2 MB", longTrns, ""},
+        {"a PNG cut short", loading.substr(0, 300), ""},
+        {"a PNG of 20000 x 20000", hugePng, "the image is too large (20000 x 20000, at most 4096 pixels a side)"},
+        {"a JPEG cut short", jpeg.substr(0, jpeg.size() / 2), ""},
+        {"a JPEG of 60000 x 60000", hugeJpeg, "the image is too large (60000 x 60000, at most 4096 pixels a side)"},
+    };
+    for (const Case& c : cases) {
+        const std::string message = testsupport::messageOf<IOError>(
+            [&] { decodeImage(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()); });
+        EXPECT_EQ(message.rfind("Invalid image data: ", 0), 0u) << c.name << ": " << message;
+        if (!c.reason.empty()) {
+            EXPECT_EQ(message, "Invalid image data: " + c.reason) << c.name;
+        }
+    }
+    EXPECT_EQ(testsupport::messageOf<IOError>([] { loadImageFile("/dev/zero"); }),
+              "Cannot read the image file /dev/zero: it is larger than 67108864 bytes");
 }

@@ -98,6 +98,10 @@ TEST(NativeDisplay, ChildrenParentsAndStage) {
 
     stage->setStageSize(100, 50);
     EXPECT_EQ(stage->fullScreenWidth(), 320);  // the screen does not follow the stage
+    // A stage is never larger than the largest back buffer, nor empty.
+    stage->setStageSize(5000, 0);
+    EXPECT_EQ(stage->stageWidth(), 2048);
+    EXPECT_EQ(stage->stageHeight(), 1);
     EXPECT_FALSE(stage->contentsScaleFactor().has_value());
     EXPECT_TRUE(stage->gpuStages().empty());
 }

@@ -238,3 +238,22 @@ TEST(Sound, TheMixerDecodesAndPlaysInRealTime) {
     EXPECT_TRUE(waitFor([&] { return !error.empty(); }));
     unsetenv("SDL_AUDIODRIVER");
 }
+
+// Only a plain file of a sound's size is read: a device, a folder or a huge file is refused before
+// a byte is decoded.
+TEST(Sound, OnlyPlainFilesOfASoundsSizeAreRead) {
+    testsupport::TempDataDir dir;
+    const std::string huge = dir.file("huge.mp3").string();
+    std::ofstream(huge).close();
+    std::filesystem::resize_file(huge, audio::MAX_SOUND_FILE_BYTES + 1);  // sparse: no disk used
+    struct Case {
+        std::string file;
+        std::string refusal;
+    };
+    const Case cases[] = {{"/dev/zero", "not a file"},
+                          {dir.path().string(), "not a file"},
+                          {dir.file("missing.mp3").string(), "cannot read the file"},
+                          {huge, "larger than 33554432 bytes"},
+                          {std::string(GLOAMREACH_SOURCE_DIR) + "/res/sound/click.mp3", ""}};
+    for (const Case& c : cases) EXPECT_EQ(audio::refusedSoundFile(c.file), c.refusal) << c.file;
+}

@@ -4,7 +4,6 @@
 
 #include "BlockEncoder.h"
 #include "platform/Error.h"
-#include "platform/Geom.h"
 #include "platform/gpu/BlockCompression.h"
 #include "platform/gpu/CtfFile.h"
 
@@ -16,16 +15,6 @@ using platform::TextureFormat;
 namespace {
 
 bool powerOfTwo(int v) { return v > 0 && v <= 4096 && (v & (v - 1)) == 0; }
-
-platform::Ref<BitmapData> mipLevel(const BitmapData& image, int level) {
-    if (level == 0) return image.clone();
-    const int w = std::max(1, image.width() >> level), h = std::max(1, image.height() >> level);
-    auto canvas = platform::makeRef<BitmapData>(w, h, true, 0);
-    const double scale = 1.0 / double(1 << level);
-    platform::Matrix transform(scale, 0, 0, scale, 0, 0);
-    canvas->draw(image, &transform, true);
-    return canvas;
-}
 
 std::vector<uint8_t> encodeLevel(TextureFormat format, const BitmapData& level) {
     const int w = level.width(), h = level.height();
@@ -56,8 +45,10 @@ std::vector<uint8_t> makeCtf(const BitmapData& image, TextureFormat format, bool
     contents.width = image.width();
     contents.height = image.height();
     contents.levels = mipLevels ? platform::gpu::mipChainLength(image.width(), image.height()) : 1;
-    for (int level = 0; level < contents.levels; ++level)
-        contents.images.push_back(encodeLevel(format, *mipLevel(image, level)));
+    // The levels the framework makes for a bitmap texture, so that a file draws like its picture.
+    contents.images.push_back(encodeLevel(format, image));
+    for (int level = 1; level < contents.levels; ++level)
+        contents.images.push_back(encodeLevel(format, *image.mipLevels()[size_t(level - 1)]));
     return platform::gpu::writeCtf(contents);
 }
 

@@ -1,6 +1,5 @@
 // gloamreach-ctf: turns a PNG into a CTF texture file ("bgra", "compressed" or "compressedAlpha")
-// with its mip chain, each level made from the full image as the framework makes the levels of a
-// bitmap texture. Same input, same bytes.
+// with its mip chain, the levels made as the framework makes those of a bitmap texture. Same input, same bytes.
 
 #include <CLI/CLI.hpp>
 

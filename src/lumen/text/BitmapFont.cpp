@@ -24,6 +24,7 @@ constexpr int32_t CHAR_SPACE = 32;
 constexpr int32_t CHAR_TAB = 9;
 constexpr int32_t CHAR_NEWLINE = 10;
 constexpr int32_t CHAR_CARRIAGE_RETURN = 13;
+bool withinFontBounds(double v) { return v >= 0 && v <= BitmapFont::MAX_SIZE; }
 
 int32_t readInt(const platform::XmlElement& element, std::string_view name) {
     return platform::toInt32(platform::parseInt(element.attribute(name)));
@@ -70,10 +71,19 @@ void BitmapFont::parseFontXml(const platform::Xml& fontXml) {
     mBaseline = readFloat(common, "base") / scale;
     if (info.attribute("smooth") == "0") setSmoothing(TextureSmoothing::NONE);
 
-    // A size that is not a number would turn every layout into NaN positions.
-    if (!(mSize > 0)) {
+    // A size that is not a number would turn every layout into NaN positions; an endless or
+    // enormous one would never shrink to fit.
+    if (!(mSize > 0) || !withinFontBounds(mSize)) {
         platform::trace("[Lumen] Warning: invalid font size in '" + mName + "' font.");
-        mSize = mSize == 0 || std::isnan(mSize) ? 16.0 : -mSize;
+        mSize = mSize < 0 && withinFontBounds(-mSize) ? -mSize : 16.0;
+    }
+    if (!withinFontBounds(mLineHeight)) {
+        platform::trace("[Lumen] Warning: invalid line height in '" + mName + "' font.");
+        mLineHeight = mSize;
+    }
+    if (!withinFontBounds(std::abs(mBaseline))) {
+        platform::trace("[Lumen] Warning: invalid baseline in '" + mName + "' font.");
+        mBaseline = mLineHeight;
     }
 
     for (const platform::XmlElement& element : root.child("chars").children("char")) {
@@ -188,6 +198,8 @@ const std::vector<BitmapFont::CharLocation>& BitmapFont::arrangeChars(double wid
     if (sText.empty()) return sResult;
 
     if (fontSize < 0) fontSize *= -mSize;
+    // Shrinking goes by whole points from here, so the passes stay bounded.
+    if (fontSize > MAX_SIZE) fontSize = MAX_SIZE;
 
     const int32_t numChars = static_cast<int32_t>(sText.size());
     size_t numLines = 0;

@@ -35,6 +35,10 @@ class BitmapFont : public platform::Object {
 public:
     // A font size meaning the font's own size (−2 is twice it, and so on).
     static constexpr double NATIVE_SIZE = -1;
+    // The largest size and line height taken, in points: no glyph can be larger than the largest
+    // texture. Larger ones read from a font file are repaired; a larger size asked of a layout is
+    // laid out at this one, so that shrinking by whole points ends.
+    static constexpr double MAX_SIZE = 4096;
     // The name of the built-in font.
     static inline const std::string MINI = "mini";
 

@@ -238,7 +238,10 @@ Ref<platform::BitmapData> TextField::renderText(double scale, Rectangle& resultT
 }
 
 void TextField::autoScaleNativeTextField(platform::NativeTextField& textField) {
+    // Shrinking goes by whole points, so an endless or enormous size would never end.
     double size = textField.defaultTextFormat().size;
+    if (!std::isfinite(size)) return;
+    size = std::min(size, BitmapFont::MAX_SIZE);
     const int32_t maxWidth = platform::toInt32(textField.width() - 4);
     const int32_t maxHeight = platform::toInt32(textField.height() - 4);
     while (textField.textWidth() > maxWidth || textField.textHeight() > maxHeight) {

@@ -1,5 +1,8 @@
 #include "platform/audio/AudioBackend.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "platform/Sound.h"
 #include "platform/audio/SilentAudio.h"
 
@@ -11,6 +14,18 @@ std::unique_ptr<AudioBackend>& current() {
     return b;
 }
 }  // namespace
+
+std::string refusedSoundFile(const std::string& file) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(file, error);
+    if (error || !std::filesystem::exists(status)) return "cannot read the file";
+    if (!std::filesystem::is_regular_file(status)) return "not a file";
+    const uintmax_t size = std::filesystem::file_size(file, error);
+    if (error) return "cannot read the file";
+    if (size > MAX_SOUND_FILE_BYTES)
+        return "larger than " + std::to_string(MAX_SOUND_FILE_BYTES) + " bytes";
+    return "";
+}
 
 AudioBackend& backend() { return *current(); }
 

@@ -46,6 +46,12 @@ public:
     virtual double position(uint64_t voice) const = 0;
 };
 
+// Sound files larger than this are no sounds a game ships: decoding one would only fill memory.
+inline constexpr uint64_t MAX_SOUND_FILE_BYTES = uint64_t(32) << 20;
+// Why the file cannot be a sound to load (missing, not a plain file, too large), or "" when it
+// may be one. Backends ask before they read.
+std::string refusedSoundFile(const std::string& file);
+
 // The installed backend.
 AudioBackend& backend();
 // Installs a backend (null: a new silent one); returns the one it replaces.

@@ -96,6 +96,10 @@ void MixerAudio::decodeLoop() {
             job = std::move(mJobs.front());
             mJobs.pop_front();
         }
+        if (const std::string why = refusedSoundFile(job.file); !why.empty()) {
+            job.done({nullptr, why});
+            continue;
+        }
         Mix_Chunk* chunk = Mix_LoadWAV(job.file.c_str());
         if (!chunk) {
             job.done({nullptr, Mix_GetError()});

@@ -15,8 +15,6 @@ namespace {
 struct SilentClip : Clip {
     std::string file;
 };
-// Files beyond this are not sounds a game ships; reading them would only fill memory.
-constexpr std::streamoff kMaxFileBytes = 256 << 20;
 }  // namespace
 
 SilentAudio::~SilentAudio() {
@@ -24,10 +22,11 @@ SilentAudio::~SilentAudio() {
 }
 
 void SilentAudio::load(const std::string& file, std::function<void(LoadResult)> done) {
+    if (const std::string why = refusedSoundFile(file); !why.empty()) return done({nullptr, why});
     std::ifstream in(file, std::ios::binary | std::ios::ate);
     if (!in) return done({nullptr, "cannot read the file"});
     const std::streamoff size = in.tellg();
-    if (size < 0 || size > kMaxFileBytes) return done({nullptr, "cannot read the file"});
+    if (size < 0 || uint64_t(size) > MAX_SOUND_FILE_BYTES) return done({nullptr, "cannot read the file"});
     in.seekg(0);
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
     if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return done({nullptr, "cannot read the file"});

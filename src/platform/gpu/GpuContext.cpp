@@ -290,7 +290,7 @@ void GpuContext::configureBackBuffer(int width, int height, int antiAlias, bool 
                                      bool wantsBestResolution) {
     (void)wantsBestResolution;
     checkValid();
-    const int max = maxTextureSize();
+    const int max = std::min(maxTextureSize(), gpu::MAX_BACK_BUFFER_SIDE);
     if (width < 1 || height < 1 || width > max || height > max)
         throw RangeError("Back buffer size " + std::to_string(width) + " x " + std::to_string(height) +
                          " is outside 1 to " + std::to_string(max));

@@ -69,6 +69,9 @@ const char* profileName(Profile p);
 int formatWidth(VertexFormat f);
 // The largest texture side the profile allows.
 int maxTextureSize(Profile p);
+// The largest back buffer side, whatever the profile: the most the baseline profiles take, and so
+// the limit of every stage a host makes (the size option, scripted and window resizes).
+inline constexpr int MAX_BACK_BUFFER_SIDE = 2048;
 
 }  // namespace gpu
 }  // namespace platform

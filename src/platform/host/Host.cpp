@@ -34,6 +34,7 @@ Host::Host(const Options& options)
     TimerQueue::instance().clear();
     CompletionQueue::instance().clear();
     mPreviousBoard = setNoticeBoard([this](const Notice& notice) { post(notice); });
+    clearFatalNotice();
 }
 
 Host::~Host() {

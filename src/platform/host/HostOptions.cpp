@@ -9,6 +9,7 @@
 #include "platform/Error.h"
 #include "platform/Random.h"
 #include "platform/SharedObject.h"
+#include "platform/gpu/GpuTypes.h"
 #include "platform/gpu/Renderer.h"
 #include "platform/host/InputScript.h"
 
@@ -52,8 +53,9 @@ void parseSize(std::string_view text, int32_t& width, int32_t& height) {
     const auto x = text.find('x');
     int32_t w = 0, h = 0;
     if (x == std::string_view::npos || !parseWhole(text.substr(0, x), w) || !parseWhole(text.substr(x + 1), h) ||
-        w < 1 || h < 1 || w > 4096 || h > 4096)
-        throw ArgumentError("A size is WxH with sides from 1 to 4096, not \"" + std::string(text) + "\"");
+        w < 1 || h < 1 || w > gpu::MAX_BACK_BUFFER_SIDE || h > gpu::MAX_BACK_BUFFER_SIDE)
+        throw ArgumentError("A size is WxH with sides from 1 to " + std::to_string(gpu::MAX_BACK_BUFFER_SIDE) +
+                            ", not \"" + std::string(text) + "\"");
     width = w;
     height = h;
 }
@@ -87,6 +89,15 @@ void addHostOptions(CLI::App& app, HostOptions& options) {
         }));
     app.add_option("--res", options.resDir, "Folder that holds the application's res/ folder")
         ->check(CLI::ExistingDirectory);
+}
+
+void checkHostOptions(const HostOptions& options) {
+    if (options.headless && options.frames == 0) throw ArgumentError("--headless runs for --frames N frames");
+    if (options.frames == 0) return;
+    for (const ScreenshotRequest& shot : options.screenshots)
+        if (shot.frame > options.frames)
+            throw ArgumentError("--screenshot " + std::to_string(shot.frame) + ":" + shot.path +
+                                " is after the last frame (" + std::to_string(options.frames) + ")");
 }
 
 void applyHostOptions(const HostOptions& options) {

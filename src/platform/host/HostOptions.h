@@ -16,6 +16,7 @@
 //   platform::HostOptions options;
 //   platform::addHostOptions(app, options);
 //   CLI11_PARSE(app, argc, argv);
+//   platform::checkHostOptions(options);
 //   platform::applyHostOptions(options);          // renderer, seed, data folder, language, assets
 //   platform::HeadlessHost host(platform::hostOptionsOf(options));
 //   platform::prepareHost(host, options);         // input script and screenshots
@@ -59,9 +60,12 @@ void addHostOptions(CLI::App& app, HostOptions& options);
 
 // "FRAME:FILE.png" with FRAME from 1; ArgumentError otherwise.
 ScreenshotRequest parseScreenshotRequest(std::string_view text);
-// "WxH" with each side from 1 to 4096; ArgumentError otherwise.
+// "WxH" with each side from 1 to gpu::MAX_BACK_BUFFER_SIDE; ArgumentError otherwise.
 void parseSize(std::string_view text, int32_t& width, int32_t& height);
 
+// What the options ask that no run could do: a headless run without --frames, or a screenshot of
+// a frame after the last one. ArgumentError naming the option.
+void checkHostOptions(const HostOptions& options);
 // The process-wide settings: the GPU backend of the stages made afterwards (gpu::useRenderer), the
 // random seed, the folder of the stores, the system language and the asset root.
 void applyHostOptions(const HostOptions& options);

@@ -3,11 +3,11 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 #include "platform/Error.h"
+#include "platform/Files.h"
+#include "platform/gpu/GpuTypes.h"
 #include "platform/host/Host.h"
 #include "platform/host/KeyCodes.h"
 
@@ -82,7 +82,6 @@ private:
 };
 
 constexpr int64_t kMaxFrame = int64_t(1) << 40;
-constexpr int64_t kMaxSide = 16384;
 
 TouchInput parseTouch(Line& line) {
     TouchInput in;
@@ -206,8 +205,9 @@ InputScript parseInputScript(std::string_view text, const std::string& source) {
             input = parseKey(line);
         } else if (command == "resize") {
             ResizeInput in;
-            in.width = static_cast<int32_t>(line.integer("width", 0, kMaxSide));
-            in.height = static_cast<int32_t>(line.integer("height", 0, kMaxSide));
+            // The stage can take no other size than the size option can give it.
+            in.width = static_cast<int32_t>(line.integer("width", 1, gpu::MAX_BACK_BUFFER_SIDE));
+            in.height = static_cast<int32_t>(line.integer("height", 1, gpu::MAX_BACK_BUFFER_SIDE));
             input = in;
         } else if (command == "focus") {
             const std::string what = line.word("focus change (in or out)");
@@ -224,12 +224,7 @@ InputScript parseInputScript(std::string_view text, const std::string& source) {
 }
 
 InputScript loadInputScript(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw IOError("Cannot read the input script " + path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) throw IOError("Cannot read the input script " + path);
-    return parseInputScript(text.str(), path);
+    return parseInputScript(readWholeFile(path, MAX_INPUT_SCRIPT_BYTES, "the input script"), path);
 }
 
 void queueInputScript(Host& host, const InputScript& script) {

@@ -15,7 +15,8 @@
 //   key down|up KEY [char C] [shift] [ctrl] [alt] [location standard|left|right|numpad]
 //                                                         KEY: a key name (A, 7, ENTER, ESCAPE,
 //                                                         LEFT, F1, NUMPAD_3, …) or code:N
-//   resize WIDTH HEIGHT                                   the stage takes a new size
+//   resize WIDTH HEIGHT                                   the stage takes a new size (each side
+//                                                         from 1 to 2048, as --size)
 //   focus in|out                                          the application gains or loses the focus
 //
 // A key's character (its charCode) follows from the key and shift unless char gives it. Example:
@@ -45,9 +46,12 @@ struct ScriptedInput {
 
 using InputScript = std::vector<ScriptedInput>;
 
+// A script is read whole; hours of scripted play take a fraction of this.
+inline constexpr size_t MAX_INPUT_SCRIPT_BYTES = size_t(16) << 20;
+
 // ArgumentError "SOURCE:LINE: what is wrong" for the first line that does not parse.
 InputScript parseInputScript(std::string_view text, const std::string& source = "input");
-// The same for a file; IOError when it cannot be read.
+// The same for a file; IOError when it cannot be read or is larger than MAX_INPUT_SCRIPT_BYTES.
 InputScript loadInputScript(const std::string& path);
 // Queues every piece of input on the host for its frame.
 void queueInputScript(Host& host, const InputScript& script);

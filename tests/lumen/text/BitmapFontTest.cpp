@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 #include <sstream>
 #include <string>
@@ -178,6 +179,10 @@ TEST(BitmapFont, RepairsWhatTheXmlGetsWrong) {
     for (const Case& c : std::vector<Case>{{R"(face="F" size="0")", 16, true},
                                            {R"(face="F" size="-12")", 12, true},
                                            {R"(face="F" size="big")", 16, true},
+                                           {R"(face="F" size="Infinity")", 16, true},
+                                           {R"(face="F" size="1e9")", 16, true},
+                                           {R"(face="F" size="-1e9")", 16, true},
+                                           {R"(face="F" size="4096")", 4096, false},
                                            {R"(face="F" size="10")", 10, false}}) {
         SCOPED_TRACE(c.info);
         app.trace.clear();
@@ -192,6 +197,38 @@ TEST(BitmapFont, RepairsWhatTheXmlGetsWrong) {
     EXPECT_EQ(font->getChar('1'), nullptr);
     EXPECT_NE(font->getChar('a'), nullptr);
     EXPECT_TRUE(app.trace.contains("[Lumen] Warning: ignoring char 49 of 'F' font: its geometry is not numeric."));
+
+    // A line height that is no sane length takes the size, a baseline that is none the line height.
+    struct Metrics {
+        const char* value;
+        double baseline;
+    };
+    for (const Metrics& m : {Metrics{"Infinity", 10}, Metrics{"1e300", 10}, Metrics{"x", 10}, Metrics{"-3", -3}}) {
+        SCOPED_TRACE(m.value);
+        std::string xml = testFontXml(R"(face="F" size="10")");
+        const std::string common = R"(<common lineHeight="8" base="7"/>)";
+        xml.replace(xml.find(common), common.size(),
+                    std::string(R"(<common lineHeight=")") + m.value + R"(" base=")" + m.value + R"("/>)");
+        app.trace.clear();
+        auto repaired = makeRef<BitmapFont>(whiteSheet(), platform::Xml::parse(xml));
+        EXPECT_EQ(repaired->lineHeight(), 10);
+        EXPECT_EQ(repaired->baseline(), m.baseline);
+        EXPECT_TRUE(app.trace.contains("[Lumen] Warning: invalid line height in 'F' font."));
+    }
+}
+
+// Shrinking to fit goes down a point a pass from at most the largest size, so a layout ends
+// whatever size it is asked for or the font claims.
+TEST(BitmapFont, ShrinkingToFitAlwaysEnds) {
+    testsupport::HeadlessLumen app;
+    Ref<BitmapFont> font = testFont();
+    for (double size : {1e300, std::numeric_limits<double>::infinity(), -1e300, 1e9}) {
+        SCOPED_TRACE(size);
+        EXPECT_EQ(describe(*font, "abcdefghij", {.width = 10, .height = 8, .fontSize = size, .autoScale = true}), "");
+        EXPECT_EQ(describe(*font, "ab", {.width = 1e6, .height = 1e6, .fontSize = size}).substr(0, 4), "a:0,");
+    }
+    font->setLineHeight(std::numeric_limits<double>::infinity());
+    EXPECT_EQ(describe(*font, "ab", {.fontSize = 100, .autoScale = true}), "");
 }
 
 TEST(MiniBitmapFont, HoldsAWhiteGlyphForEveryCharacterInItsSheet) {

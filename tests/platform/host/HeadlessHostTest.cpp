@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Browser.h"
 #include "platform/Capabilities.h"
 #include "platform/Clock.h"
 #include "platform/Completions.h"
@@ -235,4 +236,41 @@ TEST(HeadlessHost, ALastingNoticeStaysAndLetsInputThrough) {
     host.runFrames(600);
     EXPECT_EQ(host.noticesOnStage(), std::vector<std::string>{"res/map.png is missing."});
     EXPECT_EQ(rec.log.size(), 1u);
+}
+
+// A run without a window reaches nothing outside the process: the browser is never started, the
+// address is kept for whoever checks the run.
+TEST(HeadlessHost, KeepsTheAddressesItIsAskedToOpenInsteadOfStartingABrowser) {
+    std::vector<std::string> launched;
+    ProgramLauncher before = setBrowserLauncher([&](const std::vector<std::string>& argv) {
+        launched.push_back(argv.back());
+        return true;
+    });
+    {
+        HeadlessHost host;
+        EXPECT_TRUE(openInBrowser("https://games.test/maker"));
+        EXPECT_FALSE(openInBrowser("file:///etc/passwd"));
+        EXPECT_EQ(host.browserRequests(), std::vector<std::string>{"https://games.test/maker"});
+        EXPECT_TRUE(launched.empty());
+    }
+    openInBrowser("https://after.test/");
+    EXPECT_EQ(launched, std::vector<std::string>{"https://after.test/"});
+    setBrowserLauncher(before);
+}
+
+// A fatal notice lasts, and marks the run as one that cannot go on until a new host starts.
+TEST(HeadlessHost, AFatalNoticeLastsAndMarksTheRunUntilANewHost) {
+    {
+        HeadlessHost host({.width = 320, .height = 480});
+        EXPECT_TRUE(fatalNotice().empty());
+        showFatalNotice("res/map.png is missing.");
+        showFatalNotice("res/map.xml is missing.");
+        host.queueInput(2, MouseInput{"mouseDown", 5, 5});
+        host.runFrames(600);
+        EXPECT_EQ(host.noticesOnStage(),
+                  (std::vector<std::string>{"res/map.png is missing.", "res/map.xml is missing."}));
+        EXPECT_EQ(fatalNotice(), "res/map.png is missing.");
+    }
+    HeadlessHost next;
+    EXPECT_TRUE(fatalNotice().empty());
 }

@@ -85,7 +85,7 @@ TEST(HostOptions, ParseAndApply) {
     EXPECT_FALSE(d.seed);
 
     for (const std::vector<std::string>& bad :
-         {std::vector<std::string>{"--size", "640"}, {"--size", "0x960"}, {"--size", "640x-9"}, {"--size", "5000x5"},
+         {std::vector<std::string>{"--size", "640"}, {"--size", "0x960"}, {"--size", "640x-9"}, {"--size", "2049x5"},
           {"--screenshot", "a.png"}, {"--screenshot", "0:a.png"}, {"--screenshot", "3:"}, {"--lang", "fr"},
           {"--renderer", "vulkan"}, {"--frames", "-1"}, {"--input", "/nonexistent"}}) {
         HostOptions x;
@@ -93,6 +93,36 @@ TEST(HostOptions, ParseAndApply) {
     }
     EXPECT_EQ(testsupport::messageOf<ArgumentError>([] { parseScreenshotRequest("x:y.png"); }),
               "A screenshot is FRAME:FILE.png with a frame from 1, not \"x:y.png\"");
+    int32_t w = 0, h = 0;
+    parseSize("2048x2048", w, h);
+    EXPECT_EQ(w, 2048);
+    EXPECT_EQ(testsupport::messageOf<ArgumentError>([&] { parseSize("4096x4096", w, h); }),
+              "A size is WxH with sides from 1 to 2048, not \"4096x4096\"");
+}
+
+// What parses but no run could do is refused before anything starts.
+TEST(HostOptions, ARunMustBeAbleToDoWhatItIsAsked) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* refusal;  // "" when the run can go ahead
+    };
+    const Case cases[] = {
+        {{"--headless", "--frames", "10", "--screenshot", "10:a.png"}, ""},
+        {{"--frames", "10", "--screenshot", "200:x.png"}, "--screenshot 200:x.png is after the last frame (10)"},
+        {{"--headless", "--frames", "10", "--screenshot", "3:a.png", "--screenshot", "11:b.png"},
+         "--screenshot 11:b.png is after the last frame (10)"},
+        {{"--screenshot", "200:x.png"}, ""},  // a window runs until it is closed
+        {{"--headless"}, "--headless runs for --frames N frames"},
+    };
+    for (const Case& c : cases) {
+        HostOptions o;
+        ASSERT_EQ(parse(c.args, o), "");
+        if (*c.refusal) {
+            EXPECT_EQ(testsupport::messageOf<ArgumentError>([&] { checkHostOptions(o); }), c.refusal);
+        } else {
+            EXPECT_NO_THROW(checkHostOptions(o));
+        }
+    }
 }
 
 TEST(HostOptions, AssetPathsStayInsideTheRoot) {

@@ -113,7 +113,9 @@ TEST(InputScript, ErrorsNameTheLine) {
         {"2 key down code:-1", "s.txt:1: bad key code \"code:-1\""},
         {"2 key down A location top", "s.txt:1: unknown key location \"top\" (standard, left, right or numpad)"},
         {"2 resize 800", "s.txt:1: missing height"},
-        {"2 resize -1 5", "s.txt:1: width -1 is outside 0 to 16384"},
+        {"2 resize -1 5", "s.txt:1: width -1 is outside 1 to 2048"},
+        {"2 resize 0 0", "s.txt:1: width 0 is outside 1 to 2048"},
+        {"2 resize 640 2049", "s.txt:1: height 2049 is outside 1 to 2048"},
         {"2 focus sideways", "s.txt:1: unknown focus change \"sideways\" (in or out)"},
     };
     for (const Case& c : cases)
@@ -121,6 +123,9 @@ TEST(InputScript, ErrorsNameTheLine) {
             << c.text;
 
     EXPECT_EQ(testsupport::messageOf<IOError>([] { loadInputScript("/nonexistent/script.txt"); }),
-              "Cannot read the input script /nonexistent/script.txt");
+              "Cannot read the input script /nonexistent/script.txt: No such file or directory");
+    // A file without end is read no further than a script can be long.
+    EXPECT_EQ(testsupport::messageOf<IOError>([] { loadInputScript("/dev/zero"); }),
+              "Cannot read the input script /dev/zero: it is larger than 16777216 bytes");
     EXPECT_TRUE(parseInputScript("").empty());
 }

@@ -2,13 +2,20 @@
 
 #include "platform/Error.h"
 #include "platform/ScopeExit.h"
+#include "platform/Trace.h"
 
 namespace platform {
 
 HeadlessHost::HeadlessHost(const Options& options, double startMs)
-    : Host(options), mClock(startMs), mClockScope(mClock), mBaseMs(startMs), mRate(frameRate()) {}
+    : Host(options), mClock(startMs), mClockScope(mClock), mBaseMs(startMs), mRate(frameRate()) {
+    mPreviousLauncher = setBrowserLauncher([this](const std::vector<std::string>& argv) {
+        mBrowserRequests.push_back(argv.back());
+        trace("Not opening", argv.back(), "in a browser: the run has no window");
+        return true;
+    });
+}
 
-HeadlessHost::~HeadlessHost() = default;
+HeadlessHost::~HeadlessHost() { setBrowserLauncher(std::move(mPreviousLauncher)); }
 
 void HeadlessHost::step() {
     if (mStepping) throw IllegalOperationError("A frame cannot be run from inside a frame");

@@ -7,13 +7,20 @@
 // One step, frame n (counted from 1): the clock moves to n frames after the start, then the frame
 // runs as Host describes (input, timers and completions, "enterFrame", screenshots).
 //
+// Nothing reaches outside the process: addresses the application asks the browser to open are
+// recorded and logged instead, and the network probe stays the offline one unless a test installs
+// another.
+//
 //   HeadlessHost host({.width = 640, .height = 960});
 //   host.stage().addChild(mainObject);
 //   host.queueInput(10, TouchInput{"touchBegin", 0, 100, 200});
 //   host.runFrames(60);
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "platform/Browser.h"
 #include "platform/Clock.h"
 #include "platform/host/Host.h"
 
@@ -31,6 +38,9 @@ public:
     void step();
     void runFrames(int64_t n);
 
+    // The addresses the application asked the browser to open, oldest first.
+    const std::vector<std::string>& browserRequests() const noexcept { return mBrowserRequests; }
+
 private:
     VirtualClock mClock;
     ClockScope mClockScope;
@@ -39,6 +49,8 @@ private:
     int64_t mBaseFrame = 0;
     double mRate;  // frames per second since then
     bool mStepping = false;
+    std::vector<std::string> mBrowserRequests;
+    ProgramLauncher mPreviousLauncher;
 };
 
 }  // namespace platform
