@@ -74,6 +74,7 @@ private:
     void GetScreenInfo();
     void buildstage();
     void startFramework();
+    void fitViewPort();
     void menu();
     void onActivate();
     void onDeactivate();
