@@ -8,6 +8,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "devodeVuder/core/DevodeVuder.h"
@@ -15,6 +16,7 @@
 #include "game/Version.h"
 #include "lumen/Version.h"
 #include "platform/Error.h"
+#include "platform/UrlMonitor.h"
 #include "platform/ext/AdMediation.h"
 #include "platform/ext/GameCenter.h"
 #include "platform/host/HostOptions.h"
@@ -64,6 +66,8 @@ int main(int argc, char** argv) {
             platform::HeadlessHost host(platform::hostOptionsOf(options));
             return play(host, options, [&] { host.runFrames(options.frames); });
         }
+        // A window run may use the network: the shop's reward box asks whether the machine is online.
+        platform::UrlMonitor::setProbe(std::make_unique<platform::TcpProbe>());
         platform::SdlHost host(platform::hostOptionsOf(options),
                                {.renderer = options.renderer == "gl" ? platform::SdlHost::Renderer::Gl
                                                                      : platform::SdlHost::Renderer::Soft});
