@@ -79,11 +79,15 @@ SdlHost::SdlHost(const Options& options, const Window& window)
         }
     }
     mWindow = made;
-    fitToDisplay(options.width, options.height);
+    mLaidOutWidth = options.width;
+    mLaidOutHeight = options.height;
+    fitToDisplay();
     if (!window.hidden) {
         SDL_ShowWindow(mWindow);
-        // Only a window on screen knows the frame the window manager gave it.
-        fitToDisplay(options.width, options.height);
+        // Only a window on screen learns the frame the window manager gives it, and maybe only a
+        // moment later: the first second's frames look again.
+        fitToDisplay();
+        mFitFrames = 60;
     }
 
     // The application lays itself out for the size asked for, whatever size the window took.
@@ -197,6 +201,10 @@ void SdlHost::step() {
     mStepping = true;
     ScopeExit done([&] { mStepping = false; });
     mGlPresented = false;
+    if (mFitFrames > 0) {
+        --mFitFrames;
+        fitToDisplay();
+    }
     runFrame();
     applyCursor();
     applyIdleMode();
@@ -246,18 +254,20 @@ void SdlHost::followWindowSize() {
     stage().setStageSize(mWidth, mHeight);
 }
 
-void SdlHost::fitToDisplay(int width, int height) {
+void SdlHost::fitToDisplay() {
     const int display = SDL_GetWindowDisplayIndex(mWindow);
     SDL_Rect usable{};
     if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w < 1 || usable.h < 1) return;
     int top = 0, left = 0, bottom = 0, right = 0;
     if (SDL_GetWindowBordersSize(mWindow, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
-    const double scale = std::min({1.0, double(usable.w - left - right) / width, double(usable.h - top - bottom) / height});
+    const double width = mLaidOutWidth, height = mLaidOutHeight;
+    const double scale = std::min({1.0, (usable.w - left - right) / width, (usable.h - top - bottom) / height});
     const int fittedWidth = std::max(1, int(std::floor(width * scale)));
     const int fittedHeight = std::max(1, int(std::floor(height * scale)));
     int w = 0, h = 0;
     SDL_GetWindowSize(mWindow, &w, &h);
-    if (w == fittedWidth && h == fittedHeight) return;
+    // Only ever smaller: a window the player has made smaller still is theirs.
+    if (w <= fittedWidth && h <= fittedHeight) return;
     SDL_SetWindowSize(mWindow, fittedWidth, fittedHeight);
     SDL_SetWindowPosition(mWindow, usable.x + left + (usable.w - left - right - fittedWidth) / 2,
                           usable.y + top + (usable.h - top - bottom - fittedHeight) / 2);

@@ -96,9 +96,9 @@ private:
     void deliverWindowInput() override;
     // The stage, the buffers and the pointer's scale take the window's size in pixels.
     void followWindowSize();
-    // Scales the window down from width × height, keeping the shape, until it fits the usable
-    // area of its display with its frame; centres it there when it had to shrink.
-    void fitToDisplay(int width, int height);
+    // Scales the window down from the laid-out size, keeping the shape, until it fits the usable
+    // area of its display with its frame, and centres it there; a window that fits stays.
+    void fitToDisplay();
     void resizeBuffers(int width, int height);
     void receive(const uint32_t* pixels, int width, int height, int x, int y);
     void applyCursor();
@@ -123,6 +123,8 @@ private:
     // Soft: the presented frame, window-sized; mShown adds the overlay when there is one.
     std::vector<uint32_t> mFrame, mShown;
     int mWidth = 0, mHeight = 0;
+    int mLaidOutWidth = 0, mLaidOutHeight = 0;
+    int mFitFrames = 0;  // frames left that check the window still fits
     // The stage size the last "resize" told (at first: the size it started with).
     int mToldWidth = 0, mToldHeight = 0;
     bool mShownOverlay = false;
