@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Browser.h"
 #include "platform/Capabilities.h"
 #include "platform/Clock.h"
 #include "platform/Completions.h"
@@ -241,6 +242,27 @@ TEST(HeadlessHost, NoticesAreLaidOutAgainWhenTheStageChangesSize) {
     host.step();
     EXPECT_DOUBLE_EQ(noticeWidth(), 800 * 0.85);
     EXPECT_EQ(host.stage().numChildren(), 1) << "the old layout went";
+}
+
+TEST(HeadlessHost, AnAddressToOpenIsRecordedNotHandedToABrowser) {
+    TraceCapture traces;
+    {
+        HeadlessHost host;
+        EXPECT_TRUE(openInBrowser("https://example.com/more-games"));
+        EXPECT_FALSE(openInBrowser("file:///etc/passwd"));
+        EXPECT_EQ(host.openedAddresses(), std::vector<std::string>{"https://example.com/more-games"});
+        EXPECT_TRUE(traces.contains("Not opening https://example.com/more-games"));
+    }
+    // The host's own opener goes with it.
+    std::vector<std::string> started;
+    ProgramLauncher previous = setBrowserLauncher([&](const std::vector<std::string>& argv) {
+        started = argv;
+        return true;
+    });
+    { HeadlessHost host; }
+    openInBrowser("https://example.com/");
+    EXPECT_EQ(started, (std::vector<std::string>{"xdg-open", "https://example.com/"}));
+    setBrowserLauncher(std::move(previous));
 }
 
 TEST(HeadlessHost, ALastingNoticeStaysAndLetsInputThrough) {

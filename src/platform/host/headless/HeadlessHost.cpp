@@ -2,13 +2,21 @@
 
 #include "platform/Error.h"
 #include "platform/ScopeExit.h"
+#include "platform/Trace.h"
 
 namespace platform {
 
 HeadlessHost::HeadlessHost(const Options& options, double startMs)
-    : Host(options), mClock(startMs), mClockScope(mClock), mBaseMs(startMs), mRate(frameRate()) {}
+    : Host(options), mClock(startMs), mClockScope(mClock), mBaseMs(startMs), mRate(frameRate()) {
+    mPreviousLauncher = setBrowserLauncher([this](const std::vector<std::string>& argv) {
+        const std::string& address = argv.back();
+        trace("Not opening", address, "in a browser: the run is headless");
+        mOpenedAddresses.push_back(address);
+        return true;
+    });
+}
 
-HeadlessHost::~HeadlessHost() = default;
+HeadlessHost::~HeadlessHost() { setBrowserLauncher(std::move(mPreviousLauncher)); }
 
 void HeadlessHost::step() {
     if (mStepping) throw IllegalOperationError("A frame cannot be run from inside a frame");

@@ -7,13 +7,19 @@
 // One step, frame n (counted from 1): the clock moves to n frames after the start, then the frame
 // runs as Host describes (input, timers and completions, "enterFrame", screenshots).
 //
+// A headless run never reaches outside the process: a web address the application opens while the
+// host lives is logged and recorded (openedAddresses), not handed to a browser.
+//
 //   HeadlessHost host({.width = 640, .height = 960});
 //   host.stage().addChild(mainObject);
 //   host.queueInput(10, TouchInput{"touchBegin", 0, 100, 200});
 //   host.runFrames(60);
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
+#include "platform/Browser.h"
 #include "platform/Clock.h"
 #include "platform/host/Host.h"
 
@@ -30,6 +36,8 @@ public:
     // One frame. IllegalOperationError when called from inside a frame.
     void step();
     void runFrames(int64_t n);
+    // The addresses the application asked to open in a browser, oldest first.
+    const std::vector<std::string>& openedAddresses() const noexcept { return mOpenedAddresses; }
 
 private:
     VirtualClock mClock;
@@ -39,6 +47,8 @@ private:
     int64_t mBaseFrame = 0;
     double mRate;  // frames per second since then
     bool mStepping = false;
+    std::vector<std::string> mOpenedAddresses;
+    ProgramLauncher mPreviousLauncher;
 };
 
 }  // namespace platform
