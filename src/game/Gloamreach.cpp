@@ -1,9 +1,14 @@
 #include "game/Gloamreach.h"
 
+#include <cmath>
+
 #include "game/Data.h"
 #include "game/Records.h"
 #include "game/Settings.h"
 #include "game/World.h"
+#include "lumen/display/Stage.h"
+#include "lumen/utils/RectangleUtil.h"
+#include "lumen/utils/ScaleMode.h"
 #include "platform/Capabilities.h"
 #include "platform/NativeApplication.h"
 #include "platform/NativeEvent.h"
@@ -83,7 +88,24 @@ void Gloamreach::startFramework() {
     mWorldstage = platform::makeRef<lumen::Lumen>(lumen::RootClass::of<World>(),
                                                   platform::Ref<platform::NativeStage>(stage()), viewPort, nullptr,
                                                   "auto", Value("baselineConstrained"));
+    // The framework's stage took the laid-out size above; the viewport only says where it shows.
+    fitViewPort();
     mWorldstage->start();
+}
+
+// The screen is laid out once, for fwidth × fheight. A window of another size (or one resized
+// later) shows that layout whole, scaled and centred with bars on the free sides; the framework
+// maps the pointer through the same rectangle.
+void Gloamreach::fitViewPort() {
+    if (!mWorldstage) return;
+    const platform::NativeStage& nativeStage = platform::deref(stage(), "the native stage");
+    const lumen::Stage& laidOut = *mWorldstage->stage();
+    const platform::Rectangle fitted = lumen::RectangleUtil::fit(
+        platform::Rectangle(0, 0, laidOut.stageWidth(), laidOut.stageHeight()),
+        platform::Rectangle(0, 0, nativeStage.stageWidth(), nativeStage.stageHeight()), lumen::ScaleMode::SHOW_ALL);
+    // Whole pixels: the back buffer is made of them, and a frame placed between two would blur.
+    mWorldstage->setViewPort(platform::Rectangle(std::round(fitted.x), std::round(fitted.y), std::round(fitted.width),
+                                                 std::round(fitted.height)));
 }
 
 void Gloamreach::buildstage() {
@@ -95,6 +117,8 @@ void Gloamreach::buildstage() {
         nativeStage.addEventListener(NativeEvent::ACTIVATE, platform::Callback(this, &Gloamreach::onActivate)));
     mStageHandlers.emplace_back(
         nativeStage.addEventListener(NativeEvent::ENTER_FRAME, platform::Callback(this, &Gloamreach::menu)));
+    mStageHandlers.emplace_back(
+        nativeStage.addEventListener(NativeEvent::RESIZE, platform::Callback(this, &Gloamreach::fitViewPort)));
     iL = false;
 }
 

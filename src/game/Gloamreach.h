@@ -2,7 +2,9 @@
 // Gloamreach, the main object: a plain native sprite the host puts on the native stage when the
 // application starts. It draws nothing. It keeps the device awake, waits 45 frames, records the
 // screen metrics and the language in the settings store, writes the first save on a first launch,
-// and starts the display framework with the root scene World.
+// and starts the display framework with the root scene World. The framework's stage keeps the
+// full-screen size it was laid out for; in a window of any other size (or one resized later) it
+// is shown whole, scaled and centred.
 //
 // Afterwards it stays for the application's whole life as the reader of the settings mailbox
 // (Settings.h): every frame its handler `menu` starts the music once loading is over and restarts
@@ -74,6 +76,7 @@ private:
     void GetScreenInfo();
     void buildstage();
     void startFramework();
+    void fitViewPort();
     void menu();
     void onActivate();
     void onDeactivate();

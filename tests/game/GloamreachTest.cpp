@@ -1,15 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "game/Data.h"
 #include "game/Gloamreach.h"
 #include "game/Settings.h"
 #include "game/World.h"
+#include "platform/Assets.h"
 #include "platform/Capabilities.h"
 #include "platform/NativeApplication.h"
+#include "platform/ScopeExit.h"
 #include "platform/Trace.h"
 #include "platform/host/headless/HeadlessHost.h"
+#include "platform/host/sdl/SdlHost.h"
+#include "lumen/display/Stage.h"
+#include "lumen/events/Touch.h"
+#include "lumen/events/TouchEvent.h"
 #include "LaunchFixture.h"
 #include "support/TempDataDir.h"
 
@@ -85,13 +93,50 @@ TEST(Gloamreach, AFirstLaunchWritesDefaultsALaterOneKeepsThem) {
 
 TEST(Gloamreach, LayoutScaleFollowsTheFullScreenWidth) {
     TempDataDir dir;
-    Launch launch;
-    launch.host.stage().setFullScreenSize(1536, 2048);
+    Launch launch({.width = 1536, .height = 2048});
     launch.run(45);
     auto so = game::openSettings();
     EXPECT_DOUBLE_EQ(so->data().get(keys::T).toNumber(), 2.4);
-    EXPECT_DOUBLE_EQ(launch.main->worldstage()->viewPort().width, 1536);
-    EXPECT_DOUBLE_EQ(launch.main->worldstage()->viewPort().height, 2048);
+    EXPECT_EQ(launch.main->worldstage()->viewPort(), platform::Rectangle(0, 0, 1536, 2048));
+}
+
+TEST(Gloamreach, TheLayoutIsShownWholeOnAStageOfAnySize) {
+    struct Case {
+        int32_t width, height;
+        platform::Rectangle viewPort;
+    };
+    const Case cases[] = {
+        {640, 960, {0, 0, 640, 960}},
+        {512, 768, {0, 0, 512, 768}},      // a window scaled down to fit the display
+        {1000, 500, {333, 0, 333, 500}},   // bars left and right
+        {640, 1136, {0, 88, 640, 960}},    // bars above and below
+        {1280, 1920, {0, 0, 1280, 1920}},  // a high-density display
+    };
+    for (const Case& c : cases) {
+        TempDataDir dir;
+        Launch launch;
+        // The window took its size before start-up; the layout is the full screen's all the same.
+        launch.host.stage().setStageSize(c.width, c.height);
+        launch.run(45);
+        lumen::Lumen& framework = *launch.main->worldstage();
+        EXPECT_EQ(framework.stage()->stageWidth(), 640);
+        EXPECT_EQ(framework.stage()->stageHeight(), 960);
+        EXPECT_EQ(framework.viewPort(), c.viewPort) << c.width << "x" << c.height;
+    }
+
+    // A resize later, and a new framework after a change of language, are fitted the same way.
+    TempDataDir dir;
+    Launch launch;
+    launch.run(46);
+    launch.host.queueInput(47, platform::ResizeInput{1000, 500});
+    launch.run(1);
+    EXPECT_EQ(launch.main->worldstage()->viewPort(), platform::Rectangle(333, 0, 333, 500));
+    auto so = game::openSettings();
+    so->data().set(keys::CHN, "chn");
+    so->data().set(keys::REL, 0);
+    launch.run(1);
+    EXPECT_EQ(launch.main->worldstage()->stage()->stageWidth(), 640);
+    EXPECT_EQ(launch.main->worldstage()->viewPort(), platform::Rectangle(333, 0, 333, 500));
 }
 
 TEST(Gloamreach, LanguageFromTheSystemWhenNoneIsStored) {
@@ -174,4 +219,57 @@ TEST(Gloamreach, ALanguageChangeRestartsTheFrameworkOnce) {
     ASSERT_NE(world, nullptr);
     EXPECT_EQ(world->sysinfo().language, "chn");
     EXPECT_EQ(Launch::stored()->data().get(keys::REL).toNumber(), 1);
+}
+
+TEST(Gloamreach, InAWindowOfAnySizeTheClicksLandWhereTheStageShows) {
+    // SDL's dummy video driver stands in for a display of 1024 × 768.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    platform::ScopeExit video([] { unsetenv("SDL_VIDEODRIVER"); });
+    TempDataDir dir;
+    platform::CapabilitiesScope caps({.language = "en"});
+    const std::string root = platform::assetRoot();
+    platform::setAssetRoot("/nonexistent");
+    platform::ScopeExit assets([&] { platform::setAssetRoot(root); });
+
+    platform::SdlHost host({.width = 640, .height = 960}, {.hidden = true, .audio = false});
+    auto main = platform::makeRef<Gloamreach>();
+    host.stage().addChild(main);
+    platform::ScopeExit gone([&] { host.stage().removeChild(main.get()); });
+    for (int i = 0; i < 50; ++i) host.step();
+    lumen::Lumen& framework = *main->worldstage();
+    EXPECT_EQ(framework.viewPort(), platform::Rectangle(0, 0, 512, 768)) << "the window opened scaled to the display";
+
+    std::vector<std::string> touches;
+    lumen::Stage& stage = *framework.stage();
+    stage.addEventListener(
+        lumen::TouchEvent::TOUCH, platform::Callback([&](lumen::TouchEvent* e) {
+            for (const auto& t : e->getTouches(&stage))
+                touches.push_back(t->phase() + " " + std::to_string(std::lround(t->globalX())) + "," +
+                                  std::to_string(std::lround(t->globalY())));
+        }));
+    auto click = [&](int x, int y) {
+        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = x;
+            e.button.y = y;
+            SDL_PushEvent(&e);
+            host.step();
+        }
+    };
+    click(256, 384);
+    EXPECT_EQ(touches, (std::vector<std::string>{"began 320,480", "ended 320,480", "hover 320,480"}));
+
+    // Wider than the layout: bars left and right, the stage 333 pixels wide in the middle.
+    SDL_SetWindowSize(host.window(), 1000, 500);
+    touches.clear();
+    click(333 + 333 / 4, 375);
+    EXPECT_EQ(framework.viewPort(), platform::Rectangle(333, 0, 333, 500));
+    EXPECT_EQ(stage.stageWidth(), 640);
+    EXPECT_EQ(touches, (std::vector<std::string>{"began 160,720", "ended 160,720", "hover 160,720"}));
+    // The stage colour in the bars, the stage's own frame between them.
+    const platform::Ref<platform::BitmapData> shown = host.windowFrame();
+    ASSERT_EQ(shown->width(), 1000);
+    EXPECT_EQ(shown->getPixel32(10, 250), 0xFF000000u | host.stage().color());
 }

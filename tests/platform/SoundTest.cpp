@@ -257,3 +257,21 @@ TEST(Sound, OnlyPlainFilesOfASoundsSizeAreRead) {
                           {std::string(GLOAMREACH_SOURCE_DIR) + "/res/sound/click.mp3", ""}};
     for (const Case& c : cases) EXPECT_EQ(audio::refusedSoundFile(c.file), c.refusal) << c.file;
 }
+
+TEST(Sound, OnlyDriversThatCanWorkHereAreTried) {
+    const std::vector<std::string> sdl = {"pulseaudio", "alsa", "sndio", "pipewire", "dsp", "disk", "dummy"};
+    struct Case {
+        bool soundCard, ossDevice;
+        std::vector<std::string> tried;
+    };
+    const Case cases[] = {
+        // Without a card, ALSA (and sndio, which goes through it) would only print its errors.
+        {false, false, {"pulseaudio", "pipewire"}},
+        {true, false, {"pulseaudio", "alsa", "sndio", "pipewire"}},
+        {false, true, {"pulseaudio", "pipewire", "dsp"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(audio::MixerAudio::soundDrivers({.compiled = sdl, .soundCard = c.soundCard, .ossDevice = c.ossDevice}),
+                  c.tried)
+            << c.soundCard << c.ossDevice;
+}

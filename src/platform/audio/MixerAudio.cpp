@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <optional>
 #include <utility>
 
 #include "platform/Error.h"
@@ -35,15 +37,71 @@ DeviceFormat deviceFormat() {
 
 }  // namespace
 
+MixerAudio::Machine MixerAudio::thisMachine() {
+    Machine machine;
+    for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) machine.compiled.emplace_back(SDL_GetAudioDriver(i));
+    std::error_code error;
+    for (std::filesystem::directory_iterator it("/dev/snd", error), end; !error && it != end; it.increment(error))
+        if (it->path().filename().string().starts_with("pcmC")) machine.soundCard = true;
+    machine.ossDevice = std::filesystem::exists("/dev/dsp", error);
+    return machine;
+}
+
+std::vector<std::string> MixerAudio::soundDrivers(const Machine& machine) {
+    std::vector<std::string> drivers;
+    for (const std::string& name : machine.compiled) {
+        if (name == "disk" || name == "dummy") continue;
+        if ((name == "alsa" || name == "sndio") && !machine.soundCard) continue;
+        if (name == "dsp" && !machine.ossDevice) continue;
+        drivers.push_back(name);
+    }
+    return drivers;
+}
+
+namespace {
+
+// Starts SDL's sound with the driver (null: SDL's own choice) and opens the device; the reason
+// when it cannot.
+std::optional<std::string> openDevice(const char* driver) {
+    if (driver) SDL_SetHint(SDL_HINT_AUDIODRIVER, driver);
+    const int started = SDL_InitSubSystem(SDL_INIT_AUDIO);
+    if (driver) SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+    if (started != 0) return SDL_GetError();
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) == 0) return std::nullopt;
+    const std::string reason = Mix_GetError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return reason;
+}
+
+}  // namespace
+
 MixerAudio::MixerAudio() {
     if (gInstance) throw IllegalOperationError("The sound device is open already");
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) throw Error(std::string("Cannot start the sound: ") + SDL_GetError());
     Mix_Init(MIX_INIT_MP3);
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        const std::string reason = Mix_GetError();
+    std::optional<std::string> failed;
+    if (const char* chosen = SDL_getenv("SDL_AUDIODRIVER"); chosen && *chosen) {
+        // The user's choice is the only one tried.
+        failed = openDevice(nullptr);
+        if (failed) failed = std::string("SDL_AUDIODRIVER=") + chosen + ": " + *failed;
+    } else {
+        const Machine machine = thisMachine();
+        std::string tried;
+        bool opened = false;
+        for (const std::string& driver : soundDrivers(machine)) {
+            opened = !openDevice(driver.c_str());
+            if (opened) break;
+            tried += (tried.empty() ? "tried " : ", ") + driver;
+        }
+        if (!opened) {
+            // Why each driver failed is SDL's detail; what the player can act on is this.
+            std::string why = machine.soundCard ? "" : "no sound card";
+            if (!tried.empty()) why += (why.empty() ? "" : "; ") + tried;
+            failed = why.empty() ? "no sound driver" : why;
+        }
+    }
+    if (failed) {
         Mix_Quit();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        throw Error("Cannot open the sound device: " + reason);
+        throw Error("no sound device (" + *failed + ")");
     }
     Mix_AllocateChannels(VOICES);
     mSlots.resize(VOICES);

@@ -4,10 +4,15 @@
 //
 // Construction opens the device: Error when there is none (the caller then keeps the silent
 // backend). One at a time per process.
+//
+// The sound driver is SDL_AUDIODRIVER's when that is set; otherwise the first of soundDrivers()
+// that opens a device. Trying a driver that cannot work must stay quiet: a machine without sound
+// is no fault, so it earns the caller's one line and no more.
 
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -20,6 +25,18 @@ namespace platform::audio {
 class MixerAudio : public AudioBackend {
 public:
     static constexpr int VOICES = 32;
+
+    // What the machine offers a sound driver.
+    struct Machine {
+        std::vector<std::string> compiled;  // SDL's drivers, in SDL's order of preference
+        bool soundCard = false;             // an ALSA playback device (/dev/snd/pcmC*)
+        bool ossDevice = false;             // /dev/dsp
+    };
+    static Machine thisMachine();
+    // The drivers worth trying, best first: the sound servers always (they fail quietly without
+    // a server), the drivers that open the hardware only when it is there (ALSA prints a page of
+    // its own errors otherwise), and never the ones that make no sound (disk, dummy).
+    static std::vector<std::string> soundDrivers(const Machine& machine);
 
     MixerAudio();
     ~MixerAudio() override;

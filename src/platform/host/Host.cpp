@@ -138,6 +138,7 @@ void Host::deliver(const NativeInput& input) {
                 });
             } else if constexpr (std::is_same_v<T, ResizeInput>) {
                 mStage->setStageSize(in.width, in.height);
+                if (!mNotices.empty()) showNotices();  // laid out again for the new size
                 runNativeEvent([&] { mStage->dispatchEvent(makeRef<NativeEvent>(NativeEvent::RESIZE).get()); });
             } else {
                 if (mApplication->isActive() == in.gained) return;
@@ -260,7 +261,9 @@ void Host::showNotices() {
     }
     NativeTextFormat format;
     format.font = "DejaVu Sans";
-    format.size = std::clamp(width / 32, 12.0, 24.0);
+    // Pixels are smaller on a high-density screen; the text should not be.
+    const double density = std::max(1.0, mStage->contentsScaleFactor().value_or(1));
+    format.size = std::clamp(width / 32, 12 * density, 24 * density);
     format.color = 0xFFFFFF;
     format.align = "center";
     format.leading = 2;

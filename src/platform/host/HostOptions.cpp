@@ -82,7 +82,8 @@ void addHostOptions(CLI::App& app, HostOptions& options) {
     app.add_option("--renderer", options.renderer, "GPU backend")->check(CLI::IsMember({"soft", "gl"}));
     app.add_option_function<std::string>(
            "--size", [&options](const std::string& v) { parseSize(v, options.width, options.height); },
-           "Stage and window size WxH in pixels (default 640x960)")
+           "Size WxH in pixels the screens are laid out for (default 640x960); the window opens at it, or "
+           "smaller with the same shape when the screen has less room")
         ->check(checkWith("WxH", [](const std::string& v) {
             int32_t w, h;
             parseSize(v, w, h);

@@ -9,7 +9,8 @@
 //   --data-dir DIR              the folder of the local stores
 //   --lang eng|chn              the system language the application sees (en or zh-CN)
 //   --renderer soft|gl          the GPU backend
-//   --size WxH                  the stage and window size in pixels
+//   --size WxH                  the size in pixels the application lays itself out for (headless:
+//                               the stage's; a window opens at it, scaled down to fit the screen)
 //   --res DIR                   the folder that holds the application's res/ folder
 //
 //   CLI::App app{"…"};

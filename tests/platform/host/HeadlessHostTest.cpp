@@ -8,6 +8,7 @@
 #include "platform/Capabilities.h"
 #include "platform/Clock.h"
 #include "platform/Completions.h"
+#include "platform/NativeText.h"
 #include "platform/Notice.h"
 #include "platform/Timers.h"
 #include "platform/Trace.h"
@@ -225,6 +226,22 @@ TEST(HeadlessHost, APassingNoticeTakesThePressThatClosesItAndGoesInTime) {
     EXPECT_EQ(host.noticesOnStage().size(), 1u);
     host.runFrames(2);
     EXPECT_TRUE(host.noticesOnStage().empty());
+}
+
+TEST(HeadlessHost, NoticesAreLaidOutAgainWhenTheStageChangesSize) {
+    HeadlessHost host({.width = 320, .height = 480});
+    showNotice("res/map.png is missing.", Notice::LASTING);
+    auto noticeWidth = [&] {
+        auto* layer = dynamic_cast<NativeDisplayObjectContainer*>(host.stage().getChildAt(host.stage().numChildren() - 1));
+        for (int32_t i = 0; layer && i < layer->numChildren(); ++i)
+            if (auto* field = dynamic_cast<NativeTextField*>(layer->getChildAt(i))) return field->width();
+        return 0.0;
+    };
+    EXPECT_DOUBLE_EQ(noticeWidth(), 320 * 0.85);
+    host.queueInput(1, ResizeInput{800, 400});
+    host.step();
+    EXPECT_DOUBLE_EQ(noticeWidth(), 800 * 0.85);
+    EXPECT_EQ(host.stage().numChildren(), 1) << "the old layout went";
 }
 
 TEST(HeadlessHost, ALastingNoticeStaysAndLetsInputThrough) {

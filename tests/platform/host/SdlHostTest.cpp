@@ -7,6 +7,8 @@
 #include "platform/Capabilities.h"
 #include "platform/Completions.h"
 #include "platform/NativeShape.h"
+#include "platform/Trace.h"
+#include "platform/audio/MixerAudio.h"
 #include "platform/gpu/GpuContext.h"
 #include "platform/gpu/GpuStage.h"
 #include "platform/host/KeyCodes.h"
@@ -155,18 +157,73 @@ TEST(SdlHost, WindowInputBecomesNativeEvents) {
     EXPECT_EQ(host.run(), 1);
     EXPECT_TRUE(host.quitting());
 
+    // Closing the window deactivates the application before the end, so that what it keeps on
+    // deactivation is kept; nothing the window sent after the close reaches it.
     EXPECT_EQ(log, (std::vector<std::string>{"1 mouseDown 10,20", "1 keyDown 66/66", "1 mouseUp 11,21", "1 enterFrame",
                                              "2 deactivate", "2 activate", "2 mouseLeave", "2 enterFrame",
-                                             "3 enterFrame"}));
+                                             "3 deactivate", "3 enterFrame"}));
+    EXPECT_FALSE(host.application().isActive());
 
-    // The window's new size is the stage's.
+    // The window's new size is the stage's; a window event that changes no size tells nothing.
     log.clear();
     SDL_SetWindowSize(host.window(), 200, 300);
     host.step();
-    EXPECT_EQ(log, (std::vector<std::string>{"4 resize", "4 enterFrame"}));
+    SDL_Event same = windowEvent(host.window(), SDL_WINDOWEVENT_SIZE_CHANGED, 200, 300);
+    SDL_PushEvent(&same);
+    host.step();
+    EXPECT_EQ(log, (std::vector<std::string>{"4 resize", "4 enterFrame", "5 enterFrame"}));
     EXPECT_EQ(host.stage().stageWidth(), 200);
     EXPECT_EQ(host.stage().stageHeight(), 300);
+    EXPECT_EQ(host.stage().fullScreenWidth(), 320) << "the size the application was laid out for stays";
     EXPECT_EQ(host.windowFrame()->width(), 200);
+}
+
+TEST(SdlHost, AWindowTooLargeForTheDisplayOpensScaledDownWithItsShape) {
+    DummyVideo video;  // a display of 1024 × 768
+    SdlHost host({.width = 640, .height = 960}, {.hidden = true, .audio = false});
+    int w = 0, h = 0;
+    SDL_GetWindowSize(host.window(), &w, &h);
+    EXPECT_EQ(w, 512);
+    EXPECT_EQ(h, 768);
+    EXPECT_EQ(host.stage().stageWidth(), 512);
+    EXPECT_EQ(host.stage().stageHeight(), 768);
+    EXPECT_EQ(host.stage().fullScreenWidth(), 640);
+    EXPECT_EQ(host.stage().fullScreenHeight(), 960);
+    EXPECT_EQ(host.stage().contentsScaleFactor(), 1.0);
+    EXPECT_TRUE(SDL_GetWindowFlags(host.window()) & SDL_WINDOW_RESIZABLE);
+
+    // The mouse counts in the window's points, the stage in its pixels: here the same.
+    std::vector<std::string> seen;
+    ScopedConnection down = host.stage().addEventListener("mouseDown", Callback([&](NativeMouseEvent* e) {
+        seen.push_back(std::to_string(int(e->stageX())) + "," + std::to_string(int(e->stageY())));
+    }));
+    SDL_Event press{};
+    press.type = SDL_MOUSEBUTTONDOWN;
+    press.button.button = SDL_BUTTON_LEFT;
+    press.button.x = 500;
+    press.button.y = 700;
+    SDL_PushEvent(&press);
+    host.step();
+    EXPECT_EQ(seen, (std::vector<std::string>{"500,700"}));
+}
+
+TEST(SdlHost, AMachineWithoutSoundSaysSoInOneLine) {
+    DummyVideo video;
+    TraceCapture trace;
+    testing::internal::CaptureStderr();
+    bool sounding = false;
+    {
+        SdlHost host({.width = 32, .height = 32}, {.hidden = true});
+        sounding = dynamic_cast<audio::MixerAudio*>(&audio::backend()) != nullptr;
+    }
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed.find("ALSA"), std::string::npos) << printed;
+    if (sounding) {
+        EXPECT_TRUE(trace.lines().empty());
+    } else {
+        ASSERT_EQ(trace.lines().size(), 1u);
+        EXPECT_EQ(trace.lines()[0].rfind("Sounds stay silent: no sound device", 0), 0u) << trace.lines()[0];
+    }
 }
 
 TEST(SdlHost, ShowsPresentedFramesWithTheOverlayOnTop) {
@@ -192,7 +249,7 @@ TEST(SdlHost, ShowsPresentedFramesWithTheOverlayOnTop) {
     Ref<BitmapData> shown = host.windowFrame();
     EXPECT_EQ(shown->getPixel32(7, 0), 0xFF000080u);
     EXPECT_EQ(shown->getPixel32(8, 0), 0xFFFF0000u);
-    EXPECT_EQ(host.presentedFrame()->width(), 8);
+    EXPECT_EQ(host.presentedFrame()->width(), 16) << "the whole window, as screenshots show it";
 
     auto box = makeRef<NativeShape>();
     box->graphics().beginFill(0xFFFFFF, 0.5);
@@ -205,5 +262,5 @@ TEST(SdlHost, ShowsPresentedFramesWithTheOverlayOnTop) {
     EXPECT_EQ(shown->getPixel32(2, 0), 0xFF8080C0u);
     EXPECT_EQ(shown->getPixel32(13, 3), 0xFFFF8080u);
     EXPECT_EQ(shown->getPixel32(13, 4), 0xFFFF0000u);
-    EXPECT_EQ(host.presentedFrame()->getPixel32(5, 0), 0xFFFF0000u) << "the overlay is not part of the presented frame";
+    EXPECT_EQ(host.presentedFrame()->getPixel32(9, 0), 0xFFFF0000u) << "the overlay is not part of the presented frame";
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "platform/Capabilities.h"
@@ -31,6 +32,14 @@ SDL_SystemCursor systemCursorFor(const std::string& name) {
 // A premultiplied back-buffer pixel as the window shows it: over black, opaque.
 inline uint32_t opaque(uint32_t premultiplied) { return 0xFF000000u | (premultiplied & 0xFFFFFF); }
 
+// Opaque 0xFFRRGGBB pixels, row 0 at the top, as a bitmap.
+Ref<BitmapData> bitmapOf(const std::vector<uint32_t>& pixels, int width, int height) {
+    auto bitmap = makeRef<BitmapData>(width, height, false, 0xFF000000u);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) bitmap->setPixel32(x, y, pixels[size_t(y) * size_t(width) + size_t(x)]);
+    return bitmap;
+}
+
 }  // namespace
 
 SdlHost::SdlHost(const Options& options, const Window& window)
@@ -47,7 +56,8 @@ SdlHost::SdlHost(const Options& options, const Window& window)
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     });
 
-    Uint32 flags = window.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    // Made hidden: it shows once it has the size that fits the display.
+    Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (mRenderer == Renderer::Gl) {
         flags |= SDL_WINDOW_OPENGL;
         SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
@@ -70,19 +80,33 @@ SdlHost::SdlHost(const Options& options, const Window& window)
         }
     }
     mWindow = made;
+    mLaidOutWidth = options.width;
+    mLaidOutHeight = options.height;
+    fitToDisplay();
+    if (!window.hidden) {
+        SDL_ShowWindow(mWindow);
+        // Only a window on screen learns the frame the window manager gives it, and maybe only a
+        // moment later: the first second's frames look again.
+        fitToDisplay();
+        mFitFrames = 60;
+    }
 
-    int w = 0, h = 0;
-    SDL_GetWindowSize(mWindow, &w, &h);
-    resizeBuffers(drawableWidth(), drawableHeight());
-    mInput.setScale(w > 0 ? double(mWidth) / w : 1, h > 0 ? double(mHeight) / h : 1);
-    if (mWidth != options.width || mHeight != options.height) stage().setStageSize(mWidth, mHeight);
-    stage().setFullScreenSize(mWidth, mHeight);
+    // The application lays itself out for the size asked for, whatever size the window took.
+    stage().setFullScreenSize(options.width, options.height);
+    followWindowSize();
+    mToldWidth = stage().stageWidth();
+    mToldHeight = stage().stageHeight();
 
     if (mRenderer == Renderer::Soft) {
         mSoft = makeRef<gpu::soft::SoftBackend>();
         mSoft->setPresentSink(
             [this](const uint32_t* pixels, int width, int height, int x, int y) { receive(pixels, width, height, x, y); });
         stage().addGpuStage(makeRef<GpuStage>(mSoft));
+        // Screenshots show the whole window, as with OpenGL: the bars beside a viewport that does
+        // not fill it, and the native overlay where it lies on the window.
+        setFrameSource([this]() -> Ref<BitmapData> {
+            return mSoftPresented ? bitmapOf(mFrame, mWidth, mHeight) : nullptr;
+        });
     } else {
         mPreviousSurface = setCurrentGlSurface(this);
         setFrameSource([this] { return readGlFrame(); });
@@ -181,6 +205,10 @@ void SdlHost::step() {
     mStepping = true;
     ScopeExit done([&] { mStepping = false; });
     mGlPresented = false;
+    if (mFitFrames > 0) {
+        --mFitFrames;
+        fitToDisplay();
+    }
     runFrame();
     applyCursor();
     applyIdleMode();
@@ -190,24 +218,63 @@ void SdlHost::step() {
 void SdlHost::deliverWindowInput() {
     mInput.setStageSize(stage().stageWidth(), stage().stageHeight());
     SDL_Event event;
+    bool closed = false;
     while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_QUIT) {
-            mQuit = true;
-            continue;
+        if (event.type == SDL_QUIT && !closed) {
+            // Closing the window ends the application as a phone ends one: it leaves the
+            // foreground first, so whatever it keeps when deactivated is kept.
+            deliver(FocusInput{false});
+            mQuit = closed = true;
         }
+        // Input after that is not the application's any more. (The queue is still read to its
+        // end: SDL marks where a round of polling ends, and a round left half read would hide
+        // the next frame's events.)
+        if (closed) continue;
         std::optional<NativeInput> input = mInput.translate(event);
         if (!input) continue;
-        if (std::holds_alternative<ResizeInput>(*input)) {
-            // The stage takes the window's new size in pixels.
-            const int w = drawableWidth(), h = drawableHeight();
-            auto& resize = std::get<ResizeInput>(*input);
-            if (resize.width > 0 && resize.height > 0) mInput.setScale(double(w) / resize.width, double(h) / resize.height);
-            resize = {w, h};
-            resizeBuffers(w, h);
-            mInput.setStageSize(w, h);
+        if (auto* resize = std::get_if<ResizeInput>(&*input)) {
+            followWindowSize();
+            // A resize says the stage has a new size, which a window event need not mean.
+            if (stage().stageWidth() == mToldWidth && stage().stageHeight() == mToldHeight) continue;
+            mToldWidth = stage().stageWidth();
+            mToldHeight = stage().stageHeight();
+            *resize = {mToldWidth, mToldHeight};
         }
         deliver(*input);
     }
+}
+
+void SdlHost::followWindowSize() {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(mWindow, &w, &h);
+    const int pixelsWide = drawableWidth(), pixelsHigh = drawableHeight();
+    resizeBuffers(pixelsWide, pixelsHigh);
+    // The stage counts the window's pixels; the window system counts the mouse in points, which
+    // are larger on a high-density display.
+    const double density = w > 0 ? double(mWidth) / w : 1;
+    mInput.setScale(density, h > 0 ? double(mHeight) / h : 1);
+    mInput.setStageSize(mWidth, mHeight);
+    stage().setContentsScaleFactor(density);
+    stage().setStageSize(mWidth, mHeight);
+}
+
+void SdlHost::fitToDisplay() {
+    const int display = SDL_GetWindowDisplayIndex(mWindow);
+    SDL_Rect usable{};
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w < 1 || usable.h < 1) return;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(mWindow, &top, &left, &bottom, &right) != 0) top = left = bottom = right = 0;
+    const double width = mLaidOutWidth, height = mLaidOutHeight;
+    const double scale = std::min({1.0, (usable.w - left - right) / width, (usable.h - top - bottom) / height});
+    const int fittedWidth = std::max(1, int(std::floor(width * scale)));
+    const int fittedHeight = std::max(1, int(std::floor(height * scale)));
+    int w = 0, h = 0;
+    SDL_GetWindowSize(mWindow, &w, &h);
+    // Only ever smaller: a window the player has made smaller still is theirs.
+    if (w <= fittedWidth && h <= fittedHeight) return;
+    SDL_SetWindowSize(mWindow, fittedWidth, fittedHeight);
+    SDL_SetWindowPosition(mWindow, usable.x + left + (usable.w - left - right - fittedWidth) / 2,
+                          usable.y + top + (usable.h - top - bottom - fittedHeight) / 2);
 }
 
 void SdlHost::resizeBuffers(int width, int height) {
@@ -221,6 +288,7 @@ void SdlHost::resizeBuffers(int width, int height) {
 }
 
 void SdlHost::receive(const uint32_t* pixels, int width, int height, int x, int y) {
+    mSoftPresented = true;
     const int left = std::max(x, 0), top = std::max(y, 0);
     const int right = std::min(x + width, mWidth), bottom = std::min(y + height, mHeight);
     for (int row = top; row < bottom; ++row) {
@@ -269,11 +337,7 @@ void SdlHost::show() {
 
 Ref<BitmapData> SdlHost::windowFrame() const {
     if (mRenderer != Renderer::Soft || !mFrameShown) return nullptr;
-    const std::vector<uint32_t>& pixels = mShownOverlay ? mShown : mFrame;
-    auto bitmap = makeRef<BitmapData>(mWidth, mHeight, false, 0xFF000000u);
-    for (int y = 0; y < mHeight; ++y)
-        for (int x = 0; x < mWidth; ++x) bitmap->setPixel32(x, y, pixels[size_t(y) * size_t(mWidth) + size_t(x)]);
-    return bitmap;
+    return bitmapOf(mShownOverlay ? mShown : mFrame, mWidth, mHeight);
 }
 
 // --- OpenGL ---
@@ -346,11 +410,7 @@ Ref<BitmapData> SdlHost::readGlFrame() const {
     const int width = drawableWidth(), height = drawableHeight();
     if (width < 1 || height < 1) return nullptr;
     SavedGlState saved;
-    const std::vector<uint32_t> pixels = readFramebuffer(width, height);
-    auto bitmap = makeRef<BitmapData>(width, height, false, 0xFF000000u);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) bitmap->setPixel32(x, y, pixels[size_t(y) * size_t(width) + size_t(x)]);
-    return bitmap;
+    return bitmapOf(readFramebuffer(width, height), width, height);
 }
 
 void SdlHost::showGl() {

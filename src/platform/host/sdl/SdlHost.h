@@ -1,12 +1,22 @@
 #pragma once
-// The desktop host: a fixed portrait window (SDL2) on the real clock.
+// The desktop host: a window (SDL2) on the real clock.
+//
+// The window opens at the size asked for, scaled down with its shape kept when that does not fit
+// the usable area of the display (panels and the window's frame left out). The player may resize
+// it. The native stage counts the window's pixels — on a high-density display more than the
+// window's points, which its contentsScaleFactor tells — and follows every resize, while its
+// full-screen size stays the size asked for: the size the application lays itself out for. The
+// display framework's viewport then shows that layout whole in whatever the window is.
 //
 // Each frame (step) it takes the window's input — mouse, fingers, keys, focus, minimise and
-// restore, resizes, the pointer leaving — and delivers it as native input, runs the frame as Host
-// describes (scripted input, timers and completions, "enterFrame", screenshots), then shows the
-// frame in the window with the native overlay (the framework's fatal-error box) painted on top.
+// restore, resizes, the pointer leaving — and delivers it as native input (positions in the
+// stage's pixels), runs the frame as Host describes (scripted input, timers and completions,
+// "enterFrame", screenshots), then shows the frame in the window with the native overlay (the
+// framework's fatal-error box, the notices) painted on top. Closing the window deactivates the
+// application, then ends run().
 // System messages (SystemMessage.h) show as dialogs over the window. Sounds play through
-// SDL2_mixer while it lives (silently when the machine has no sound device).
+// SDL2_mixer while it lives (silently, with one line in the log, when the machine has no sound
+// device).
 // It also shows the cursor the platform's Mouse.cursor names (a hand for "button" and "hand") and
 // keeps the screen awake while the application's systemIdleMode is "keepAwake". run() paces the
 // frames at the stage's frame rate until the window is closed.
@@ -84,6 +94,11 @@ private:
     void drawableSize(int& width, int& height) const;
 
     void deliverWindowInput() override;
+    // The stage, the buffers and the pointer's scale take the window's size in pixels.
+    void followWindowSize();
+    // Scales the window down from the laid-out size, keeping the shape, until it fits the usable
+    // area of its display with its frame, and centres it there; a window that fits stays.
+    void fitToDisplay();
     void resizeBuffers(int width, int height);
     void receive(const uint32_t* pixels, int width, int height, int x, int y);
     void applyCursor();
@@ -108,8 +123,13 @@ private:
     // Soft: the presented frame, window-sized; mShown adds the overlay when there is one.
     std::vector<uint32_t> mFrame, mShown;
     int mWidth = 0, mHeight = 0;
+    int mLaidOutWidth = 0, mLaidOutHeight = 0;
+    int mFitFrames = 0;  // frames left that check the window still fits
+    // The stage size the last "resize" told (at first: the size it started with).
+    int mToldWidth = 0, mToldHeight = 0;
     bool mShownOverlay = false;
     bool mFrameShown = false;
+    bool mSoftPresented = false;
     bool mGlPresented = false;
     bool mQuit = false;
     bool mStepping = false;
