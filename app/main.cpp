@@ -15,9 +15,11 @@
 #include "game/Version.h"
 #include "lumen/Version.h"
 #include "platform/Error.h"
+#include "platform/SharedObject.h"
 #include "platform/ext/AdMediation.h"
 #include "platform/ext/GameCenter.h"
 #include "platform/host/HostOptions.h"
+#include "platform/host/StopSignal.h"
 #include "platform/host/headless/HeadlessHost.h"
 #include "platform/host/sdl/SdlHost.h"
 
@@ -33,9 +35,18 @@ int play(H& host, const platform::HostOptions& options, Run run) {
     // The main object and its framework go before the host that carries them.
     host.stage().removeChild(main.get());
     main = nullptr;
-    for (const std::string& shot : host.failedScreenshots())
+    int status = 0;
+    // What the stores hold in memory and not yet on disk is saved as the program ends.
+    for (const std::string& lost : platform::SharedObject::flushAll()) {
+        std::fprintf(stderr, "gloamreach: progress not saved: %s\n", lost.c_str());
+        status = 1;
+    }
+    for (const std::string& shot : host.failedScreenshots()) {
         std::fprintf(stderr, "gloamreach: no screenshot %s\n", shot.c_str());
-    return host.failedScreenshots().empty() ? 0 : 1;
+        status = 1;
+    }
+    if (const int signal = platform::stopSignal()) return 128 + signal;
+    return status;
 }
 
 }  // namespace
@@ -55,6 +66,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
+        platform::catchStopSignals();
         platform::applyHostOptions(options);
         platform::installLocalGameCenter();
         // A 4:3 screen is a tablet's.

@@ -29,6 +29,7 @@ public:
     VirtualClock& clock() noexcept { return mClock; }
     // One frame. IllegalOperationError when called from inside a frame.
     void step();
+    // n frames, fewer when a stop signal arrives (StopSignal.h).
     void runFrames(int64_t n);
 
 private:
