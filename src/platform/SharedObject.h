@@ -51,7 +51,8 @@ public:
     // a younger one may belong to another process that is flushing the same store.
     static constexpr int64_t STALE_TEMPORARY_SECONDS = 600;
 
-    // What the first open of the store in the process found.
+    // What became of the store's file when the process opened it; Damaged also once a reader has
+    // found a record in it unusable (setFileAside).
     enum class Opened {
         Fresh,      // no file yet
         Read,       // the file's values

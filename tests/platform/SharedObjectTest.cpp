@@ -166,11 +166,15 @@ TEST(SharedObject, StoreFaultsAreToldOnceAndNothingOfThePlayersIsOverwritten) {
         Opened opened;
         bool saves;
         const char* notice;  // a part of the one notice the player gets, "" for none
+        std::vector<uint8_t> file = {};  // in place of the store's file, when given
     };
     const Case cases[] = {
         {"read-only folder", [](TempDataDir& d) { fs::permissions(d.path(), fs::perms(0555)); }, {.unprivileged = true},
          Opened::Read, false, "could not be saved"},
         {"full disk", [](TempDataDir&) {}, {.fileSizeLimit = 64}, Opened::Read, false, "could not be saved"},
+        // Moving it aside would be the way to keep it; when that fails, it must not be overwritten.
+        {"damaged file in a read-only folder", [](TempDataDir& d) { fs::permissions(d.path(), fs::perms(0555)); },
+         {.unprivileged = true}, Opened::NotSaving, false, "could not be moved aside", {'G', 'R', 'S', 'O', 1}},
         {"unreadable file", [](TempDataDir& d) { fs::permissions(d.file("S.store"), fs::perms::none); },
          {.unprivileged = true}, Opened::NotSaving, false, "could not be read"},
         {"folder in the file's place",
@@ -200,6 +204,7 @@ TEST(SharedObject, StoreFaultsAreToldOnceAndNothingOfThePlayersIsOverwritten) {
             ASSERT_TRUE(so->flush());
         }
         TempDataDir::reload();
+        if (!c.file.empty()) TempDataDir::write(dir.file("S.store"), c.file);
         const std::vector<uint8_t> before = TempDataDir::bytes(dir.file("S.store"));
         // Open to the child when it is not root, until the fault says otherwise.
         fs::permissions(dir.path(), fs::perms(0777));
