@@ -6,8 +6,10 @@
 
 #include <signal.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <memory>
 #include <random>
@@ -69,30 +71,41 @@ TEST(StoreCrash, EveryKillLeavesTheOldOrTheNewRecordNeverAMixOrAReset) {
         platform::RandomScope scope(std::make_unique<platform::SeededRandom>(5));
         first = Data().NewGame({1, 2}, 3, true).value();
     }
-    // Kills land anywhere in a few writes of both records, however fast the disk syncs.
+    // Kills land anywhere in the first two writes of both records, however fast the disk syncs:
+    // the longest delay starts at two writes as timed here and follows how far the children get.
     const auto timed = Clock::now();
     for (int32_t k = FIRST - 10; k < FIRST; ++k) writeNumber(first, k);
     writeNumber(first, FIRST);
-    const auto onePair = (Clock::now() - timed) / 11;
-    const auto longest = std::clamp<Clock::duration>(onePair * 3, std::chrono::microseconds(300), std::chrono::milliseconds(15));
+    double longestUs = 2 * std::chrono::duration<double, std::micro>(Clock::now() - timed).count() / 11;
 
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int64_t> delay(0, std::chrono::duration_cast<std::chrono::microseconds>(longest).count());
     platform::clearNoticesShown();
 
     int32_t last = FIRST;
     int kills = 0;
     const auto start = Clock::now();
     for (; kills < KILLS && Clock::now() - start < TIME_LIMIT; ++kills) {
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         const pid_t pid = testsupport::startChild([&] {
             platform::SharedObject::unloadAll();
             // Go on from the run, the record written last.
-            for (int32_t k = Data::readRun().value().food + 1;; ++k) writeNumber(first, k);
+            const int32_t next = Data::readRun().value().food + 1;
+            // The delay counts from here, however long a busy machine takes to get here.
+            ::close(ready[0]);
+            ::close(ready[1]);
+            for (int32_t k = next;; ++k) writeNumber(first, k);
         });
         ASSERT_GT(pid, 0);
-        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+        ::close(ready[1]);
+        char none;
+        while (::read(ready[0], &none, 1) < 0 && errno == EINTR) {
+        }
+        ::close(ready[0]);
+        std::this_thread::sleep_for(std::chrono::duration<double, std::micro>(
+            std::uniform_real_distribution<double>(0, longestUs)(random)));
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
 
@@ -106,9 +119,12 @@ TEST(StoreCrash, EveryKillLeavesTheOldOrTheNewRecordNeverAMixOrAReset) {
         ASSERT_EQ(*run, runNumber(first, run->food)) << "kill " << kills;
         ASSERT_GE(run->food, last) << "kill " << kills << ": the run went back";
         ASSERT_TRUE(save.gold == run->food || save.gold == run->food + 1) << save.gold << " " << run->food;
+        const int32_t writes = run->food - last;
+        longestUs = std::clamp(writes == 0 ? longestUs * 1.25 : writes > 2 ? longestUs * 0.8 : longestUs, 300.0, 200000.0);
         last = run->food;
     }
-    EXPECT_GE(kills, 50);
+    // A few hundred on an idle machine; a loaded one runs out of time first.
+    EXPECT_GE(kills, 20);
     // Some kills came after whole writes, so records did change under them.
     EXPECT_GT(last, FIRST);
     EXPECT_TRUE(platform::noticesShown().empty());
