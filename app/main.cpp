@@ -22,10 +22,12 @@
 #include "platform/Error.h"
 #include "platform/Notice.h"
 #include "platform/ScopeExit.h"
+#include "platform/SharedObject.h"
 #include "platform/UrlMonitor.h"
 #include "platform/ext/AdMediation.h"
 #include "platform/ext/GameCenter.h"
 #include "platform/host/HostOptions.h"
+#include "platform/host/StopSignal.h"
 #include "platform/host/headless/HeadlessHost.h"
 #include "platform/host/sdl/SdlHost.h"
 
@@ -44,13 +46,22 @@ int play(H& host, const platform::HostOptions& options, Run run) {
     // The main object and its framework go before the host that carries them.
     host.stage().removeChild(main.get());
     main = nullptr;
-    for (const std::string& shot : host.failedScreenshots())
+    int status = 0;
+    // What the stores hold in memory and not yet on disk is saved as the program ends.
+    for (const std::string& lost : platform::SharedObject::flushAll()) {
+        std::fprintf(stderr, "gloamreach: progress not saved: %s\n", lost.c_str());
+        status = 1;
+    }
+    for (const std::string& shot : host.failedScreenshots()) {
         std::fprintf(stderr, "gloamreach: no screenshot %s\n", shot.c_str());
+        status = 1;
+    }
     if (!platform::fatalNotice().empty()) {
         std::fprintf(stderr, "gloamreach: the game cannot go on: %s\n", platform::fatalNotice().c_str());
-        return 1;
+        status = 1;
     }
-    return host.failedScreenshots().empty() ? 0 : 1;
+    if (const int signal = platform::stopSignal()) return 128 + signal;
+    return status;
 }
 
 }  // namespace
@@ -81,6 +92,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
+        platform::catchStopSignals();
         platform::installLocalGameCenter();
         // A 4:3 screen is a tablet's.
         platform::installLocalAdMediation({.tablet = static_cast<double>(options.height) / options.width < 1.5});
@@ -89,7 +101,8 @@ int main(int argc, char** argv) {
             platform::HeadlessHost host(platform::hostOptionsOf(options));
             return play(host, options, [&] {
                 // A game that cannot go on ends the run at once: the rest would only wait.
-                for (int64_t i = 0; i < options.frames && platform::fatalNotice().empty(); ++i) host.step();
+                for (int64_t i = 0; i < options.frames && platform::fatalNotice().empty() && !platform::stopSignal(); ++i)
+                    host.step();
             });
         }
         // The shop asks whether the network answers before its reward box: a window run really

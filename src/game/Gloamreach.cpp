@@ -148,14 +148,18 @@ void Gloamreach::onDeactivate() { setActivity(false); }
 
 void Gloamreach::onActivate() { setActivity(true); }
 
-// Both music tracks react on their next frame; nothing else is saved here, as every rules
-// operation has written its change already.
+// Both music tracks react on their next frame. Going to the background may be the last the
+// program sees before the system ends it, so every store is saved then, whatever was changed
+// without a flush.
 void Gloamreach::setActivity(bool active) {
     Dsound = active;
     Dstop = true;
     Dstop2 = true;
     so->data().set(settings::LOSE, !active);
-    so->flush();
+    if (active)
+        so->flush();
+    else
+        platform::SharedObject::flushAll();
 }
 
 }  // namespace game

@@ -12,7 +12,8 @@
 // switches play the menu or the level track as the keys and the application's activity say; and
 // the service handlers post scores and achievements to Game Center, show the leaderboard, and
 // show a full-screen advertisement 301 frames after it is asked for. Nothing calls into it: the
-// screens only write keys of the settings store.
+// screens only write keys of the settings store. When the application goes to the background it
+// saves every store.
 //
 //   auto main = platform::makeRef<game::Gloamreach>();
 //   host.stage().addChild(main);

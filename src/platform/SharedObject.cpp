@@ -1,5 +1,6 @@
 #include "platform/SharedObject.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include "platform/Amf3.h"
 #include "platform/ByteArray.h"
 #include "platform/Error.h"
+#include "platform/Notice.h"
 #include "platform/Trace.h"
 
 namespace platform {
@@ -68,23 +70,29 @@ bool writeAll(int fd, const uint8_t* bytes, size_t n) {
 
 enum class ReadResult { Missing, Read, Failed };
 
+// Only a regular file is read: a folder, a device or a pipe under the store's name is not ours, and
+// opening a pipe would wait for a writer that never comes.
 ReadResult readFile(const std::string& path, std::vector<uint8_t>& out, std::string& why) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT) return ReadResult::Missing;
         why = errnoText();
         return ReadResult::Failed;
     }
-    uint8_t buffer[1 << 14];
-    for (;;) {
-        const ssize_t r = ::read(fd, buffer, sizeof buffer);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) why = errnoText();
-        if (r <= 0) break;
-        out.insert(out.end(), buffer, buffer + r);
-        if (out.size() > MAX_FILE_SIZE) {
-            why = "larger than a store can be";
-            break;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        why = errnoText();
+    } else if (!S_ISREG(st.st_mode)) {
+        why = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
+    } else {
+        uint8_t buffer[1 << 14];
+        // One byte past the limit is enough to know the file is too large to be a store.
+        while (out.size() <= MAX_FILE_SIZE) {
+            const ssize_t r = ::read(fd, buffer, sizeof buffer);
+            if (r < 0 && errno == EINTR) continue;
+            if (r < 0) why = errnoText();
+            if (r <= 0) break;
+            out.insert(out.end(), buffer, buffer + r);
         }
     }
     ::close(fd);
@@ -93,6 +101,10 @@ ReadResult readFile(const std::string& path, std::vector<uint8_t>& out, std::str
 
 // The values of a store file, or the reason it is unusable.
 Ref<ValueObject> decode(const std::vector<uint8_t>& file, std::string& why) {
+    if (file.size() > MAX_FILE_SIZE) {
+        why = "larger than a store can be";
+        return {};
+    }
     if (file.size() < HEADER_SIZE || std::memcmp(file.data(), MAGIC, 4) != 0) {
         why = "not a store file";
         return {};
@@ -178,41 +190,81 @@ void SharedObject::setDataDirectory(const std::string& folder) {
 void SharedObject::unloadAll() { gStores.clear(); }
 
 void SharedObject::load() {
+    removeStaleTemporaries();
     std::vector<uint8_t> file;
     std::string why;
     switch (readFile(filePath(), file, why)) {
         case ReadResult::Missing:
-            return;
+            mOpened = Opened::Fresh;
+            break;
         case ReadResult::Failed:
-            // A file we cannot read may still hold a good save: move it aside like a damaged one,
-            // so that the next flush never writes over it.
-            setFileAside("cannot read it: " + why);
-            return;
+            // Not damage: the file may hold a good save that a later run can read. It is neither
+            // moved nor written over.
+            stopSaving(why);
+            break;
         case ReadResult::Read:
+            if (Ref<ValueObject> values = decode(file, why)) {
+                mData = values;
+                mOpened = Opened::Read;
+                mWritten = std::move(file);
+                return;
+            }
+            if (setFileAside(why).empty() && saving()) {
+                // Gone between reading and moving it: nothing of the player's is left to keep.
+                mOpened = Opened::Fresh;
+            }
             break;
     }
-    if (Ref<ValueObject> values = decode(file, why)) {
-        mData = values;
-        return;
+    std::string unused;
+    encode(mWritten, unused);
+}
+
+void SharedObject::removeStaleTemporaries() const {
+    DIR* dir = ::opendir(mFolder.c_str());
+    if (!dir) return;
+    const std::string prefix = mName + ".store.tmp";
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view file = entry->d_name;
+        if (!file.starts_with(prefix)) continue;
+        const std::string path = mFolder + "/" + std::string(file);
+        struct stat st;
+        // Only our own kind of leftover goes: a plain file, not a link or a folder someone made.
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (now - st.st_mtime < STALE_TEMPORARY_SECONDS) continue;
+        if (::unlink(path.c_str()) == 0) log("removed " + path + ", left by a flush that never ended");
     }
-    setFileAside(why);
+    ::closedir(dir);
+}
+
+void SharedObject::stopSaving(const std::string& why) {
+    mOpened = Opened::NotSaving;
+    log("store file " + filePath() + " cannot be read (" + why + "); it is left as it is and nothing is saved in this run");
+    showNotice("Saved data could not be read: " + filePath() + " (" + why +
+                   "). It was left untouched, and nothing will be saved until the game is started again.",
+               NOTICE_SECONDS);
 }
 
 std::string SharedObject::setFileAside(const std::string& reason) {
+    if (!saving()) return "";  // the file is not the one these values came from
     const std::string from = filePath();
     struct stat st;
-    if (::stat(from.c_str(), &st) != 0) return "";
+    if (::lstat(from.c_str(), &st) != 0 && errno == ENOENT) return "";
     std::string to = from + ".damaged-" + timestamp();
-    for (int n = 1; ::access(to.c_str(), F_OK) == 0; ++n) to = from + ".damaged-" + timestamp() + "-" + std::to_string(n);
+    for (int n = 1; ::lstat(to.c_str(), &st) == 0; ++n) to = from + ".damaged-" + timestamp() + "-" + std::to_string(n);
     if (::rename(from.c_str(), to.c_str()) != 0) {
-        log("store file " + from + " is unusable (" + reason + ") and could not be moved aside: " + errnoText());
+        stopSaving("damaged: " + reason + "; it could not be moved aside: " + errnoText());
         return "";
     }
+    mOpened = Opened::Damaged;
     log("store file " + from + " is unusable (" + reason + "); kept as " + to + ", the store opens empty");
+    showNotice("Saved data was damaged and could not be used: " + from + " (" + reason + "). It was kept as " + to +
+                   ", and the game goes on without it.",
+               NOTICE_SECONDS);
     return to;
 }
 
-bool SharedObject::flush() {
+bool SharedObject::encode(std::vector<uint8_t>& file, std::string& why) const {
     ByteArray bytes;
     bytes.writeRaw(MAGIC, 4);
     bytes.writeUnsignedInt(FORMAT_VERSION);
@@ -221,32 +273,79 @@ bool SharedObject::flush() {
     try {
         amf3::write(bytes, Value(mData));
     } catch (const Error& e) {
-        log("cannot write store " + mName + ": " + e.toString());
+        why = e.toString();
         return false;
     }
     const size_t length = bytes.length() - HEADER_SIZE;
     bytes.setPosition(8);
     bytes.writeUnsignedInt(static_cast<uint32_t>(length));
     bytes.writeUnsignedInt(checksum(bytes.data().data() + HEADER_SIZE, length));
+    file = bytes.data();
+    return true;
+}
 
-    const std::string path = filePath(), temp = path + ".tmp";
-    auto fail = [&](const std::string& what) {
-        log("cannot write " + path + ": " + what + ": " + errnoText());
-        ::unlink(temp.c_str());
-        return false;
+bool SharedObject::flush() {
+    std::vector<uint8_t> file;
+    std::string why;
+    if (!encode(file, why)) return failed("a value cannot be stored: " + why);
+    return write(file);
+}
+
+std::vector<std::string> SharedObject::flushAll() {
+    std::vector<std::string> lost;
+    for (const auto& [name, store] : gStores) {
+        std::vector<uint8_t> file;
+        std::string why;
+        const bool encoded = store->encode(file, why);
+        if (encoded && file == store->mWritten && store->mFailure.empty()) continue;
+        const bool written = encoded ? store->write(file) : store->failed("a value cannot be stored: " + why);
+        if (!written) lost.push_back(store->filePath() + ": " + store->mFailure);
+    }
+    return lost;
+}
+
+bool SharedObject::failed(const std::string& why) {
+    const bool streakBegins = mFailure.empty();
+    if (why != mFailure) log("cannot write " + filePath() + ": " + why);
+    mFailure = why;
+    // A store that is not saving told the player so when it opened.
+    if (streakBegins && saving())
+        showNotice("Your progress could not be saved: " + filePath() + ": " + why +
+                       ". The game keeps it and tries again at the next save.",
+                   NOTICE_SECONDS);
+    return false;
+}
+
+bool SharedObject::write(const std::vector<uint8_t>& file) {
+    if (!saving()) return failed("its file could not be read when the game started, so it is left untouched");
+    std::string error;  // what the first step that failed could not do
+    auto step = [&](bool ok, const std::string& what) {
+        if (!ok && error.empty()) error = what + " (" + errnoText() + ")";
+        return ok;
     };
-    if (!makeFolders(mFolder)) return fail("cannot make the folder");
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) return fail("cannot open the temporary file");
-    const bool written = writeAll(fd, bytes.data().data(), bytes.length()) && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !written) return fail("cannot write the temporary file");
-    if (::rename(temp.c_str(), path.c_str()) != 0) return fail("cannot replace the store file");
-    // Make the rename itself durable.
+    if (!step(makeFolders(mFolder), "cannot make the folder " + mFolder)) return failed(error);
+    std::string temp = filePath() + ".tmp-XXXXXX";
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+    if (!step(fd >= 0, "cannot create a temporary file in " + mFolder)) return failed(error);
+    if (step(writeAll(fd, file.data(), file.size()), "cannot write a temporary file in " + mFolder))
+        step(::fsync(fd) == 0, "cannot sync a temporary file in " + mFolder);
+    step(::close(fd) == 0, "cannot write a temporary file in " + mFolder);
+    if (error.empty()) step(::rename(temp.c_str(), filePath().c_str()) == 0, "cannot replace " + filePath());
+    if (!error.empty()) {
+        ::unlink(temp.c_str());
+        return failed(error);
+    }
+    // The rename itself is durable only once the folder is synced. A file system that cannot sync
+    // folders says so with EINVAL; the file is as safe as it can be there.
     const int dir = ::open(mFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
+    if (step(dir >= 0, "cannot open the folder " + mFolder + " to sync it")) {
+        step(::fsync(dir) == 0 || errno == EINVAL, "cannot sync the folder " + mFolder);
         ::close(dir);
     }
+    if (!error.empty()) return failed(error);
+    if (!mFailure.empty()) log("store file " + filePath() + " is saved again");
+    mFailure.clear();
+    mWritten = file;
     return true;
 }
 

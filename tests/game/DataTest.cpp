@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "game/Data.h"
+#include "platform/Notice.h"
 #include "platform/Random.h"
 #include "platform/SharedObject.h"
 #include "platform/Trace.h"
@@ -562,11 +563,19 @@ TEST_F(DataTest, AnUnusableStoredSaveOrRunIsKeptAsideAndReplaced) {
     TempDataDir::reload();
 
     platform::TraceCapture log;
+    platform::clearNoticesShown();
     EXPECT_EQ(Data::readSave(), SaveRecord());
     EXPECT_FALSE(data.loadgame().has_value());
     EXPECT_TRUE(log.contains("Gloamreachsysinfo is unusable"));
-    EXPECT_EQ(dir.filesStartingWith("Gloamreachsysinfo.store.damaged-").size(), 1u);
-    EXPECT_EQ(dir.filesStartingWith("Gloamreachgame.store.damaged-").size(), 1u);
+    const auto savesAside = dir.filesStartingWith("Gloamreachsysinfo.store.damaged-");
+    const auto runsAside = dir.filesStartingWith("Gloamreachgame.store.damaged-");
+    ASSERT_EQ(savesAside.size(), 1u);
+    ASSERT_EQ(runsAside.size(), 1u);
+    // The player hears of each, with where it was kept.
+    const auto& notices = platform::noticesShown();
+    ASSERT_EQ(notices.size(), 2u);
+    EXPECT_NE(notices[0].text.find(dir.file(savesAside[0]).string()), std::string::npos);
+    EXPECT_NE(notices[1].text.find(dir.file(runsAside[0]).string()), std::string::npos);
     TempDataDir::reload();
     EXPECT_EQ(platform::SharedObject::getLocal(Data::SETTINGS_STORE)->data().get("chn").string(), "eng");
     EXPECT_EQ(Data::readSave(), SaveRecord());

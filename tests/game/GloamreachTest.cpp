@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "platform/Capabilities.h"
 #include "platform/NativeApplication.h"
 #include "platform/ScopeExit.h"
+#include "platform/Notice.h"
 #include "platform/Trace.h"
 #include "platform/host/headless/HeadlessHost.h"
 #include "platform/host/sdl/SdlHost.h"
@@ -167,6 +169,63 @@ TEST(Gloamreach, ActivityIsRecordedAndFlushed) {
     launch.run(1);
     EXPECT_TRUE(launch.main->active());
     EXPECT_FALSE(Launch::stored()->data().get(keys::LOSE).toBoolean());
+}
+
+TEST(Gloamreach, GoingToTheBackgroundSavesEveryStore) {
+    TempDataDir dir;
+    Launch launch;
+    launch.run(46);
+    // Changed without a flush, as a rules operation's change to a shared list would be.
+    platform::SharedObject::getLocal(game::Data::RUN_STORE)->data().set("probe", 1);
+    launch.host.queueInput(47, platform::FocusInput{false});
+    launch.run(1);
+    TempDataDir::reload();
+    EXPECT_EQ(platform::SharedObject::getLocal(game::Data::RUN_STORE)->data().get("probe").toInt(), 1);
+}
+
+namespace {
+// The notices about saves: the launch has no atlases, whose loss is told by a lasting notice.
+std::vector<platform::Notice> passingNotices() {
+    std::vector<platform::Notice> told;
+    for (const platform::Notice& n : platform::noticesShown())
+        if (n.seconds != platform::Notice::LASTING) told.push_back(n);
+    return told;
+}
+}  // namespace
+
+TEST(Gloamreach, ADamagedSaveIsToldOnceWithWhereItWasKept) {
+    TempDataDir dir;
+    TempDataDir::write(dir.file("Gloamreachsysinfo.store"), {'G', 'R', 'S', 'O', 0, 0, 0, 1, 0, 0, 0, 9});
+    platform::clearNoticesShown();
+    Launch launch;
+    launch.run(50);
+    const auto aside = dir.filesStartingWith("Gloamreachsysinfo.store.damaged-");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(TempDataDir::bytes(dir.file(aside[0])).size(), 12u);
+    ASSERT_EQ(passingNotices().size(), 1u);
+    const std::string told = passingNotices()[0].text;
+    EXPECT_NE(told.find(dir.file(aside[0]).string()), std::string::npos) << told;
+    EXPECT_EQ(launch.host.noticesOnStage().front(), told);
+    // The game goes on from the first save, and saves it.
+    EXPECT_NE(launch.main->worldstage(), nullptr);
+    EXPECT_EQ(game::SaveRecord::fromValue(Launch::stored()->data().get(keys::GAMESAVE)), game::SaveRecord());
+}
+
+TEST(Gloamreach, ASaveThatCannotBeReadIsLeftAloneAndTheGameRunsWithoutSaving) {
+    TempDataDir dir;
+    // Reading fails: not damage, so nothing may be moved or written over.
+    std::filesystem::create_directory(dir.file("Gloamreachsysinfo.store"));
+    TempDataDir::write(dir.file("Gloamreachsysinfo.store") / "inside", {1, 2, 3});
+    platform::clearNoticesShown();
+    Launch launch;
+    launch.run(50);
+    launch.host.queueInput(51, platform::FocusInput{false});
+    launch.run(1);
+    EXPECT_NE(launch.main->worldstage(), nullptr);
+    ASSERT_EQ(passingNotices().size(), 1u);
+    EXPECT_NE(passingNotices()[0].text.find("nothing will be saved"), std::string::npos);
+    EXPECT_EQ(TempDataDir::bytes(dir.file("Gloamreachsysinfo.store") / "inside"), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_TRUE(dir.filesStartingWith("Gloamreachsysinfo.store.").empty());
 }
 
 TEST(Gloamreach, TheEndOfLoadingIsTakenOnce) {

@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <optional>
 
 #include "platform/ByteArray.h"
+#include "platform/Notice.h"
 #include "platform/SharedObject.h"
 #include "platform/Trace.h"
+#include "support/ChildProcess.h"
 #include "support/TempDataDir.h"
 
 using namespace platform;
@@ -108,70 +113,218 @@ TEST(SharedObject, AnUnusableFileIsKeptAsideAndTheStoreOpensEmpty) {
         const std::vector<uint8_t> damaged = damage(good);
         TempDataDir::write(dir.file("S.store"), damaged);
         TraceCapture log;
+        clearNoticesShown();
         Ref<SharedObject> so = SharedObject::getLocal("S");
         EXPECT_EQ(so->data().size(), 0u);
+        EXPECT_EQ(so->opened(), SharedObject::Opened::Damaged);
         EXPECT_TRUE(log.contains("S.store is unusable"));
         const auto aside = dir.filesStartingWith("S.store.damaged-");
         ASSERT_EQ(aside.size(), 1u);
         EXPECT_EQ(TempDataDir::bytes(dir.file(aside[0])), damaged);
         EXPECT_FALSE(std::filesystem::exists(dir.file("S.store")));
+        // The player is told once, with where the file went.
+        ASSERT_EQ(noticesShown().size(), 1u);
+        EXPECT_NE(noticesShown()[0].text.find("damaged"), std::string::npos);
+        EXPECT_NE(noticesShown()[0].text.find(dir.file(aside[0]).string()), std::string::npos);
         // The store works on: a flush writes a fresh file beside the kept one.
         so->data().set("x", 1);
         EXPECT_TRUE(so->flush());
+        EXPECT_EQ(noticesShown().size(), 1u);
         TempDataDir::reload();
         EXPECT_EQ(SharedObject::getLocal("S")->data().get("x").toInt(), 1);
     }
 }
 
-TEST(SharedObject, AFileThatCannotBeReadIsKeptAsideNotOverwritten) {
-    TempDataDir dir;
-    std::filesystem::create_directory(dir.file("S.store"));  // reading it fails
-    TempDataDir::write(dir.file("S.store") / "inside", {1, 2, 3});
-    TraceCapture log;
+namespace {
+
+// What a child process saw of store "S": how it opened, its "v", then the results of two flushes
+// of v = 2 and the notices shown meanwhile.
+std::string openAndFlushTwice() {
+    clearNoticesShown();
     Ref<SharedObject> so = SharedObject::getLocal("S");
-    EXPECT_EQ(so->data().size(), 0u);
-    EXPECT_TRUE(log.contains("S.store is unusable"));
-    so->data().set("x", 1);
-    EXPECT_TRUE(so->flush());
-    const auto aside = dir.filesStartingWith("S.store.damaged-");
-    ASSERT_EQ(aside.size(), 1u);
-    EXPECT_EQ(TempDataDir::bytes(dir.file(aside[0]) / "inside"), (std::vector<uint8_t>{1, 2, 3}));
+    std::string seen = "opened " + std::to_string(static_cast<int>(so->opened())) + ", v " +
+                       so->data().get("v").toString();
+    so->data().set("v", 2);
+    const bool first = so->flush(), second = so->flush();
+    seen += std::string(", flushes ") + (first ? "saved" : "failed") + "/" + (second ? "saved" : "failed") + ", " +
+            std::to_string(noticesShown().size()) + " notices";
+    for (const Notice& notice : noticesShown()) seen += "\n" + notice.text;
+    return seen;
 }
 
-TEST(SharedObject, AFlushThatStopsBeforeItsRenameLeavesThePreviousFile) {
-    using Obstacle = std::function<void(TempDataDir&, SharedObject&)>;
-    const std::pair<const char*, Obstacle> cases[] = {
-        // The temporary file cannot be written: its name is taken by a folder.
-        {"temporary file", [](TempDataDir& dir, SharedObject&) { std::filesystem::create_directory(dir.file("S.store.tmp")); }},
-        {"value with no encoding", [](TempDataDir&, SharedObject& so) { so.data().set("handle", Value(makeRef<Object>())); }},
-    };
-    for (const auto& [what, obstacle] : cases) {
-        SCOPED_TRACE(what);
-        TempDataDir dir;
-        Ref<SharedObject> so = SharedObject::getLocal("S");
-        so->data().set("v", 1);
-        ASSERT_TRUE(so->flush());
-        const auto previous = TempDataDir::bytes(dir.file("S.store"));
-        obstacle(dir, *so);
-        so->data().set("v", 2);
-        {
-            TraceCapture log;
-            EXPECT_FALSE(so->flush());
-            EXPECT_TRUE(log.contains("cannot write"));
-        }
-        EXPECT_EQ(TempDataDir::bytes(dir.file("S.store")), previous);
-        EXPECT_EQ(so->data().get("v").toInt(), 2);  // memory keeps the newer value
-    }
+}  // namespace
 
-    // A crash after writing the temporary file: its leftover is ignored at the next start.
+// Each fault meets a store "S" whose file holds v = 1; the store is then flushed twice with v = 2.
+TEST(SharedObject, StoreFaultsAreToldOnceAndNothingOfThePlayersIsOverwritten) {
+    using testsupport::ChildOptions;
+    namespace fs = std::filesystem;
+    using Opened = SharedObject::Opened;
+    struct Case {
+        const char* fault;
+        std::function<void(TempDataDir&)> make;
+        ChildOptions child;
+        Opened opened;
+        bool saves;
+        const char* notice;  // a part of the one notice the player gets, "" for none
+        std::vector<uint8_t> file = {};  // in place of the store's file, when given
+    };
+    const Case cases[] = {
+        {"read-only folder", [](TempDataDir& d) { fs::permissions(d.path(), fs::perms(0555)); }, {.unprivileged = true},
+         Opened::Read, false, "could not be saved"},
+        {"full disk", [](TempDataDir&) {}, {.fileSizeLimit = 64}, Opened::Read, false, "could not be saved"},
+        // Moving it aside would be the way to keep it; when that fails, it must not be overwritten.
+        {"damaged file in a read-only folder", [](TempDataDir& d) { fs::permissions(d.path(), fs::perms(0555)); },
+         {.unprivileged = true}, Opened::NotSaving, false, "could not be moved aside", {'G', 'R', 'S', 'O', 1}},
+        {"unreadable file", [](TempDataDir& d) { fs::permissions(d.file("S.store"), fs::perms::none); },
+         {.unprivileged = true}, Opened::NotSaving, false, "could not be read"},
+        {"folder in the file's place",
+         [](TempDataDir& d) {
+             fs::remove(d.file("S.store"));
+             fs::create_directory(d.file("S.store"));
+             TempDataDir::write(d.file("S.store") / "inside", {1, 2, 3});
+         },
+         {}, Opened::NotSaving, false, "could not be read"},
+        {"link under the temporary file's old name",
+         [](TempDataDir& d) {
+             TempDataDir::write(d.file("victim"), {7, 7, 7});
+             fs::create_symlink(d.file("victim"), d.file("S.store.tmp"));
+         },
+         {}, Opened::Read, true, ""},
+        {"folder under the temporary file's old name", [](TempDataDir& d) { fs::create_directory(d.file("S.store.tmp")); },
+         {}, Opened::Read, true, ""},
+    };
+    std::vector<std::string> skipped;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        TempDataDir dir;
+        {
+            Ref<SharedObject> so = SharedObject::getLocal("S");
+            so->data().set("v", 1);
+            so->data().set("name", std::string(100, 'x'));  // more than the full disk takes
+            ASSERT_TRUE(so->flush());
+        }
+        TempDataDir::reload();
+        if (!c.file.empty()) TempDataDir::write(dir.file("S.store"), c.file);
+        const std::vector<uint8_t> before = TempDataDir::bytes(dir.file("S.store"));
+        // Open to the child when it is not root, until the fault says otherwise.
+        fs::permissions(dir.path(), fs::perms(0777));
+        fs::permissions(dir.file("S.store"), fs::perms(0644));
+        c.make(dir);
+
+        const testsupport::ChildEnd end = testsupport::runInChild(c.child, openAndFlushTwice);
+        fs::permissions(dir.path(), fs::perms(0700));
+        if (fs::is_regular_file(dir.file("S.store"))) fs::permissions(dir.file("S.store"), fs::perms(0600));
+        if (end.skipped) {
+            skipped.push_back(std::string(c.fault) + ": " + end.trouble);
+            continue;
+        }
+        ASSERT_EQ(end.trouble, "");
+
+        const std::string saved = c.saves ? "saved" : "failed";
+        const std::string expected = "opened " + std::to_string(static_cast<int>(c.opened)) + ", v " +
+                                     (c.opened == Opened::Read ? "1" : "undefined") + ", flushes " + saved + "/" + saved +
+                                     ", " + (*c.notice ? "1" : "0") + " notices";
+        EXPECT_EQ(end.output.substr(0, end.output.find('\n')), expected) << end.output;
+        EXPECT_NE(end.output.find(c.notice), std::string::npos) << end.output;
+
+        if (c.saves) {
+            TempDataDir::reload();
+            EXPECT_EQ(SharedObject::getLocal("S")->data().get("v").toInt(), 2);
+        } else if (fs::is_directory(dir.file("S.store"))) {
+            EXPECT_EQ(TempDataDir::bytes(dir.file("S.store") / "inside"), (std::vector<uint8_t>{1, 2, 3}));
+        } else {
+            EXPECT_EQ(TempDataDir::bytes(dir.file("S.store")), before);
+        }
+        EXPECT_TRUE(dir.filesStartingWith("S.store.damaged").empty());
+        EXPECT_TRUE(dir.filesStartingWith("S.store.tmp-").empty());  // a failed flush cleans up
+        if (fs::exists(dir.file("victim"))) {
+            EXPECT_TRUE(fs::is_symlink(dir.file("S.store.tmp")));
+            EXPECT_EQ(TempDataDir::bytes(dir.file("victim")), (std::vector<uint8_t>{7, 7, 7}));
+        }
+    }
+    if (!skipped.empty()) GTEST_SKIP() << "not run: " << skipped.front();
+}
+
+TEST(SharedObject, AFailedFlushIsToldOncePerStreakAndTriedAgainWithTheValuesKept) {
+    TempDataDir dir;
+    const testsupport::ChildEnd end = testsupport::runInChild({.fileSizeLimit = 64}, [] {
+        clearNoticesShown();
+        Ref<SharedObject> so = SharedObject::getLocal("S");
+        so->data().set("name", std::string(100, 'x'));
+        std::string results;
+        for (int v = 1; v <= 5; ++v) {
+            if (v == 3) testsupport::limitFileSize(RLIM_INFINITY);  // room again
+            if (v == 4) testsupport::limitFileSize(64);
+            so->data().set("v", v);
+            results += so->flush() ? "saved " : "failed ";
+        }
+        return results + std::to_string(noticesShown().size()) + " notices, " +
+               std::to_string(SharedObject::flushAll().size()) + " lost at the end";
+    });
+    ASSERT_EQ(end.trouble, "");
+    EXPECT_EQ(end.output, "failed failed saved failed failed 2 notices, 1 lost at the end");
+    // The file holds what the one good flush wrote.
+    EXPECT_EQ(SharedObject::getLocal("S")->data().get("v").toInt(), 3);
+}
+
+TEST(SharedObject, FlushAllWritesTheStoresThatChangedAndNamesThoseItCannot) {
+    TempDataDir dir;
+    Ref<SharedObject> a = SharedObject::getLocal("A"), b = SharedObject::getLocal("B");
+    SharedObject::getLocal("Untouched");
+    a->data().set("list", Value::newArray({1, 2}));
+    ASSERT_TRUE(a->flush());
+    b->data().set("v", 1);
+    // A flush renames a new file into place, so a store written again has a new inode.
+    const auto inode = [&](const char* file) {
+        struct stat st;
+        return ::stat(dir.file(file).c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    const auto aWritten = inode("A.store");
+    EXPECT_EQ(SharedObject::flushAll(), std::vector<std::string>{});
+    EXPECT_EQ(inode("A.store"), aWritten);  // unchanged: not written again
+    EXPECT_NE(inode("B.store"), 0u);
+    EXPECT_EQ(inode("Untouched.store"), 0u);
+
+    // A change inside a nested value counts, as a rules operation's change to a shared list.
+    a->data().get("list").array().push(3);
+    EXPECT_EQ(SharedObject::flushAll(), std::vector<std::string>{});
+    EXPECT_NE(inode("A.store"), aWritten);
+
+    // A value with no encoding: the file keeps what it had, the player is told once, and the end
+    // of the program hears which store was not saved.
+    const std::vector<uint8_t> previous = TempDataDir::bytes(dir.file("B.store"));
+    clearNoticesShown();
+    b->data().set("handle", Value(makeRef<Object>()));
+    EXPECT_FALSE(b->flush());
+    const std::vector<std::string> lost = SharedObject::flushAll();
+    ASSERT_EQ(lost.size(), 1u);
+    EXPECT_EQ(lost[0].rfind(dir.file("B.store").string() + ": a value cannot be stored", 0), 0u) << lost[0];
+    EXPECT_EQ(noticesShown().size(), 1u);
+    EXPECT_EQ(TempDataDir::bytes(dir.file("B.store")), previous);
+}
+
+TEST(SharedObject, LeftoversOfFlushesThatNeverEndedGoOnceTheyAreStale) {
+    namespace fs = std::filesystem;
     TempDataDir dir;
     SharedObject::getLocal("S")->data().set("v", 1);
     ASSERT_TRUE(SharedObject::getLocal("S")->flush());
-    TempDataDir::write(dir.file("S.store.tmp"), {1, 2, 3});
     TempDataDir::reload();
+    const auto old = fs::file_time_type::clock::now() - std::chrono::seconds(SharedObject::STALE_TEMPORARY_SECONDS + 60);
+    for (const char* leftover : {"S.store.tmp-AAAAAA", "S.store.tmp-BBBBBB", "S.store.tmp"})
+        TempDataDir::write(dir.file(leftover), {1, 2, 3});
+    fs::last_write_time(dir.file("S.store.tmp-AAAAAA"), old);
+    fs::last_write_time(dir.file("S.store.tmp"), old);
+    // Someone else's: a link and a folder are never removed, whatever their age.
+    TempDataDir::write(dir.file("victim"), {7});
+    fs::create_symlink(dir.file("victim"), dir.file("S.store.tmp-CCCCCC"));
+    fs::create_directory(dir.file("S.store.tmp-DDDDDD"));
+
     EXPECT_EQ(SharedObject::getLocal("S")->data().get("v").toInt(), 1);
-    EXPECT_TRUE(SharedObject::getLocal("S")->flush());
-    EXPECT_FALSE(std::filesystem::exists(dir.file("S.store.tmp")));
+    auto left = dir.filesStartingWith("S.store.tmp");
+    std::sort(left.begin(), left.end());
+    // The young one may be another game's flush in progress.
+    EXPECT_EQ(left, (std::vector<std::string>{"S.store.tmp-BBBBBB", "S.store.tmp-CCCCCC", "S.store.tmp-DDDDDD"}));
+    EXPECT_EQ(TempDataDir::bytes(dir.file("victim")), std::vector<uint8_t>{7});
 }
 
 TEST(SharedObject, NamesAreCheckedBeforeTheyBecomeFileNames) {

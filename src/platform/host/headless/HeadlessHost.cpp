@@ -3,6 +3,7 @@
 #include "platform/Error.h"
 #include "platform/ScopeExit.h"
 #include "platform/Trace.h"
+#include "platform/host/StopSignal.h"
 
 namespace platform {
 
@@ -34,7 +35,7 @@ void HeadlessHost::step() {
 }
 
 void HeadlessHost::runFrames(int64_t n) {
-    for (int64_t i = 0; i < n; ++i) step();
+    for (int64_t i = 0; i < n && !stopSignal(); ++i) step();
 }
 
 }  // namespace platform

@@ -36,6 +36,7 @@ public:
     VirtualClock& clock() noexcept { return mClock; }
     // One frame. IllegalOperationError when called from inside a frame.
     void step();
+    // n frames, fewer when a stop signal arrives (StopSignal.h).
     void runFrames(int64_t n);
 
     // The addresses the application asked the browser to open, oldest first.

@@ -16,6 +16,7 @@
 #include "platform/audio/MixerAudio.h"
 #include "platform/gpu/GpuStage.h"
 #include "platform/gpu/soft/SoftBackend.h"
+#include "platform/host/StopSignal.h"
 
 namespace platform {
 
@@ -189,7 +190,7 @@ int64_t SdlHost::run(int64_t maxFrames) {
     using Ms = std::chrono::duration<double, std::milli>;
     const int64_t first = frame();
     double next = mClock.nowMs();
-    while (!mQuit && (maxFrames <= 0 || frame() - first < maxFrames)) {
+    while (!mQuit && !stopSignal() && (maxFrames <= 0 || frame() - first < maxFrames)) {
         step();
         const double duration = frameDurationMs();
         next += duration;

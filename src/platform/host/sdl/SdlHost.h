@@ -68,8 +68,8 @@ public:
     explicit SdlHost(const Options& options = {});
     ~SdlHost() override;
 
-    // Runs frames at the stage's frame rate until the window is closed, quit() is called or
-    // maxFrames have run (0: no limit). A frame that comes late is not made up for. Returns the
+    // Runs frames at the stage's frame rate until the window is closed, quit() is called, a stop
+    // signal arrives (StopSignal.h) or maxFrames have run (0: no limit). A frame that comes late is not made up for. Returns the
     // number of frames run.
     int64_t run(int64_t maxFrames = 0);
     // One frame now, without waiting. IllegalOperationError when called from inside a frame.
