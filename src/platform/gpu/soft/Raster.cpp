@@ -400,6 +400,14 @@ void fillWith(const Setup& t, const DrawState& s) {
     }
 }
 
+// std::llround without the library call (but for what int64_t cannot hold, NaN among them):
+// x − trunc(x) is exact.
+inline int64_t roundHalfAway(double x) {
+    if (!(std::fabs(x) < 0x1p62)) return std::llround(x);
+    const double t = std::trunc(x);
+    return int64_t(std::fabs(x - t) >= 0.5 ? t + std::copysign(1.0, x) : t);
+}
+
 void rasterize(const DrawState& s, const float* v0, const float* v1, const float* v2) {
     const SoftProgram& p = *s.program;
     const float* v[3] = {v0, v1, v2};
@@ -409,8 +417,8 @@ void rasterize(const DrawState& s, const float* v0, const float* v1, const float
         const double iw = 1.0 / double(v[i][3]);
         const double sx = (double(v[i][0]) * iw * 0.5 + 0.5) * W;
         const double sy = (0.5 - double(v[i][1]) * iw * 0.5) * H;
-        X[i] = std::llround(sx * 256.0);
-        Y[i] = std::llround(sy * 256.0);
+        X[i] = roundHalfAway(sx * 256.0);
+        Y[i] = roundHalfAway(sy * 256.0);
     }
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area == 0) return;
@@ -495,7 +503,7 @@ struct ClipVertex {
     double v[MAX_FLOATS];
 };
 
-double planeDistance(const double* p, int plane) {
+[[gnu::always_inline]] inline double planeDistance(const double* p, int plane) {
     const double x = p[0], y = p[1], z = p[2], w = p[3];
     switch (plane) {
         case 0: return z;                 // near: 0 ≤ z

@@ -37,6 +37,17 @@ __attribute__((target("avx2"), always_inline)) inline __m256i fixedCoords(__m256
     return _mm256_cvttps_epi32(_mm256_floor_ps(s));
 }
 
+// The clamped texel index of a nearest lookup, wrapIndex<false>(texelFixed(base + slope × d,
+// scale256, 0) >> 8, size), more directly: clamping u × scale256 to 0 … scale256 − 1 first (NaN
+// gives 0, as it gives the lowest index there) leaves no negative value, whose floor truncation
+// would miss, and no index past the last.
+__attribute__((target("avx2"), always_inline)) inline __m256i clampedIndex(__m256 base, __m256 slope, __m256 d, __m256 scale256,
+                                                                           __m256 lastFixed) {
+    const __m256 u = _mm256_add_ps(base, _mm256_mul_ps(slope, d));
+    const __m256 s = _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(u, scale256), _mm256_setzero_ps()), lastFixed);
+    return _mm256_srai_epi32(_mm256_cvttps_epi32(s), 8);
+}
+
 template <bool Repeat>
 __attribute__((target("avx2"), always_inline)) inline __m256i wrap(__m256i i, int size) {
     if constexpr (Repeat) return _mm256_and_si256(i, _mm256_set1_epi32(size - 1));
@@ -62,7 +73,7 @@ __attribute__((target("avx2"), always_inline)) inline __m256i over(__m256i s, __
 // The texture coordinates of a triangle, eight pixels at a time. The last step of a row may have
 // fewer than eight pixels: its other lanes are neither read nor written.
 struct Coordinates {
-    __m256 width, height, du, dv, offset, bu, bv;
+    __m256 width, height, du, dv, offset, bu, bv, lastX, lastY;
     int origin;
 
     __attribute__((target("avx2"))) explicit Coordinates(const TextureTriangle& a)
@@ -73,6 +84,8 @@ struct Coordinates {
           offset(_mm256_set1_ps(a.linear ? 128.0f : 0.0f)),
           bu(_mm256_setzero_ps()),
           bv(_mm256_setzero_ps()),
+          lastX(_mm256_set1_ps(float(a.level->width * 256 - 1))),
+          lastY(_mm256_set1_ps(float(a.level->height * 256 - 1))),
           origin(a.originX) {}
 
     // The row's bases, as the pixel-by-pixel code has them: float(base + dfdy × rows).
@@ -81,13 +94,21 @@ struct Coordinates {
         bv = _mm256_set1_ps(float(a.v.base + a.v.dfdy * rowDy));
     }
 
-    // d: float(px − origin) of each lane.
-    __attribute__((target("avx2"))) void at(int px, int last, __m256i& live, __m256i& fx, __m256i& fy, __m256& d) const {
+    // d: float(px − origin) of each lane. With Clamped (nearest lookups, both axes clamped) fx and
+    // fy are the texel indices themselves.
+    template <bool Clamped>
+    __attribute__((target("avx2"), always_inline)) void at(int px, int last, __m256i& live, __m256i& fx, __m256i& fy,
+                                                           __m256& d) const {
         live = _mm256_cmpgt_epi32(_mm256_set1_epi32(last - px + 1), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
         // float(px − origin) + k is exact: the integers involved are small.
         d = _mm256_add_ps(_mm256_set1_ps(float(px - origin)), _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7));
-        fx = fixedCoords(bu, du, d, width, offset);
-        fy = fixedCoords(bv, dv, d, height, offset);
+        if constexpr (Clamped) {
+            fx = clampedIndex(bu, du, d, width, lastX);
+            fy = clampedIndex(bv, dv, d, height, lastY);
+        } else {
+            fx = fixedCoords(bu, du, d, width, offset);
+            fy = fixedCoords(bv, dv, d, height, offset);
+        }
     }
 };
 
@@ -216,10 +237,9 @@ inline void prefetch(const void* p, size_t ahead) {
 // (every pixel on a texel centre, as when a texture is drawn texel for texel), since the mix of
 // lerp8 with weight 0 is the first texel itself. With runs, consecutive texels of one row load at
 // once; without, where rows of pixels cross rows of texels, the test would only cost.
-template <bool Repeat>
-__attribute__((target("avx2"), always_inline)) inline __m256i centred(const TexLevel& l, __m256i fx, __m256i fy, __m256i live, bool runs) {
+// x and y are the texel indices, within the level.
+__attribute__((target("avx2"), always_inline)) inline __m256i texelsAt(const TexLevel& l, __m256i x, __m256i y, __m256i live, bool runs) {
     const int* texels = reinterpret_cast<const int*>(l.texels.data());
-    const __m256i x = wrap<Repeat>(_mm256_srai_epi32(fx, 8), l.width), y = wrap<Repeat>(_mm256_srai_epi32(fy, 8), l.height);
     if (runs) {
         const int x0 = _mm256_cvtsi256_si32(x), y0 = _mm256_cvtsi256_si32(y);
         const __m256i run = _mm256_add_epi32(_mm256_set1_epi32(x0), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
@@ -231,6 +251,11 @@ __attribute__((target("avx2"), always_inline)) inline __m256i centred(const TexL
         }
     }
     return _mm256_i32gather_epi32(texels, _mm256_add_epi32(_mm256_mullo_epi32(y, _mm256_set1_epi32(l.width)), x), 4);
+}
+
+template <bool Repeat>
+__attribute__((target("avx2"), always_inline)) inline __m256i centred(const TexLevel& l, __m256i fx, __m256i fy, __m256i live, bool runs) {
+    return texelsAt(l, wrap<Repeat>(_mm256_srai_epi32(fx, 8), l.width), wrap<Repeat>(_mm256_srai_epi32(fy, 8), l.height), live, runs);
 }
 
 // quantize() of eight floats: clamped to 0..1 first (maxps gives its second operand, 0, for NaN),
@@ -315,7 +340,7 @@ enum class Lookup { Repeat, Clamp, ClampPairs };
 // The whole triangle, row by row: everything that stays the same over it is set up once.
 template <Lookup L, SpanBlend B, bool Tinted, bool Linear>
 __attribute__((target("avx2"))) void triangle(const TextureTriangle& a) {
-    constexpr bool Repeat = L == Lookup::Repeat;
+    constexpr bool Repeat = L == Lookup::Repeat, Clamped = !Repeat && !Linear;
     const TexLevel& l = *a.level;
     Coordinates coords(a);
     Tint tint(a);
@@ -333,10 +358,11 @@ __attribute__((target("avx2"))) void triangle(const TextureTriangle& a) {
         for (int px = lo; px <= hi; px += 8) {
             __m256i live, fx, fy;
             __m256 d;
-            coords.at(px, hi, live, fx, fy, d);
+            coords.at<Clamped>(px, hi, live, fx, fy, d);
             const bool full = hi - px >= 7;
             __m256i src;
-            if (!Linear || _mm256_testz_si256(_mm256_and_si256(_mm256_or_si256(fx, fy), low), live))
+            if constexpr (Clamped) src = texelsAt(l, fx, fy, live, runs);
+            else if (!Linear || _mm256_testz_si256(_mm256_and_si256(_mm256_or_si256(fx, fy), low), live))
                 src = centred<Repeat>(l, fx, fy, live, runs);
             else if (bilinearWindow<Repeat>(l, fx, fy, live, src)) {
             } else if constexpr (L == Lookup::ClampPairs) src = bilinearPairs(l, fx, fy);
