@@ -274,6 +274,7 @@ TEST(SoftScene, FastPathsMatchTheInterpreterOnAxisAlignedSprites) {
         {50, 30, 44, 32, 2.37, 1.37, 37.57, 27},  // scaled by 0.8
         {10, 50, 40, 12, 40.3, 0.6, 8.3, 10.2},   // flipped and scaled
         {60, 52, 30, 12, 3.1, 2.2, 9.1, 5.2},     // magnified
+        {20, 40, 30, 9, -4e9, -2e9, 4e9, 3e9},    // far past the edges, beyond the fixed-point range
     };
     struct Tint {
         const char* name;
