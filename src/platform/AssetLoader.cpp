@@ -47,7 +47,7 @@ void loadAssetImage(const Lifeline& owner, const std::string& path, std::functio
                         failed = std::move(failed)]() mutable -> std::function<void()> {
             try {
                 Ref<BitmapData> image = loadImageFile(file);
-                if (withMipLevels) image->mipLevels();
+                if (withMipLevels) image->prepareTexels(true);
                 return [image = std::move(image), loaded = std::move(loaded)] { loaded(image); };
             } catch (const Error& e) {
                 return [path, message = e.message(), failed = std::move(failed)] {

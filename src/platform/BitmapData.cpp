@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/Error.h"
 #include "platform/Numbers.h"
@@ -285,6 +286,47 @@ const std::vector<Ref<BitmapData>>& BitmapData::mipLevels() const {
     }
     return mMipLevels;
 }
+
+namespace {
+
+uint32_t premultiplied(uint32_t c, uint32_t a) { return (c * a + 127) / 255; }
+
+// Straight pixels to premultiplied ones; a bitmap without transparency is opaque whatever its
+// alpha bytes say.
+void premultiplyRow(const uint32_t* in, uint32_t* out, int n, bool opaque) {
+    for (int x = 0; x < n; ++x) {
+        const uint32_t c = in[x];
+        const uint32_t a = opaque ? 0xFF : c >> 24;
+        out[x] = a == 0xFF ? (c | 0xFF000000u)
+                           : a << 24 | premultiplied((c >> 16) & 0xFF, a) << 16 | premultiplied((c >> 8) & 0xFF, a) << 8 |
+                                 premultiplied(c & 0xFF, a);
+    }
+}
+
+}  // namespace
+
+void BitmapData::premultiplyInto(uint32_t* out, int width, int height) const {
+    check();
+    for (int y = 0; y < height; ++y)
+        premultiplyRow(mPixels.data() + size_t(y) * size_t(mWidth), out + size_t(y) * size_t(width), width, !mTransparent);
+}
+
+void BitmapData::prepareTexels(bool withMipLevels) const {
+    check();
+    mTexels.clear();
+    std::vector<uint32_t> level0(mPixels.size());
+    premultiplyInto(level0.data(), mWidth, mHeight);
+    mTexels.push_back(std::move(level0));
+    if (!withMipLevels) return;
+    for (const Ref<BitmapData>& mip : mipLevels()) {
+        premultiplyRow(mip->mPixels.data(), mip->mPixels.data(), int(mip->mPixels.size()), !mTransparent);
+        mTexels.push_back(std::move(mip->mPixels));
+    }
+    // Their pixels are gone: nobody may see them again.
+    mMipLevels.clear();
+}
+
+std::vector<std::vector<uint32_t>> BitmapData::takeTexels() const { return std::exchange(mTexels, {}); }
 
 Ref<BitmapData> BitmapData::clone() const {
     check();

@@ -58,6 +58,16 @@ public:
     const std::vector<Ref<BitmapData>>& mipLevels() const;
     void releaseMipLevels() const { mMipLevels.clear(); }
 
+    // The pixels premultiplied, as textures hold them: level 0 and, when asked, every level of
+    // mipLevels after it, each premultiplied from that level (whose pixels it takes over: the mip
+    // levels are used up). Made ahead by prepareTexels, on the thread that decoded the bitmap, so
+    // that a texture upload only has to hand them on; takeTexels hands them over once, and gives
+    // none when none were made or the pixels changed since.
+    void prepareTexels(bool withMipLevels) const;
+    std::vector<std::vector<uint32_t>> takeTexels() const;
+    // The top-left width × height pixels premultiplied into out, in rows of width pixels.
+    void premultiplyInto(uint32_t* out, int width, int height) const;
+
     Ref<BitmapData> clone() const;
     // Releases the pixels.
     void dispose();
@@ -75,7 +85,10 @@ private:
     IntRect clipped(const Rectangle& r) const;
     uint32_t stored(uint32_t argb) const { return mTransparent ? argb : (argb | 0xFF000000u); }
     // Every change of the pixels goes through here first.
-    void changing() { mMipLevels.clear(); }
+    void changing() {
+        mMipLevels.clear();
+        mTexels.clear();
+    }
 
     int mWidth;
     int mHeight;
@@ -83,6 +96,7 @@ private:
     bool mDisposed = false;
     std::vector<uint32_t> mPixels;
     mutable std::vector<Ref<BitmapData>> mMipLevels;
+    mutable std::vector<std::vector<uint32_t>> mTexels;
 };
 
 }  // namespace platform
