@@ -30,6 +30,11 @@ using AssetFailed = std::function<void(const std::string& why)>;
 // for a path that leaves the assets.
 void loadAssetImage(const Lifeline& owner, const std::string& path, std::function<void(Ref<BitmapData>)> loaded,
                     AssetFailed failed = {}, bool withMipLevels = false);
+// Starts reading and decoding the image now, on a thread of its own, for a loadAssetImage of the
+// same path (and the same withMipLevels) still to come, which then takes this result instead of
+// decoding again; its completion keeps the place of that call. For the few large images a
+// screen cannot do without, so that their decoding overlaps what comes before.
+void prefetchAssetImage(const std::string& path, bool withMipLevels = false);
 // The file's text.
 void loadAssetText(const Lifeline& owner, const std::string& path, std::function<void(const std::string&)> loaded,
                    AssetFailed failed = {});

@@ -119,7 +119,7 @@ void BitmapData::copyPixels(const BitmapData& source, const Rectangle& sourceRec
     // The destination offset of the unclipped rectangle's corner, moved by what the clip removed.
     const double dx = std::trunc(destPoint.x) + (s.x0 - std::trunc(sourceRect.x));
     const double dy = std::trunc(destPoint.y) + (s.y0 - std::trunc(sourceRect.y));
-    const std::vector<uint32_t> copy = &source == this ? mPixels : std::vector<uint32_t>();
+    const PixelBuffer copy = &source == this ? mPixels : PixelBuffer();
     const uint32_t* src = &source == this ? copy.data() : source.mPixels.data();
     changing();
     for (int y = s.y0; y < s.y1; ++y) {
@@ -141,7 +141,7 @@ void BitmapData::draw(const BitmapData& source, const Matrix* matrix, bool smoot
     inv.invert();
     if (inv.a == 0 && inv.b == 0 && inv.c == 0 && inv.d == 0) return;  // singular: nothing visible
 
-    const std::vector<uint32_t> srcCopy = &source == this ? mPixels : std::vector<uint32_t>();
+    const PixelBuffer srcCopy = &source == this ? mPixels : PixelBuffer();
     const uint32_t* src = &source == this ? srcCopy.data() : source.mPixels.data();
     const int sw = source.mWidth, sh = source.mHeight;
     auto texel = [&](int x, int y) -> uint32_t {
@@ -314,7 +314,7 @@ void BitmapData::premultiplyInto(uint32_t* out, int width, int height) const {
 void BitmapData::prepareTexels(bool withMipLevels) const {
     check();
     mTexels.clear();
-    std::vector<uint32_t> level0(mPixels.size());
+    PixelBuffer level0(mPixels.size());
     premultiplyInto(level0.data(), mWidth, mHeight);
     mTexels.push_back(std::move(level0));
     if (!withMipLevels) return;
@@ -326,7 +326,7 @@ void BitmapData::prepareTexels(bool withMipLevels) const {
     mMipLevels.clear();
 }
 
-std::vector<std::vector<uint32_t>> BitmapData::takeTexels() const { return std::exchange(mTexels, {}); }
+std::vector<PixelBuffer> BitmapData::takeTexels() const { return std::exchange(mTexels, {}); }
 
 Ref<BitmapData> BitmapData::clone() const {
     check();

@@ -10,6 +10,7 @@
 #include "platform/ByteArray.h"
 #include "platform/Geom.h"
 #include "platform/Object.h"
+#include "platform/PixelBuffer.h"
 
 namespace platform {
 
@@ -64,7 +65,7 @@ public:
     // that a texture upload only has to hand them on; takeTexels hands them over once, and gives
     // none when none were made or the pixels changed since.
     void prepareTexels(bool withMipLevels) const;
-    std::vector<std::vector<uint32_t>> takeTexels() const;
+    std::vector<PixelBuffer> takeTexels() const;
     // The top-left width × height pixels premultiplied into out, in rows of width pixels.
     void premultiplyInto(uint32_t* out, int width, int height) const;
 
@@ -94,9 +95,9 @@ private:
     int mHeight;
     bool mTransparent;
     bool mDisposed = false;
-    std::vector<uint32_t> mPixels;
+    PixelBuffer mPixels;
     mutable std::vector<Ref<BitmapData>> mMipLevels;
-    mutable std::vector<std::vector<uint32_t>> mTexels;
+    mutable std::vector<PixelBuffer> mTexels;
 };
 
 }  // namespace platform

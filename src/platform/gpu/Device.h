@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/Object.h"
+#include "platform/PixelBuffer.h"
 #include "platform/gpu/Bytecode.h"
 #include "platform/gpu/GpuTypes.h"
 
@@ -63,7 +64,7 @@ struct DeviceTexture {
     virtual void uploadLevel(int level, const uint32_t* pixels, int stride) = 0;
     // uploadLevel of a whole level in rows of its width, the buffer handed over: a device that keeps
     // its texels in memory keeps this buffer instead of copying it.
-    virtual void adoptLevel(int level, std::vector<uint32_t>&& pixels, int width) {
+    virtual void adoptLevel(int level, PixelBuffer&& pixels, int width) {
         uploadLevel(level, pixels.data(), width);
     }
     // Levels 0 to levels.size() − 1, checked to fit the texture, in the texture's own format; the

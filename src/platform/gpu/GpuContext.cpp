@@ -184,7 +184,7 @@ void Texture::uploadFromBitmapData(const BitmapData& source, int miplevel) {
 
 bool Texture::uploadPreparedTexels(const BitmapData& source, bool mipLevels) {
     checkUsable("Texture");
-    std::vector<std::vector<uint32_t>> texels = source.takeTexels();
+    std::vector<PixelBuffer> texels = source.takeTexels();
     const size_t levels = mipLevels ? size_t(numLevels()) : 1;
     if (format() != TextureFormat::Bgra || source.width() != width() || source.height() != height() ||
         texels.size() < levels)

@@ -34,7 +34,7 @@ void SoftTexture::materialize() {
         if (l.texels.empty()) l.texels.assign(size_t(l.width) * size_t(l.height), 0);
 }
 
-void SoftTexture::adoptLevel(int level, std::vector<uint32_t>&& pixels, int width) {
+void SoftTexture::adoptLevel(int level, PixelBuffer&& pixels, int width) {
     TexLevel& l = levels[size_t(level)];
     if (width != l.width || pixels.size() != size_t(l.width) * size_t(l.height)) {
         uploadLevel(level, pixels.data(), width);
