@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <utility>
 
 #include "platform/Error.h"
@@ -314,11 +315,21 @@ void BitmapData::premultiplyInto(uint32_t* out, int width, int height) const {
 void BitmapData::prepareTexels(bool withMipLevels) const {
     check();
     mTexels.clear();
-    PixelBuffer level0(mPixels.size());
-    premultiplyInto(level0.data(), mWidth, mHeight);
-    mTexels.push_back(std::move(level0));
-    if (!withMipLevels) return;
-    for (const Ref<BitmapData>& mip : mipLevels()) {
+    auto level0 = [this] {
+        PixelBuffer texels(mPixels.size());
+        premultiplyInto(texels.data(), mWidth, mHeight);
+        return texels;
+    };
+    if (!withMipLevels) {
+        mTexels.push_back(level0());
+        return;
+    }
+    // Level 0 on a thread of its own while this one makes the mip levels, which only read the
+    // pixels too.
+    std::future<PixelBuffer> first = std::async(std::launch::async, level0);
+    const std::vector<Ref<BitmapData>>& mips = mipLevels();
+    mTexels.push_back(first.get());
+    for (const Ref<BitmapData>& mip : mips) {
         premultiplyRow(mip->mPixels.data(), mip->mPixels.data(), int(mip->mPixels.size()), !mTransparent);
         mTexels.push_back(std::move(mip->mPixels));
     }
