@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "game/BattleGeneration.h"
-#include "game/LevelGeneration.h"
-#include "game/Records.h"
+#include "game/rules/BattleGeneration.h"
+#include "game/rules/LevelGeneration.h"
+#include "game/rules/Records.h"
 #include "platform/Random.h"
 #include "platform/SharedObject.h"
 
