@@ -63,7 +63,8 @@ void BM_GetSmapData(benchmark::State& state) {
     run.level = 40;
     run.party = {1, 2, 3, 4, 5};
     const game::SaveRecord save;
-    for (auto _ : state) benchmark::DoNotOptimize(game::GetSmapData(run, save, true, 2, state.range(0) != 0));
+    const bool nineRows = state.range(0) != 0;
+    for (auto _ : state) benchmark::DoNotOptimize(game::GetSmapData(run, save, true, game::Step::Right, nineRows));
 }
 BENCHMARK(BM_GetSmapData)->Arg(0)->Arg(1);
 

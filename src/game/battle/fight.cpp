@@ -57,6 +57,16 @@ double distance(Cell a, Cell b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 }  // namespace
 
+const std::string& poseOf(Reaction reaction) noexcept {
+    static const std::string NONE, SURVIVED = "def", DIED = "dead";
+    switch (reaction) {
+        case Reaction::Survived: return SURVIVED;
+        case Reaction::Died: return DIED;
+        case Reaction::None: break;
+    }
+    return NONE;
+}
+
 // ---- Reach ----
 
 Reach reachOf(const BattleRecord& battle, int32_t m2, int32_t rows) {
@@ -191,10 +201,10 @@ ActionResult fight::changeherosite(Sysinfo& sysinfo, Cell p, bool b) {
         }
         if (monster.hp <= 0) {
             monster.hp = 0;
-            result.reaction = ActionResult::DEAD;
+            result.reaction = Reaction::Died;
             countKill(sysinfo);
         } else {
-            result.reaction = ActionResult::DEF;
+            result.reaction = Reaction::Survived;
         }
     }
     if (hero.ap > 0) hero.ap -= 1;
@@ -223,9 +233,9 @@ ActionResult fight::changemobsite(Sysinfo& sysinfo, int32_t n, Cell p, bool atk)
         hero.hp -= result.damage;
         if (hero.hp <= 0) {
             hero.hp = 0;
-            result.reaction = ActionResult::DEAD;
+            result.reaction = Reaction::Died;
         } else {
-            result.reaction = ActionResult::DEF;
+            result.reaction = Reaction::Survived;
         }
     }
 
@@ -256,7 +266,7 @@ ActionResult fight::changemobsite(Sysinfo& sysinfo, int32_t n, Cell p, bool atk)
     return result;
 }
 
-void fight::addnum(Sysinfo& sysinfo, std::string_view arr) {
+void fight::addnum(Sysinfo& sysinfo, Reaction arr) {
     BattleRecord& battle = recordOf(sysinfo);
     if (!isHeroPlace(battle.acting)) return;  // the turn has already passed
     if (actingHero(battle).ap <= 0) {
@@ -288,7 +298,7 @@ void fight::addnum(Sysinfo& sysinfo, std::string_view arr) {
             }
         }
     }
-    if (battle.acting != FIGHT_OVER && arr == ActionResult::DEAD) {
+    if (battle.acting != FIGHT_OVER && arr == Reaction::Died) {
         int32_t gone = 0;
         for (int32_t k = 0; k < HEROES; ++k) {
             const MonsterRecord* m = monsterAt(battle, k);
@@ -425,7 +435,7 @@ void fight::endfight(Sysinfo& sysinfo, Img& img, bool win) {
     kitOf(sysinfo).load(sysinfo);
     sysinfo.save = Data::readSave();
     for (int32_t i = 0; i < COLUMNS * ROWS; ++i) img.at("chooseland" + std::to_string(i)).setVisible(false);
-    complete = win ? WON : LOST;
+    complete = win ? Outcome::Won : Outcome::Lost;
 }
 
 }  // namespace game

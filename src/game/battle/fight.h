@@ -8,12 +8,12 @@
 // monster i, FIGHT_OVER once one side is gone.
 //
 // How the play screen runs a fight:
-//   sysinfo.battleRecord = rules.GetSmapData(boss, side, nine);   // a new record
+//   sysinfo.battleRecord = rules.GetSmapData(boss, entry, nine);  // a new record
 //   build.changeSmap(spArr, sysinfo, img, *sysinfo.battleRecord); // the battle map
 //   battle.renew(spArr, sysinfo, img, 0);                         // the first turn
 //   // on a tap on cell p, while battle.canwalk and the tile "chooseland" + p.index() is visible:
 //   battle.movehero(spArr, img, sysinfo, p);
-//   // every frame: battle.complete is 1 (won) or 2 (lost) once the fight has ended; set it to 0.
+//   // every frame: battle.complete is Won or Lost once the fight has ended; set it back to None.
 //
 // Every turn starts with renew; it shows the acting unit's status, after a phase banner for the
 // first living unit of a side, and then marks its reach (canchoose). A hero waits for the player's
@@ -40,21 +40,23 @@
 
 namespace game {
 
+// How the unit an attack hit took it; None when there was no attack.
+enum class Reaction : uint8_t { None, Survived, Died };
+// The pose the unit hit plays: "def" when it survived, "dead" when it died; empty for None.
+const std::string& poseOf(Reaction reaction) noexcept;
+
 // What an action did. A walk leaves everything empty; an attack names its animation ("atk",
 // "magic" or "shoot", with "up" or "down" when the target is on a row above or below), the place
 // of the unit hit (a monster index for a hero's attack, a hero place for a monster's), the damage
-// dealt and the reaction of the unit hit: "dead" or "def".
+// dealt and the reaction of the unit hit.
 struct ActionResult {
     std::string animation;
     int32_t slot = -1;
     int32_t damage = 0;
-    std::string reaction;
+    Reaction reaction = Reaction::None;
 
-    bool isAttack() const noexcept { return !reaction.empty(); }
-    bool killed() const noexcept { return reaction == DEAD; }
-
-    static inline const std::string DEAD = "dead";
-    static inline const std::string DEF = "def";
+    bool isAttack() const noexcept { return reaction != Reaction::None; }
+    bool killed() const noexcept { return reaction == Reaction::Died; }
 };
 
 // Where a unit can go and what it can hit this turn. The order of both lists is part of the rules:
@@ -80,9 +82,8 @@ Cell walkTarget(const std::vector<Cell>& moves, Cell target);
 
 class fight : public platform::Object {
 public:
-    // Results published in complete.
-    static constexpr int32_t WON = 1;
-    static constexpr int32_t LOST = 2;
+    // How the last fight ended, as endfight publishes it in complete.
+    enum class Outcome : uint8_t { None, Won, Lost };
     // Results of useskill.
     static constexpr int32_t SKILL_USED = 0;
     static constexpr int32_t SKILL_NO_AP = -1;
@@ -92,9 +93,9 @@ public:
     ~fight() override;
     std::string qualifiedClassName() const override { return "fight"; }
 
-    // The result of the last fight: −1 before the first, then WON or LOST; the play screen sets it
-    // to 0 once it has acted on it.
-    int32_t complete = -1;
+    // The result of the last fight: Won or Lost once it has ended; the play screen sets it back to
+    // None once it has acted on it.
+    Outcome complete = Outcome::None;
     // True while the acting hero waits for the player's tap.
     bool canwalk = false;
     // Hit numbers shown so far; each takes the next value for its name.
@@ -110,7 +111,7 @@ public:
     // Hides every highlight tile, when any is shown.
     void clear(Sysinfo& sysinfo, Img& img);
     // Ends the fight: writes the heroes' hit points back into the save, reloads the run and save
-    // copies, hides the highlight tiles and publishes WON or LOST in complete. Once per fight.
+    // copies, hides the highlight tiles and publishes Won or Lost in complete. Once per fight.
     void endfight(Sysinfo& sysinfo, Img& img, bool win = true);
 
     // ---- Actions ----
@@ -132,8 +133,8 @@ public:
     // Monster n walks to p or, with atk, attacks the hero on p; then as above.
     ActionResult changemobsite(Sysinfo& sysinfo, int32_t n, Cell p, bool atk = false);
     // Passes the turn once the acting hero's action points are spent (the monsters' phase starts
-    // after the last hero), or ends the fight when arr is "dead" and no monster is left.
-    void addnum(Sysinfo& sysinfo, std::string_view arr = {});
+    // after the last hero), or ends the fight when arr is Died and no monster is left.
+    void addnum(Sysinfo& sysinfo, Reaction arr = Reaction::None);
     // One more monster killed: the save's kill total goes up and is posted as the score.
     void countKill(Sysinfo& sysinfo);
 

@@ -163,7 +163,7 @@ void fight::movehero(SpArr& spArr, Img& img, Sysinfo& sysinfo, Cell p) {
     }
     // A magic hit lands when the orb does.
     if (!isMagicHero(type)) {
-        pose(kit, mobKey, r.reaction);
+        pose(kit, mobKey, poseOf(r.reaction));
         hit(spArr, sysinfo, r.damage, target.x(), target.y());
     }
 
@@ -181,7 +181,7 @@ void fight::movehero(SpArr& spArr, Img& img, Sysinfo& sysinfo, Cell p) {
             const lumen::Sprite& to = sp->at(targetStage);
             magic(*sp, *im, *sys, from.x(), from.y(), to.x(), to.y());
             hit(*sp, *sys, res.damage, to.x(), to.y());
-            pose(views, targetKey, res.reaction);
+            pose(views, targetKey, poseOf(res.reaction));
         }
         if (frame < HERO_ATTACK_FRAMES) return gaveUp;
         pose(views, key("hero", a), "stand");
@@ -271,7 +271,7 @@ void fight::movemob(SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t m, int32_t
         const std::string victimStage = key("HeroStage", res.slot), victimKey = key("hero", res.slot);
         if (frame == (magicType ? MONSTER_MAGIC_REACTION_FRAME : MONSTER_REACTION_FRAME)) {
             if (res.killed()) playSound(*sys, "res/sound/dead0.mp3");
-            pose(views, victimKey, res.reaction);
+            pose(views, victimKey, poseOf(res.reaction));
             views.RemoveDV(*sp, "herohp", res.slot, victimStage);
             views.BuildDV(*sys, *sp, "herohp", victimStage, res.slot, 5, -5,
                           recordOf(*sys).heroes.at(static_cast<size_t>(res.slot)).hp);

@@ -3,6 +3,7 @@
 
 #include "game/play/PlayLevel.h"
 
+#include <array>
 #include <cmath>
 
 #include "game/battle/fight.h"
@@ -30,6 +31,12 @@ const std::string OPEN = "res/sound/open.mp3";
 const std::string DOOR = "res/sound/door.mp3";
 // Frames the curtain stays closed while the fight is set up behind it.
 constexpr int32_t CURTAIN_FRAMES = 46;
+
+// The step a fight is entered by when the party took none: one of four drawn as a list index.
+Step drawStep() {
+    constexpr std::array<Step, 4> STEPS = {Step::Up, Step::Down, Step::Right, Step::Left};
+    return STEPS[static_cast<size_t>(drawNear(3))];
+}
 }  // namespace
 
 PlayLevel::PlayLevel(Ref<platform::SharedObject> settings, std::function<void()> handBack, Img& img, Sysinfo& sysinfo,
@@ -50,7 +57,8 @@ void PlayLevel::refuse(const std::string& frame) {
 }
 
 void PlayLevel::resetSwipe() {
-    ontouchdirect = 0;
+    ontouchdirect = Step::None;
+    swipeWaits = false;
     ontouchtime = false;
     waitingtime = 0;
 }
@@ -87,14 +95,14 @@ void PlayLevel::setBookPage(int32_t page) {
 
 void PlayLevel::start() {
     // A result the last level left unread must not end this one.
-    platform::deref(mSysinfo.battle, "the battle").complete = 0;
+    platform::deref(mSysinfo.battle, "the battle").complete = fight::Outcome::None;
     addlistener();
     const LevelMap& map = run().map;
     const Cell c = map.party;
     if (map.hasCell(c.index()) && map.objects[static_cast<size_t>(c.index())] == ObjectCode::MONSTER) {
         mSysinfo.gaveUp = false;
-        direct = drawNear(3) + 1;
-        settingclose(resultBattle);
+        direct = drawStep();
+        settingclose(LevelResult::Battle);
         return;
     }
     const int32_t g = mSysinfo.save.highestLevel;
@@ -133,17 +141,17 @@ void PlayLevel::removelistener() {
 
 void PlayLevel::a() {
     fight& battle = platform::deref(mSysinfo.battle, "the battle");
-    if (battle.complete == fight::WON) {
-        battle.complete = 0;
-        settingclose(resultBattleWon);
-    } else if (battle.complete == fight::LOST) {
-        battle.complete = 0;
-        endinggetgold(resultBattleLost);
+    if (battle.complete == fight::Outcome::Won) {
+        battle.complete = fight::Outcome::None;
+        settingclose(LevelResult::BattleWon);
+    } else if (battle.complete == fight::Outcome::Lost) {
+        battle.complete = fight::Outcome::None;
+        endinggetgold(LevelResult::BattleLost);
     }
     effect& kit = *mSysinfo.kit;
     if (kit.rndmob) {
         kit.rndmob = false;
-        settingclose(resultBattle);
+        settingclose(LevelResult::Battle);
     }
     tipnum += 1;
     lumen::Image& tip = mImg.at<lumen::Image>("tip");
@@ -158,7 +166,7 @@ void PlayLevel::a() {
     }
 }
 
-void PlayLevel::settingclose(int32_t fffn) {
+void PlayLevel::settingclose(LevelResult fffn) {
     removelistener();
     resetSwipe();
     play(OPEN);
@@ -168,21 +176,21 @@ void PlayLevel::settingclose(int32_t fffn) {
                          {"fail", &PlayLevel::fail},
                          {"close", &PlayLevel::closeSettings}});
     switch (fffn) {
-        case resultLeave:
-        case resultGiveUp:
-        case resultExit:
-        case resultBattleLost:
-        case resultStarved: returnmenu(fffn); break;
-        case resultBattle:
-        case resultBattleWon:
-        case resultBoss: BmapAndSmap(fffn); break;
-        default: break;
+        case LevelResult::Leave:
+        case LevelResult::GiveUp:
+        case LevelResult::Exit:
+        case LevelResult::BattleLost:
+        case LevelResult::Starved: returnmenu(fffn); break;
+        case LevelResult::Battle:
+        case LevelResult::BattleWon:
+        case LevelResult::Boss: BmapAndSmap(fffn); break;
+        case LevelResult::Close: break;
     }
     Ref<PlayLevel> self(this);
     lumen::DisplayObject& dimmer = mImg.at("settingbg");
     tweenTo(dimmer, 0.6, "linear", {{"alpha", 0}}, [self, fffn, &dimmer] {
         dimmer.setVisible(false);
-        if (fffn == resultClose) self->addlistener();
+        if (fffn == LevelResult::Close) self->addlistener();
     });
     const double s = mSysinfo.scale;
     lumen::Sprite& panel = mSpArr.at("settingstage");
@@ -195,35 +203,35 @@ void PlayLevel::settingclose(int32_t fffn) {
 void PlayLevel::fail() {
     if (mSysinfo.battleView) {
         mSysinfo.gaveUp = true;
-        endinggetgold(resultGiveUp);
+        endinggetgold(LevelResult::GiveUp);
     } else {
-        settingclose(resultLeave);
+        settingclose(LevelResult::Leave);
     }
 }
 
-void PlayLevel::returnmenu(int32_t fffn) {
+void PlayLevel::returnmenu(LevelResult fffn) {
     Ref<PlayLevel> self(this);
     tweenTo(mSpArr.at("totgamestage"), 0.5, "linear", {{"alpha", 0}}, [self, fffn] { self->playScreenFaded(fffn); });
 }
 
-void PlayLevel::playScreenFaded(int32_t fffn) {
+void PlayLevel::playScreenFaded(LevelResult fffn) {
     Sysinfo& sys = mSysinfo;
     Data& rules = platform::deref(sys.rules, "the rules");
     Build& builder = platform::deref(sys.builder, "the screen builder");
     effect& kit = *sys.kit;
     switch (fffn) {
-        case resultGiveUp:
-        case resultBattleLost:
+        case LevelResult::GiveUp:
+        case LevelResult::BattleLost:
             rules.levelclear(false);
             if (sys.battleRecord) builder.removeSmap(mSpArr, sys, mImg, *sys.battleRecord);
             kit.load(sys);
             break;
-        case resultStarved:
+        case LevelResult::Starved:
             rules.levelclear(false);
             builder.removeBmap(mSpArr, sys, mImg, run().map);
             kit.load(sys);
             break;
-        case resultExit:
+        case LevelResult::Exit:
             builder.removeBmap(mSpArr, sys, mImg, run().map);
             rules.levelclear();
             sys.save = Data::readSave();
@@ -238,10 +246,10 @@ void PlayLevel::playScreenFaded(int32_t fffn) {
     tweenTo(menu, 0.5, "linear", {{"alpha", 1}}, [self, fffn] { self->menuShown(fffn); });
 }
 
-void PlayLevel::menuShown(int32_t fffn) {
+void PlayLevel::menuShown(LevelResult fffn) {
     Sysinfo& sys = mSysinfo;
     platform::SharedObject& so = *mSettings;
-    if (fffn == resultLeave) {
+    if (fffn == LevelResult::Leave) {
         mHandBack();
         so.data().set(settings::BGM, false);
         sys.battleView = false;
@@ -263,7 +271,7 @@ void PlayLevel::menuShown(int32_t fffn) {
     tweenTo(dimmer, 0.3, "linear", {{"alpha", 0.95}}, [&dimmer] { dimmer.setAlpha(0.95); });
 }
 
-void PlayLevel::levelChoiceShown(int32_t fffn) {
+void PlayLevel::levelChoiceShown(LevelResult fffn) {
     Sysinfo& sys = mSysinfo;
     lumen::Sprite& levels = mSpArr.at("levelstage");
     levels.setY(0);
@@ -273,16 +281,16 @@ void PlayLevel::levelChoiceShown(int32_t fffn) {
     so.data().set(settings::BGM, false);
     so.flush();
     sys.battleView = false;
-    if (fffn == resultGiveUp && sys.battleRecord)
+    if (fffn == LevelResult::GiveUp && sys.battleRecord)
         platform::deref(sys.builder, "the screen builder").removeSmap(mSpArr, sys, mImg, *sys.battleRecord);
 }
 
-void PlayLevel::BmapAndSmap(int32_t fffn) {
+void PlayLevel::BmapAndSmap(LevelResult fffn) {
     Sysinfo& sys = mSysinfo;
     if (!numberIs(*mSettings, settings::GC, 1) && (sys.save.highestLevel == 13 || sys.save.highestLevel == 15))
         sys.kit->gamecenterupgrade(mSpArr, sys);
     Ref<PlayLevel> self(this);
-    if (fffn == resultBattle || fffn == resultBoss) {
+    if (fffn == LevelResult::Battle || fffn == LevelResult::Boss) {
         const double h = mImg.at("fightup1").height();
         const double H = sys.height;
         play(DOOR);
@@ -293,28 +301,28 @@ void PlayLevel::BmapAndSmap(int32_t fffn) {
         mSpArr.at("fightstage").setVisible(true);
         tweenTo(lower, 0.5, "easeInBack", {{"y", H * 0.5}});
         tweenTo(upper, 0.5, "easeInBack", {{"y", H * 0.5 - h}}, [self, fffn] { self->curtainClosed(fffn); });
-    } else if (fffn == resultBattleWon) {
+    } else if (fffn == LevelResult::BattleWon) {
         tweenTo(mSpArr.at("totgamestage"), 0.5, "linear", {{"alpha", 0}}, [self] { self->battleMapFaded(); });
     }
 }
 
-void PlayLevel::curtainClosed(int32_t fffn) {
+void PlayLevel::curtainClosed(LevelResult fffn) {
     // Behind the closed curtain: the level map goes, the fight is drawn and its first turn starts.
     Sysinfo& sys = mSysinfo;
     Build& builder = platform::deref(sys.builder, "the screen builder");
     builder.removeBmap(mSpArr, sys, mImg, run().map);
     // A fight that starts before any step (a random event on the start cell of a continued run)
     // has no side to come from: one is drawn as at a level start.
-    if (direct == 0) direct = drawNear(3) + 1;
+    if (direct == Step::None) direct = drawStep();
     sys.battleRecord =
-        platform::deref(sys.rules, "the rules").GetSmapData(fffn == resultBoss, direct - 1, sys.rows == NINE_ROWS);
-    direct = 0;
+        platform::deref(sys.rules, "the rules").GetSmapData(fffn == LevelResult::Boss, direct, sys.rows == NINE_ROWS);
+    direct = Step::None;
     builder.changeSmap(mSpArr, sys, mImg,
                        platform::deref(sys.battleRecord ? &*sys.battleRecord : nullptr, "the battle record"));
     fight& battle = platform::deref(sys.battle, "the battle");
     // The fight starts afresh, whatever way it was entered: no result of an earlier one, and not
     // given up.
-    battle.complete = 0;
+    battle.complete = fight::Outcome::None;
     sys.gaveUp = false;
     battle.renew(mSpArr, sys, mImg, 0);
     Ref<PlayLevel> self(this);
@@ -325,7 +333,7 @@ void PlayLevel::curtainClosed(int32_t fffn) {
     });
 }
 
-void PlayLevel::openCurtain(int32_t fffn) {
+void PlayLevel::openCurtain(LevelResult fffn) {
     const double h = mImg.at("fightup1").height();
     play(DOOR);
     Ref<PlayLevel> self(this);
@@ -333,7 +341,7 @@ void PlayLevel::openCurtain(int32_t fffn) {
         Sysinfo& sys = self->mSysinfo;
         self->mSpArr.at("fightstage").setVisible(false);
         sys.battleView = true;
-        if (fffn == resultBattle && sys.save.highestLevel == 1 && !self->showbook) {
+        if (fffn == LevelResult::Battle && sys.save.highestLevel == 1 && !self->showbook) {
             self->showbook = true;
             self->setBookPage(1);
             self->book(false);

@@ -17,9 +17,9 @@
 //   "triggered"    button "atkinfo"  heroinfo         yes       no
 //   "enterFrame"   layer "stage"     ontouchmoving    yes       no
 //
-// Every way a level goes on or ends is a level result code handed to settingclose, which routes
-// it back to the start menu (returnmenu) or between the level map and the battle map
-// (BmapAndSmap). Codes 2, 4, 6 and 7 reach it through the ending panel (endinggetgold).
+// Every way a level goes on or ends is a LevelResult handed to settingclose, which routes it back
+// to the start menu (returnmenu) or between the level map and the battle map (BmapAndSmap). GiveUp,
+// Exit, BattleLost and Starved reach it through the ending panel (endinggetgold).
 
 #include <cstdint>
 #include <functional>
@@ -37,17 +37,17 @@
 
 namespace game {
 
-// Level result codes, the argument of settingclose.
-enum LevelResult : int32_t {
-    resultClose = 0,       // the settings panel closed: back to the same view
-    resultLeave = 1,       // left from the map: to the start menu, the run kept
-    resultGiveUp = 2,      // gave up a fight: run deleted, level choice shown
-    resultBattle = 3,      // a monster's cell: into a fight
-    resultExit = 4,        // through the exit door: level cleared, level choice shown
-    resultBattleWon = 5,   // back to the level map
-    resultBattleLost = 6,  // run deleted, level choice shown
-    resultStarved = 7,     // the food ran out: run deleted, level choice shown
-    resultBoss = 8,        // the boss's cell: into the boss fight
+// How a level goes on or ends: the argument of settingclose.
+enum class LevelResult : uint8_t {
+    Close,       // the settings panel closed: back to the same view
+    Leave,       // left from the map: to the start menu, the run kept
+    GiveUp,      // gave up a fight: run deleted, level choice shown
+    Battle,      // a monster's cell: into a fight
+    Exit,        // through the exit door: level cleared, level choice shown
+    BattleWon,   // back to the level map
+    BattleLost,  // run deleted, level choice shown
+    Starved,     // the food ran out: run deleted, level choice shown
+    Boss,        // the boss's cell: into the boss fight
 };
 
 class PlayLevel : public platform::Object {
@@ -67,11 +67,12 @@ public:
     int32_t choosething = -1;  // the selected place of the bag or hero-info panel, −1 none
     bool show = false;         // the battle's attack values are shown
     int32_t movingy = 0, movingx = 0;  // swipe displacement in pixels
-    // The swipe: 0 none; 1 up, 2 down, 3 left, 4 right: a step is due; negative: taken, the repeat
-    // waits (waitingtime frames so far). ontouchtime: the touch has been taken as a swipe.
-    int32_t ontouchdirect = 0;
-    // The party's last step: 1 up, 2 down, 3 right, 4 left; 0 once a fight has been set up.
-    int32_t direct = 0;
+    // The swipe's step, None without a swipe; once the step is taken, swipeWaits holds the repeat
+    // back (waitingtime frames so far). ontouchtime: the touch has been taken as a swipe.
+    Step ontouchdirect = Step::None;
+    bool swipeWaits = false;
+    // The party's last step; None once a fight has been set up.
+    Step direct = Step::None;
     bool ontouchtime = false;
     int32_t waitingtime = 0;
     bool showbook = false;  // the book has opened at the level's first fight
@@ -85,10 +86,10 @@ public:
     void removelistener();
     // Per frame: routes a fight's result, then a random event's fight, then rotates the hint.
     void a();
-    void settingclose(int32_t fffn = resultClose);
+    void settingclose(LevelResult fffn = LevelResult::Close);
     void fail();
-    void returnmenu(int32_t fffn);
-    void BmapAndSmap(int32_t fffn);
+    void returnmenu(LevelResult fffn);
+    void BmapAndSmap(LevelResult fffn);
 
     // ---- Map touches and walking ----
     void mapstageontouch(lumen::TouchEvent* e);
@@ -115,7 +116,7 @@ public:
     void baguse();
     void shop();
     void bagsell();
-    void endinggetgold(int32_t f);
+    void endinggetgold(LevelResult f);
     void endingbox(int32_t n);
     void endingyes();
 
@@ -132,7 +133,7 @@ private:
     void endingbox1() { endingbox(1); }
     void endingbox2() { endingbox(2); }
     void bookFromSettings() { book(true); }
-    void closeSettings() { settingclose(resultClose); }
+    void closeSettings() { settingclose(LevelResult::Close); }
 
     void resetSwipe();
     void play(const std::string& sound);
@@ -151,11 +152,11 @@ private:
     // Keeps the save copy's book page, and the stored save with it.
     void setBookPage(int32_t page);
     // The steps of the routes, each when the motion before it has ended.
-    void playScreenFaded(int32_t fffn);
-    void menuShown(int32_t fffn);
-    void levelChoiceShown(int32_t fffn);
-    void curtainClosed(int32_t fffn);
-    void openCurtain(int32_t fffn);
+    void playScreenFaded(LevelResult fffn);
+    void menuShown(LevelResult fffn);
+    void levelChoiceShown(LevelResult fffn);
+    void curtainClosed(LevelResult fffn);
+    void openCurtain(LevelResult fffn);
     void battleMapFaded();
     // One frame of a skill's wait; true once it has ended.
     struct SkillUse;
@@ -170,7 +171,7 @@ private:
     SpArr& mSpArr;
     Connections mConnections;
     bool mBookHidesSetting = false;
-    int32_t mEndingCode = 0;
+    LevelResult mEndingCode = LevelResult::Close;
 };
 
 }  // namespace game

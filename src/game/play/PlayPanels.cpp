@@ -381,10 +381,10 @@ void PlayLevel::bagsell() {
 
 // ---- The ending panel ----
 
-void PlayLevel::endinggetgold(int32_t f) {
+void PlayLevel::endinggetgold(LevelResult f) {
     Sysinfo& sys = mSysinfo;
     mEndingCode = f;
-    const bool victory = f == resultExit;
+    const bool victory = f == LevelResult::Exit;
     lumen::TextureAtlas& title = titleAtlas(sys);
     mImg.at("endingyes").setVisible(false);
     for (int32_t i = 0; i < 3; ++i) {
@@ -398,7 +398,7 @@ void PlayLevel::endinggetgold(int32_t f) {
     effect::showFrame(mImg.at("endinggoldlogo2"), title.getTexture(victory ? "image33" : "image37"));
     sys.kit->point(run().level, mImg, sys, 2, "endinglevelnum", Sysinfo::TITLE_ATLAS);
     sys.kit->point(sys.save.gold, mImg, sys, 5, "endinggold", Sysinfo::TITLE_ATLAS);
-    if (f == resultGiveUp) {
+    if (f == LevelResult::GiveUp) {
         lumen::Sprite& panel = mSpArr.at("settingstage");
         tweenTo(panel, 0.6, "easeInOutBack", {{"alpha", 0}}, [&panel] { panel.setVisible(false); });
     }
@@ -420,7 +420,7 @@ void PlayLevel::endingbox(int32_t n) {
     play(GET);
     effect::showFrame(box, opened);
     const int32_t g = platform::deref(sys.rules, "the rules")
-                          .everyaward(mEndingCode == resultExit ? Data::AWARD_EXIT_BOX : Data::AWARD_LOST_BOX);
+                          .everyaward(mEndingCode == LevelResult::Exit ? Data::AWARD_EXIT_BOX : Data::AWARD_LOST_BOX);
     const std::string counter = "endinggetgold" + std::to_string(n);
     sys.kit->point(g, mImg, sys, 2, counter, Sysinfo::TITLE_ATLAS);
     mSpArr.at(counter).setVisible(true);
@@ -443,7 +443,7 @@ void PlayLevel::endingyes() {
                          {"endingbox2", &PlayLevel::endingbox2},
                          {"endingyes", &PlayLevel::endingyes}});
     Ref<PlayLevel> self(this);
-    const int32_t f = mEndingCode;
+    const LevelResult f = mEndingCode;
     lumen::Sprite& panel = mSpArr.at("endingstage");
     tweenTo(panel, 0.5, "easeOutBack", {{"alpha", 0}, {"y", -100 * mSysinfo.scale}}, [self, f, &panel] {
         panel.setVisible(false);

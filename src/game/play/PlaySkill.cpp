@@ -163,7 +163,7 @@ bool PlayLevel::skillFrame(SkillUse& use, int32_t wait2222) {
             kit.BuildDV(sys, mSpArr, "skillhit", "PeopleStage", i, unit.x() / s, unit.y() / s);
             use.built.emplace_back("skillhit" + n, "PeopleStage");
             battle.hit(mSpArr, sys, attack, unit.x(), unit.y());
-            kit.pose("mob" + n, survived ? "def" : "dead");
+            kit.pose("mob" + n, poseOf(survived ? Reaction::Survived : Reaction::Died));
             if (!survived) battle.countKill(sys);
         }
     }

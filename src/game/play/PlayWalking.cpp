@@ -26,16 +26,6 @@ constexpr int32_t SWIPE = 60;
 // Frames between the steps of a held swipe.
 constexpr int32_t SWIPE_REPEAT = 21;
 
-Cell moved(Cell c, int32_t swipe) {
-    switch (swipe) {
-        case 1: return {c.x, c.y - 1};
-        case 2: return {c.x, c.y + 1};
-        case 3: return {c.x - 1, c.y};
-        case 4: return {c.x + 1, c.y};
-        default: return c;
-    }
-}
-
 }  // namespace
 
 bool PlayLevel::inMapBand(Point p) const {
@@ -73,27 +63,16 @@ void PlayLevel::mapstageontouch(lumen::TouchEvent* e) {
         posM = at;
         movingx = truncate(posS.x - posM.x);
         movingy = truncate(posS.y - posM.y);
-        P = run().map.party;
+        // Positive: the finger went left, or up.
+        Step swipe = Step::None;
         if (std::abs(movingx) > std::abs(movingy)) {
-            if (std::abs(movingx) > SWIPE) {
-                // Positive: the finger went left.
-                if (movingx >= 1) {
-                    P.x -= 1;
-                    ontouchdirect = 3;
-                } else {
-                    P.x += 1;
-                    ontouchdirect = 4;
-                }
-                ontouchtime = true;
-            }
+            if (std::abs(movingx) > SWIPE) swipe = movingx >= 1 ? Step::Left : Step::Right;
         } else if (std::abs(movingy) > SWIPE) {
-            if (movingy >= 1) {
-                P.y -= 1;
-                ontouchdirect = 1;
-            } else {
-                P.y += 1;
-                ontouchdirect = 2;
-            }
+            swipe = movingy >= 1 ? Step::Up : Step::Down;
+        }
+        P = moved(run().map.party, swipe);
+        if (swipe != Step::None) {
+            ontouchdirect = swipe;
             ontouchtime = true;
         }
     } else if (phase == lumen::TouchPhase::ENDED) {
@@ -125,16 +104,16 @@ void PlayLevel::mapstageontouch(lumen::TouchEvent* e) {
 }
 
 void PlayLevel::ontouchmoving() {
-    if (ontouchdirect < 0) {
+    if (swipeWaits) {
         waitingtime += 1;
         if (waitingtime == SWIPE_REPEAT) {
-            ontouchdirect = -ontouchdirect;
+            swipeWaits = false;
             waitingtime = 0;
         }
     }
-    if (!ontouchtime || ontouchdirect < 1) return;
+    if (!ontouchtime || swipeWaits || ontouchdirect == Step::None) return;
     P = moved(run().map.party, ontouchdirect);
-    ontouchdirect = -ontouchdirect;
+    swipeWaits = true;
     changesite();
 }
 
@@ -143,7 +122,7 @@ void PlayLevel::changesite() {
     if (mSpArr.at("endingstage").visible() || mSpArr.at("rndthingstage").visible() ||
         mSpArr.at("bookstage").visible() || mSpArr.at("bagpackstage").y() != H || mSpArr.at("heroinfostage").y() != H)
         return;
-    if (isWalkedGridCell(P) && ontouchdirect == 0) {
+    if (isWalkedGridCell(P) && ontouchdirect == Step::None) {
         walk();
     } else if (std::any_of(fff.begin(), fff.end(), [&](const Cell& c) { return c == P; })) {
         walk();
@@ -166,31 +145,31 @@ void PlayLevel::walk() {
         }
     }
     if (c.x > P.x)
-        direct = 4;
+        direct = Step::Left;
     else if (c.x < P.x)
-        direct = 3;
+        direct = Step::Right;
     else if (c.y > P.y)
-        direct = 1;
+        direct = Step::Up;
     else if (c.y < P.y)
-        direct = 2;
+        direct = Step::Down;
     platform::deref(sys.rules, "the rules").changewalk(P.x, P.y);
     kit.load(sys);
     kit.changewalk(sys, mSpArr);
 
     const int32_t food = run().food;
     if (food <= 0) {
-        endinggetgold(resultStarved);
+        endinggetgold(LevelResult::Starved);
     } else {
         if (food <= 10) kit.hitImage(mSpArr, sys, effect::LOW_FOOD, "center", "center", 1, 90, 0, 0, 0, -2);
         const LevelMap& map = run().map;
         const std::optional<int32_t> object =
             map.hasCell(P.x, P.y) ? map.objects[static_cast<size_t>(P.index())] : std::nullopt;
         switch (kit.getevent(mSpArr, sys, mImg, object, P.x, P.y)) {
-            case effect::EVENT_BOSS: settingclose(resultBoss); break;
-            case effect::EVENT_MONSTER: settingclose(resultBattle); break;
+            case effect::EVENT_BOSS: settingclose(LevelResult::Boss); break;
+            case effect::EVENT_MONSTER: settingclose(LevelResult::Battle); break;
             case effect::EVENT_EXIT:
                 play("res/sound/win.mp3");
-                endinggetgold(resultExit);
+                endinggetgold(LevelResult::Exit);
                 break;
             default: fff = kit.renewBmap(mSpArr, sys, mImg); break;
         }

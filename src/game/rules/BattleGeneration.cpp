@@ -152,8 +152,8 @@ Floor BuildSmapData(bool nineRows) {
     return f;
 }
 
-Sites rndsite(const Floor& land, int32_t mobmob, int32_t dir) {
-    if (dir < 0 || dir > 3) throw platform::RangeError("No entry side " + std::to_string(dir));
+Sites rndsite(const Floor& land, int32_t mobmob, Step entry) {
+    if (entry == Step::None) throw platform::RangeError("No entry side");
     const int32_t rows = static_cast<int32_t>(land[0].size());
 
     // A side's units stand on an outer and an inner line; a line value v names a column (entry
@@ -181,20 +181,21 @@ Sites rndsite(const Floor& land, int32_t mobmob, int32_t dir) {
     };
     const std::vector<int32_t> allColumns{0, 1, 2, 3, 4, 5, 6};
     Side heroSide, monsterSide;
-    switch (dir) {
-        case 0:
+    switch (entry) {
+        case Step::Up:
             heroSide = {allColumns, bottomOuter, bottomInner};
             monsterSide = {allColumns, topOuter, topInner};
             break;
-        case 1:
+        case Step::Down:
             heroSide = {allColumns, topOuter, topInner};
             monsterSide = {allColumns, bottomOuter, bottomInner};
             break;
-        case 2:
+        case Step::Right:
             heroSide = {edgeRows(0), leftOuter, leftInner};
             monsterSide = {edgeRows(COLUMNS - 1), rightOuter, rightInner};
             break;
-        default:
+        case Step::Left:
+        case Step::None:
             heroSide = {edgeRows(COLUMNS - 1), rightOuter, rightInner};
             monsterSide = {edgeRows(0), leftOuter, leftInner};
             break;
@@ -239,21 +240,21 @@ std::vector<MonsterRecord> rndmob(bool Boss, const std::vector<Cell>& site, int3
     return monsters;
 }
 
-BattleRecord GetSmapData(const RunRecord& run, const SaveRecord& save, bool Boss, int32_t dir, bool nineRows) {
-    if (dir < 0 || dir > 3) throw platform::RangeError("No entry side " + std::to_string(dir));
+BattleRecord GetSmapData(const RunRecord& run, const SaveRecord& save, bool Boss, Step entry, bool nineRows) {
+    if (entry == Step::None) throw platform::RangeError("No entry side");
     const int32_t lv = run.level;
     BattleRecord battle;
     battle.topWall = BuildSmaptopwall();
     battle.floor = BuildSmapData(nineRows);
     const int32_t n = drawNear(1) + (lv <= 5 ? 2 : lv <= 10 ? 3 : 4);
-    const Sites sites = rndsite(battle.floor, n, dir);
+    const Sites sites = rndsite(battle.floor, n, entry);
     battle.monsters = rndmob(Boss, sites.monsters, lv);
     for (size_t i = 0; i < PARTY_PLACES; ++i) {
         HeroRecord& place = battle.heroes[i];
         if (auto id = run.partyHero(i)) place = save.hero(*id);
         place.cell = place.isEmpty() ? Cell{} : sites.heroes[i];
     }
-    battle.entrySide = dir;
+    battle.entry = entry;
     battle.lamp = sites.monsters.back();
     // The first living hero acts first; with none left the fight is over before it starts.
     battle.acting = 0;

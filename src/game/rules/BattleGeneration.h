@@ -41,13 +41,14 @@ struct Sites {
     std::vector<Cell> heroes;
     std::vector<Cell> monsters;
 };
-// dir is the entry side, 0 to 3; the room's row count comes from the floor.
-Sites rndsite(const Floor& land, int32_t mobmob, int32_t dir);
+// The heroes start on the side the party came in by entry, the monsters across the room; the room's
+// row count comes from the floor. RangeError for Step::None.
+Sites rndsite(const Floor& land, int32_t mobmob, Step entry);
 // One monster for every cell of site but the last (the lamp); with Boss the first is the boss.
 std::vector<MonsterRecord> rndmob(bool Boss, const std::vector<Cell>& site, int32_t lv);
 
-// The record of a room fight of the run. dir must be 0 to 3. A party with no living hero gives a
-// fight that is over at once (acting unit FIGHT_OVER).
-BattleRecord GetSmapData(const RunRecord& run, const SaveRecord& save, bool Boss, int32_t dir, bool nineRows = false);
+// The record of a room fight of the run, entered by the step entry (not Step::None). A party with no
+// living hero gives a fight that is over at once (acting unit FIGHT_OVER).
+BattleRecord GetSmapData(const RunRecord& run, const SaveRecord& save, bool Boss, Step entry, bool nineRows = false);
 
 }  // namespace game

@@ -227,14 +227,14 @@ int32_t Data::getbox(int32_t n) {
 
 // ---- A room fight ----
 
-std::optional<BattleRecord> Data::GetSmapData(bool Boss, int32_t dir, bool b) const {
-    if (dir < 0 || dir > 3) {
-        refuse("GetSmapData", "no entry side", dir);
+std::optional<BattleRecord> Data::GetSmapData(bool Boss, Step entry, bool b) const {
+    if (entry == Step::None) {
+        refuse("GetSmapData", "no entry side");
         return std::nullopt;
     }
     std::optional<RunRecord> run = runFor("GetSmapData");
     if (!run) return std::nullopt;
-    return game::GetSmapData(*run, readSave(), Boss, dir, b);
+    return game::GetSmapData(*run, readSave(), Boss, entry, b);
 }
 
 bool Data::endfight(const std::array<HeroRecord, PARTY_PLACES>& arr) {

@@ -81,8 +81,8 @@ public:
     int32_t getbox(int32_t n);
 
     // ---- A room fight ----
-    // The record of the fight in the party's room, entered from side dir (0 to 3).
-    std::optional<BattleRecord> GetSmapData(bool Boss, int32_t dir, bool b = false) const;
+    // The record of the fight in the party's room, entered by the step entry (refused for none).
+    std::optional<BattleRecord> GetSmapData(bool Boss, Step entry, bool b = false) const;
     // Ends a room fight: clears the party's cell, copies the hit points of the hero places (the
     // record's heroes) back into the save, turns a waiting fight event into none. Writes the run
     // and the save.

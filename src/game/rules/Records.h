@@ -39,6 +39,21 @@ struct Cell {
     bool operator==(const Cell&) const = default;
 };
 
+// A step to a neighbouring cell: how a swipe, a tap and the party's last step are told, and the way
+// the party came into a fight's room (Up: it came in from below).
+enum class Step : uint8_t { None, Up, Down, Left, Right };
+
+constexpr Cell moved(Cell c, Step step) noexcept {
+    switch (step) {
+        case Step::Up: return {c.x, c.y - 1};
+        case Step::Down: return {c.x, c.y + 1};
+        case Step::Left: return {c.x - 1, c.y};
+        case Step::Right: return {c.x + 1, c.y};
+        case Step::None: break;
+    }
+    return c;
+}
+
 // A stored value that is not a record of the expected shape.
 class RecordError : public platform::Error {
 public:
@@ -241,7 +256,7 @@ struct BattleRecord {
     Floor floor;                                       // 1
     std::vector<MonsterRecord> monsters;               // 2: 2 to 5
     std::array<HeroRecord, PARTY_PLACES> heroes;       // 3: copies of the party's heroes, or empty places
-    int32_t entrySide = 0;                             // 4: 0 from below, 1 from above, 2 left, 3 right
+    Step entry = Step::None;                           // 4: the party's step into the room
     Cell lamp;                                         // 5
     int32_t acting = 0;                                // 6
     int32_t slot7 = 0;                                 // 7: always 0

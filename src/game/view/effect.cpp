@@ -277,10 +277,10 @@ void effect::BuildDV(Sysinfo& sysinfo, SpArr& spArr, const std::string& type, co
     if (type == "mobatk" || type == "heroatk") sprite->setVisible(false);
     if (type == "mob" || type == "hero") {
         const BattleRecord& battle = platform::deref(sysinfo.battleRecord, "the battle record");
-        const int32_t side = battle.entrySide;
-        if (side == 0 || side == 1) {
+        const Step entry = battle.entry;
+        if (entry == Step::Up || entry == Step::Down) {
             if (platform::random() >= 0.5) sprite->setScaleX(-sprite->scaleX());
-        } else if (side == 3) {
+        } else if (entry == Step::Left) {
             sprite->setScaleX(-sprite->scaleX());
         }
         if (type == "hero") {

@@ -85,7 +85,7 @@ public:
     //     effect, "skill1", "skill3" to "skill6", "skillhit" the skill effects;
     //   "bookstage": the monster "Mob" + mobtype.
     // Attack bars start hidden. Figures ("mob", "hero") face the way the party stepped into the
-    // room (BattleRecord entrySide; either way at even odds when it entered up or down); a hero
+    // room (BattleRecord entry; either way at even odds when it stepped up or down); a hero
     // figure is dressed as its hero, and shown dead at 0 hit points. An armature still up under
     // the key is taken down first. Any other layer and kind builds nothing (logged).
     virtual void BuildDV(Sysinfo& sysinfo, SpArr& spArr, const std::string& type, const std::string& sp,

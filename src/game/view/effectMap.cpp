@@ -22,11 +22,10 @@ namespace {
 
 const std::string GET = "res/sound/get.mp3";
 
-enum Step : uint8_t { U, D, L, R };
-
 // The cells a room piece leads to, in the order they are opened; T pieces without the lower or the
 // upper side take left and right first.
 std::vector<Step> stepsOf(int32_t piece) {
+    constexpr Step U = Step::Up, D = Step::Down, L = Step::Left, R = Step::Right;
     switch (piece) {
         case 0: return {U};
         case 1: return {D};
@@ -45,16 +44,6 @@ std::vector<Step> stepsOf(int32_t piece) {
         case 14: return {U, D, L, R};
         default: return {};
     }
-}
-
-Cell neighbour(Cell c, Step s) {
-    switch (s) {
-        case U: return {c.x, c.y - 1};
-        case D: return {c.x, c.y + 1};
-        case L: return {c.x - 1, c.y};
-        case R: return {c.x + 1, c.y};
-    }
-    return c;
 }
 
 const RunRecord& runOf(const Sysinfo& sysinfo) {
@@ -98,7 +87,7 @@ std::vector<Cell> effect::renewBmap(SpArr& /*spArr*/, Sysinfo& sysinfo, Img& img
                                                                  : RoomCode::NONE;
     std::vector<Cell> out;
     for (Step step : stepsOf(piece)) {
-        const Cell n = neighbour(c, step);
+        const Cell n = moved(c, step);
         if (n.x < 0 || n.x >= COLUMNS || n.y < 0 || n.y >= sysinfo.rows) continue;
         const int32_t i = n.index();
         const std::string k = std::to_string(i);

@@ -19,7 +19,7 @@ inline game::BattleRecord room(int32_t rows = game::ROWS) {
     b.topWall.fill("10a");
     for (auto& column : b.floor) column.assign(static_cast<size_t>(rows), "00");
     b.lamp = {6, rows - 1};
-    b.entrySide = 2;
+    b.entry = game::Step::Right;
     b.acting = 0;
     return b;
 }

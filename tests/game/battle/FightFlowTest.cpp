@@ -415,7 +415,7 @@ TEST(FightEnd, TheEndWritesTheHeroesBackOnceAndPublishesTheResult) {
     f.tile({3, 3}).setVisible(true);
     f.battle->endfight(f.sys(), f.img(), true);
 
-    EXPECT_EQ(f.battle->complete, fight::WON);
+    EXPECT_EQ(f.battle->complete, fight::Outcome::Won);
     EXPECT_FALSE(f.tile({3, 3}).visible());
     const game::SaveRecord save = game::Data::readSave();
     EXPECT_EQ(save.hero(1).hp, 7);
@@ -426,10 +426,10 @@ TEST(FightEnd, TheEndWritesTheHeroesBackOnceAndPublishesTheResult) {
     EXPECT_EQ(*f.sys().run, *game::Data::readRun());
 
     // A second end of the same fight changes nothing; a new turn starts a new fight.
-    f.battle->complete = 0;
+    f.battle->complete = fight::Outcome::None;
     f.record().heroes[0].hp = 1;
     f.battle->endfight(f.sys(), f.img(), false);
-    EXPECT_EQ(f.battle->complete, 0);
+    EXPECT_EQ(f.battle->complete, fight::Outcome::None);
     EXPECT_EQ(game::Data::readSave().hero(1).hp, 7);
 
     // A fight the player gave up publishes nothing and stores nothing.
@@ -437,9 +437,9 @@ TEST(FightEnd, TheEndWritesTheHeroesBackOnceAndPublishesTheResult) {
     f.record().acting = game::FIGHT_OVER;
     f.sys().gaveUp = true;
     f.battle->renew(f.sp(), f.sys(), f.img(), 0);
-    EXPECT_EQ(f.battle->complete, 0);
+    EXPECT_EQ(f.battle->complete, fight::Outcome::None);
     EXPECT_EQ(game::Data::readSave().hero(1).hp, 7);
     f.sys().gaveUp = false;
     f.battle->renew(f.sp(), f.sys(), f.img(), 0);
-    EXPECT_EQ(f.battle->complete, fight::LOST) << "reached after a monster's action: a defeat";
+    EXPECT_EQ(f.battle->complete, fight::Outcome::Lost) << "reached after a monster's action: a defeat";
 }

@@ -382,7 +382,7 @@ TEST_F(FightRulesTest, AMonsterBlowTakesDefenceOffAndDealsAtLeastOne) {
         EXPECT_EQ(r.slot, 0);
         EXPECT_EQ(r.damage, c.damage) << c.attack << " against " << c.defence << "+" << c.defenceUps;
         EXPECT_EQ(b().heroes[0].hp, c.hpAfter);
-        EXPECT_EQ(r.reaction, c.reaction);
+        EXPECT_EQ(game::poseOf(r.reaction), c.reaction);
     }
 }
 
@@ -413,7 +413,7 @@ TEST_F(FightRulesTest, AHeroBlowIsItsAttackTimesTheMultiplierAgainstNoDefence) {
         EXPECT_EQ(r.slot, 1) << "the dead monster of slot 0 is passed over";
         EXPECT_EQ(r.damage, c.damage);
         EXPECT_EQ(b().monsters[1].hp, c.hpAfter);
-        EXPECT_EQ(r.reaction, c.reaction);
+        EXPECT_EQ(game::poseOf(r.reaction), c.reaction);
         EXPECT_EQ(b().heroes[0].damageMultiplier, 1) << "a boost lasts one blow";
         EXPECT_EQ(b().heroes[0].ap, b().heroes[0].baseAp - 1);
     }

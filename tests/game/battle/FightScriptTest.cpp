@@ -18,6 +18,7 @@
 using game::BattleRecord;
 using game::Cell;
 using game::fight;
+using game::Step;
 using testsupport::BattleFixture;
 
 namespace {
@@ -52,7 +53,7 @@ bool playTurn(BattleFixture& f, bool passive) {
 // Plays until the fight publishes its result; the frames it took.
 int32_t playOut(BattleFixture& f, bool passive) {
     int32_t frames = 0;
-    while (f.battle->complete == -1 && frames < 20000) {
+    while (f.battle->complete == fight::Outcome::None && frames < 20000) {
         playTurn(f, passive);
         f.step();
         ++frames;
@@ -65,7 +66,7 @@ void enterFight(BattleFixture& f, const std::vector<std::optional<int32_t>>& par
     ASSERT_TRUE(f.data->NewGame(party, 1));
     f.sys().run = f.data->loadgame();
     f.sys().save = game::Data::readSave();
-    std::optional<BattleRecord> b = f.data->GetSmapData(false, 2);
+    std::optional<BattleRecord> b = f.data->GetSmapData(false, Step::Right);
     ASSERT_TRUE(b);
     f.startFight(*b);
 }
@@ -80,7 +81,7 @@ TEST(FightScript, AnAttackingPartyWinsItsFirstFight) {
     const Cell party = f.sys().run->map.party;
 
     playOut(f, false);
-    ASSERT_EQ(f.battle->complete, fight::WON);
+    ASSERT_EQ(f.battle->complete, fight::Outcome::Won);
     const game::SaveRecord save = game::Data::readSave();
     EXPECT_EQ(save.kills, static_cast<int32_t>(monsters)) << "every monster killed once";
     EXPECT_EQ(save.hero(1).hp, f.record().heroes[0].hp);
@@ -99,12 +100,12 @@ TEST(FightScript, APartyThatNeverMovesLosesIt) {
     weak.hero(1).hp = 3;
     game::Data::writeSave(weak);
     f.sys().run = f.data->loadgame();
-    std::optional<BattleRecord> b = f.data->GetSmapData(false, 2);
+    std::optional<BattleRecord> b = f.data->GetSmapData(false, Step::Right);
     ASSERT_TRUE(b);
     f.startFight(*b);
 
     playOut(f, true);
-    ASSERT_EQ(f.battle->complete, fight::LOST);
+    ASSERT_EQ(f.battle->complete, fight::Outcome::Lost);
     EXPECT_EQ(game::Data::readSave().hero(1).hp, 0);
     EXPECT_EQ(game::Data::readSave().kills, 0);
     EXPECT_TRUE(f.played("res/sound/dead0.mp3"));
@@ -130,7 +131,7 @@ TEST(FightScript, PicturesOfTheLevelMapAndOfAFight) {
     platform::savePNG(*level, (shots / "level-map.png").string());
 
     f.build->removeBmap(f.sp(), f.sys(), f.img(), map);
-    std::optional<BattleRecord> b = f.data->GetSmapData(false, 1);
+    std::optional<BattleRecord> b = f.data->GetSmapData(false, Step::Down);
     ASSERT_TRUE(b);
     f.startFight(*b);
     f.stepUntil([&] { return f.battle->canwalk; });

@@ -37,16 +37,16 @@ TEST(ResultRouting, AWonFightLeadsBackToTheMapWithItsRoomsOpened) {
     PlayFixture f;
     f.startLevel(monsterMap());
     intoFight(f);
-    EXPECT_EQ(f.sys().battleRecord->entrySide, 2);  // stepped right
-    EXPECT_EQ(f.gp->level()->direct, 0);
+    EXPECT_EQ(f.sys().battleRecord->entry, game::Step::Right);
+    EXPECT_EQ(f.gp->level()->direct, game::Step::None);
     // The rooms beyond the monster are still closed.
     EXPECT_FALSE(f.storedRun().map.walked[static_cast<size_t>((Cell{5, 3}).index())]);
 
     // The fight's rules clear the monster's cell; the play screen sees the win.
     f.sys().rules->endfight(f.sys().battleRecord->heroes);
-    f.sys().battle->complete = game::fight::WON;
+    f.sys().battle->complete = game::fight::Outcome::Won;
     f.step();
-    EXPECT_EQ(f.sys().battle->complete, 0);
+    EXPECT_EQ(f.sys().battle->complete, game::fight::Outcome::None);
     f.step(65);  // fade out, the map drawn again, fade in
     EXPECT_FALSE(f.sys().battleView);
     EXPECT_DOUBLE_EQ(f.layer("totgamestage").alpha(), 1);
@@ -61,7 +61,7 @@ TEST(ResultRouting, ALostFightEndsTheLevel) {
     PlayFixture f;
     f.startLevel(monsterMap());
     intoFight(f);
-    f.sys().battle->complete = game::fight::LOST;
+    f.sys().battle->complete = game::fight::Outcome::Lost;
     f.step(40);
     EXPECT_TRUE(f.layer("endingstage").visible());
     EXPECT_TRUE(f.shows("endinggoldlogo2", Sysinfo::TITLE_ATLAS, "image37"));
@@ -91,7 +91,7 @@ TEST(ResultRouting, GivingUpInAFightEndsTheLevelThroughTheEndingPanel) {
     EXPECT_FALSE(f.element("endingbox0").visible());
 
     // A result the fight publishes meanwhile is not read by this level, nor by the next.
-    f.sys().battle->complete = game::fight::WON;
+    f.sys().battle->complete = game::fight::Outcome::Won;
     f.tap(f.center("endingbox1"));
     f.step(62);
     f.tap(f.center("endingyes"));
@@ -124,7 +124,7 @@ TEST(ResultRouting, ALevelThatStartsOnAMonsterGoesIntoTheFightAtOnce) {
     EXPECT_FALSE(f.sys().gaveUp);
     EXPECT_TRUE(f.layer("fightstage").visible());
     f.step(INTO_FIGHT);
-    EXPECT_EQ(f.sys().battleRecord->entrySide, 3);
+    EXPECT_EQ(f.sys().battleRecord->entry, game::Step::Left);
     // No book at the level's start; the first fight of a first level opens it at page 1.
     EXPECT_TRUE(f.layer("bookstage").visible());
     EXPECT_EQ(f.counter("bookpage"), "02");

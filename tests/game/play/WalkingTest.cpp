@@ -7,6 +7,7 @@
 
 using game::Cell;
 using game::PlayLevel;
+using game::Step;
 using game::Sysinfo;
 using platform::Point;
 using testsupport::PlayFixture;
@@ -39,7 +40,7 @@ TEST(Walking, ATapWalksToANeighbourOrAnyWalkedRoom) {
     f.tap(f.cellPoint({4, 3}));
     EXPECT_EQ(f.run().map.party, (Cell{4, 3}));
     EXPECT_EQ(f.run().steps, 1);
-    EXPECT_EQ(level.direct, 3);
+    EXPECT_EQ(level.direct, Step::Right);
     EXPECT_EQ(f.run().food, 86);  // the room on the right opened
     EXPECT_EQ(level.fff, (std::vector<Cell>{{3, 3}, {5, 3}}));
     EXPECT_EQ(f.counter("step"), "001");
@@ -61,13 +62,13 @@ TEST(Walking, ATapWalksToANeighbourOrAnyWalkedRoom) {
     f.tap(f.cellPoint({2, 3}));
     EXPECT_EQ(f.run().map.party, (Cell{2, 3}));
     EXPECT_EQ(f.run().steps, 2);
-    EXPECT_EQ(level.direct, 4);
+    EXPECT_EQ(level.direct, Step::Left);
     EXPECT_DOUBLE_EQ(f.element("Bstart").scaleX(), -s);
 
     // The party's own cell is a step too.
     f.tap(f.cellPoint({2, 3}));
     EXPECT_EQ(f.run().steps, 3);
-    EXPECT_EQ(level.direct, 4);
+    EXPECT_EQ(level.direct, Step::Left);
 }
 
 TEST(Walking, ASwipeStepsPastSixtyPixelsAndRepeatsWhileHeld) {
@@ -87,7 +88,8 @@ TEST(Walking, ASwipeStepsPastSixtyPixelsAndRepeatsWhileHeld) {
     from = f.cellPoint({2, 3});
     f.touch("began", from);
     f.touch("moved", {from.x - 61, from.y});
-    EXPECT_EQ(level.ontouchdirect, -3);
+    EXPECT_EQ(level.ontouchdirect, Step::Left);
+    EXPECT_TRUE(level.swipeWaits);
     EXPECT_EQ(f.run().map.party, (Cell{1, 3}));
     EXPECT_EQ(f.run().steps, 2);
     f.step(20);
@@ -96,10 +98,11 @@ TEST(Walking, ASwipeStepsPastSixtyPixelsAndRepeatsWhileHeld) {
     EXPECT_EQ(f.run().map.party, (Cell{0, 3}));
     // Further movement of the same finger changes nothing; against the edge no step is taken.
     f.touch("moved", {from.x + 200, from.y + 200});
-    EXPECT_EQ(level.ontouchdirect, -3);
+    EXPECT_EQ(level.ontouchdirect, Step::Left);
+    EXPECT_TRUE(level.swipeWaits);
     f.step(21);
     f.touch("ended", {from.x + 200, from.y + 200});
-    EXPECT_EQ(level.ontouchdirect, 0);
+    EXPECT_EQ(level.ontouchdirect, Step::None);
     EXPECT_FALSE(level.ontouchtime);
     EXPECT_EQ(f.run().map.party, (Cell{0, 3}));
     EXPECT_EQ(f.run().steps, 3);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 #include "game/rules/BattleGeneration.h"
@@ -49,7 +50,7 @@ TEST(GetSmapData, ScriptedDrawsGiveTheRoomWorkedOutByHand) {
 
     SaveRecord save;
     save.hero(1).hp = 0;  // a dead hero keeps place and cell
-    const BattleRecord b = GetSmapData(runOn(4, {3, std::nullopt, 1}), save, false, 2, false);
+    const BattleRecord b = GetSmapData(runOn(4, {3, std::nullopt, 1}), save, false, Step::Right, false);
     EXPECT_EQ(draws->remaining(), 0u);
 
     EXPECT_EQ(b.topWall, (TopWall{"12a", "10a", "10a", "12a", "10a", "10a", "10a"}));
@@ -74,7 +75,7 @@ TEST(GetSmapData, ScriptedDrawsGiveTheRoomWorkedOutByHand) {
     h3.cell = {1, 0};
     h1.cell = {0, 5};
     EXPECT_EQ(b.heroes, (std::array<HeroRecord, 5>{h3, HeroRecord{}, h1, HeroRecord{}, HeroRecord{}}));
-    EXPECT_EQ(b.entrySide, 2);
+    EXPECT_EQ(b.entry, Step::Right);
     EXPECT_EQ(b.lamp, (Cell{3, 1}));
     EXPECT_EQ(b.acting, 0);
     EXPECT_EQ(b.slot7, 0);
@@ -84,10 +85,11 @@ TEST(GetSmapData, SeededRoomsKeepTheirPromises) {
     for (int seed = 0; seed < 4000; ++seed) {
         RandomScope scope(std::make_unique<SeededRandom>(static_cast<uint64_t>(seed)));
         const bool nineRows = seed % 2 == 1, boss = seed % 3 == 0;
-        const int32_t dir = (seed / 2) % 4, level = 1 + (seed * 7) % 90;
+        const Step entry = std::array{Step::Up, Step::Down, Step::Right, Step::Left}[(seed / 2) % 4];
+        const int32_t level = 1 + (seed * 7) % 90;
         SaveRecord save;
         save.hero(2).hp = 0;
-        const BattleRecord b = GetSmapData(runOn(level, {2, 1, std::nullopt, 4}), save, boss, dir, nineRows);
+        const BattleRecord b = GetSmapData(runOn(level, {2, 1, std::nullopt, 4}), save, boss, entry, nineRows);
         SCOPED_TRACE("seed " + std::to_string(seed));
 
         const int32_t rows = nineRows ? 9 : 7;
@@ -115,10 +117,10 @@ TEST(GetSmapData, SeededRoomsKeepTheirPromises) {
 
         std::vector<Cell> units;
         auto onHeroSide = [&](Cell c) {
-            switch (dir) {
-                case 0: return c.y >= rows - 2;
-                case 1: return c.y <= 1;
-                case 2: return c.x <= 1;
+            switch (entry) {
+                case Step::Up: return c.y >= rows - 2;
+                case Step::Down: return c.y <= 1;
+                case Step::Right: return c.x <= 1;
                 default: return c.x >= 5;
             }
         };
@@ -156,7 +158,7 @@ TEST(GetSmapData, SeededRoomsKeepTheirPromises) {
         EXPECT_TRUE(b.lamp.x >= 1 && b.lamp.x <= 5 && b.lamp.y >= 1 && b.lamp.y <= 5);
         // Place 0 holds the dead hero 2: hero 1 in place 1 acts first.
         EXPECT_EQ(b.acting, 1);
-        EXPECT_EQ(b.entrySide, dir);
+        EXPECT_EQ(b.entry, entry);
     }
 }
 
@@ -164,7 +166,7 @@ TEST(GetSmapData, APartyWithNoLivingHeroGivesAFightThatIsOver) {
     RandomScope scope(std::make_unique<SeededRandom>(7));
     SaveRecord save;
     save.hero(1).hp = 0;
-    const BattleRecord b = GetSmapData(runOn(3, {1}), save, true, 0, false);
+    const BattleRecord b = GetSmapData(runOn(3, {1}), save, true, Step::Up, false);
     EXPECT_EQ(b.acting, FIGHT_OVER);
     EXPECT_EQ(b.monsters.at(0).type, BOSS_TYPE);
 }

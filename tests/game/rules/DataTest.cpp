@@ -138,7 +138,7 @@ TEST_F(DataTest, CellsOutsideTheMapAndMissingRunsAreRefusedWithNoChange) {
         {"openallmap(100)", [](Data& d) { return d.openallmap(100); }},
         {"getbox(49)", [](Data& d) { return d.getbox(49) != 0; }},
         {"everyaward(3, 49)", [](Data& d) { return d.everyaward(Data::AWARD_EVENT, 49) != 0; }},
-        {"GetSmapData(dir 4)", [](Data& d) { return d.GetSmapData(false, 4).has_value(); }},
+        {"GetSmapData(no step)", [](Data& d) { return d.GetSmapData(false, Step::None).has_value(); }},
     };
     platform::TraceCapture log;
     startRun();
@@ -163,7 +163,7 @@ TEST_F(DataTest, CellsOutsideTheMapAndMissingRunsAreRefusedWithNoChange) {
         {"getrndthing", [](Data& d) { return d.getrndthing(); }},
         {"getbox", [](Data& d) { return d.getbox(0) != 0; }},
         {"endfight", [](Data& d) { return d.endfight({}); }},
-        {"GetSmapData", [](Data& d) { return d.GetSmapData(false, 0).has_value(); }},
+        {"GetSmapData", [](Data& d) { return d.GetSmapData(false, Step::Up).has_value(); }},
         {"everyaward 1", [](Data& d) { return d.everyaward(Data::AWARD_EXIT_BOX) != 0; }},
         {"everyaward 2", [](Data& d) { return d.everyaward(Data::AWARD_LOST_BOX) != 0; }},
         {"everyaward 3", [](Data& d) { return d.everyaward(Data::AWARD_EVENT, 0) != 0; }},
@@ -593,20 +593,22 @@ TEST_F(DataTest, AWholeShortRun) {
     auto roomAt = [&](int32_t x, int32_t y) {
         return x < 0 || x > 6 || y < 0 || y >= map.rows() ? RoomCode::NONE : map.rooms[static_cast<size_t>(x + 7 * y)];
     };
-    struct Step {
+    struct Way {
         uint8_t side;
-        int32_t dx, dy, dir;
+        Step step;
     };
-    const Step steps[] = {{SIDE_UP, 0, -1, 0}, {SIDE_DOWN, 0, 1, 1}, {SIDE_LEFT, -1, 0, 3}, {SIDE_RIGHT, 1, 0, 2}};
+    const Way ways[] = {
+        {SIDE_UP, Step::Up}, {SIDE_DOWN, Step::Down}, {SIDE_LEFT, Step::Left}, {SIDE_RIGHT, Step::Right}};
     std::vector<uint8_t> visited(static_cast<size_t>(map.cells()), 0);
 
-    std::function<void(Cell, int32_t)> visit = [&](Cell c, int32_t dir) {
+    std::function<void(Cell, Step)> visit = [&](Cell c, Step entry) {
         visited[static_cast<size_t>(c.index())] = 1;
         ASSERT_TRUE(data.changewalk(c.x, c.y));
-        for (const Step& s : steps) {
-            if (!(roomOpenings(roomAt(c.x, c.y)) & s.side)) continue;
-            if (!run().map.walked[static_cast<size_t>(Cell{c.x + s.dx, c.y + s.dy}.index())]) ++opened;
-            ASSERT_TRUE(data.openwalk(c.x + s.dx, c.y + s.dy));
+        for (const Way& w : ways) {
+            if (!(roomOpenings(roomAt(c.x, c.y)) & w.side)) continue;
+            const Cell next = moved(c, w.step);
+            if (!run().map.walked[static_cast<size_t>(next.index())]) ++opened;
+            ASSERT_TRUE(data.openwalk(next.x, next.y));
         }
         const int32_t n = c.index();
         const std::optional<int32_t> object = run().map.objects[static_cast<size_t>(n)];
@@ -624,22 +626,22 @@ TEST_F(DataTest, AWholeShortRun) {
         } else if (object == ObjectCode::RANDOM_EVENT) {
             gold += data.everyaward(Data::AWARD_EVENT, n);
         } else if (object == ObjectCode::MONSTER || object == ObjectCode::BOSS) {
-            BattleRecord fight = data.GetSmapData(object == ObjectCode::BOSS, dir).value();
+            BattleRecord fight = data.GetSmapData(object == ObjectCode::BOSS, entry).value();
             EXPECT_EQ(fight.acting, 0);
             fight.heroes[0].hp -= 7;  // the fight itself is the battle's; here it is won
             for (size_t i = 0; i < fight.monsters.size(); ++i) kills = data.countKill();
             ASSERT_TRUE(data.endfight(fight.heroes));
         }
-        for (const Step& s : steps) {
-            const Cell next{c.x + s.dx, c.y + s.dy};
-            if ((roomOpenings(roomAt(c.x, c.y)) & s.side) && !visited[static_cast<size_t>(next.index())] &&
+        for (const Way& w : ways) {
+            const Cell next = moved(c, w.step);
+            if ((roomOpenings(roomAt(c.x, c.y)) & w.side) && !visited[static_cast<size_t>(next.index())] &&
                 run().map.objects[static_cast<size_t>(next.index())] != ObjectCode::EXIT) {
-                visit(next, s.dir);
+                visit(next, w.step);
                 ASSERT_TRUE(data.changewalk(c.x, c.y));
             }
         }
     };
-    visit(map.party, 0);
+    visit(map.party, Step::Up);
 
     TempDataDir::reload();  // everything so far is on disk
     const RunRecord end = data.loadgame().value();

@@ -31,7 +31,7 @@ protected:
         }
         f.loadFactories();
         f.sys->battleRecord.emplace();
-        f.sys->battleRecord->entrySide = 2;
+        f.sys->battleRecord->entry = game::Step::Right;
         kit = platform::makeRef<effect>();
     }
     ~ArmatureKitTest() override { WorldClock::clock()->clear(); }
@@ -129,12 +129,12 @@ TEST_F(ArmatureKitTest, FiguresFaceTheWayThePartyCameIn) {
     auto mirrored = [&](const char* key) { return sprite(key).scaleX() < 0; };
     kit->BuildDV(*f.sys, *f.sp, "mob", "MobStage", 0, 0, 0, 1);
     EXPECT_FALSE(mirrored("mob0"));
-    f.sys->battleRecord->entrySide = 3;
+    f.sys->battleRecord->entry = game::Step::Left;
     kit->BuildDV(*f.sys, *f.sp, "mob", "MobStage", 1, 0, 0, 1);
     kit->BuildDV(*f.sys, *f.sp, "showmob", "bookstage", "", 0, 0, 1);
     EXPECT_TRUE(mirrored("mob1"));
     EXPECT_FALSE(mirrored("showmob"));
-    f.sys->battleRecord->entrySide = 0;
+    f.sys->battleRecord->entry = game::Step::Up;
     platform::RandomScope draws(std::make_unique<platform::ScriptedRandom>(std::vector<double>{0.49, 0.5}));
     kit->BuildDV(*f.sys, *f.sp, "mob", "MobStage", 2, 0, 0, 1);
     kit->BuildDV(*f.sys, *f.sp, "mob", "MobStage", 3, 0, 0, 1);
