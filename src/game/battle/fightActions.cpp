@@ -144,7 +144,8 @@ void fight::movehero(SpArr& spArr, Img& img, Sysinfo& sysinfo, Cell p) {
     kit.point(hero.attack(), img, sysinfo, 3, "atk", Sysinfo::BATTLE_ATLAS);
     kit.showatknum(spArr, sysinfo, img, a);
     kit.RemoveDV(spArr, "heroatk", a, heroStage);
-    kit.BuildDV(sysinfo, spArr, "heroatk", heroStage, a, 5, -25, hero.damageMultiplier * hero.attack());
+    kit.buildRig(sysinfo, spArr, {.kind = "heroatk", .layer = heroStage, .index = a, .x = 5, .y = -25,
+                                  .shows = hero.damageMultiplier * hero.attack()});
 
     face(figure, hero.cell.x, p.x, 1);
     if (hero.cell.x != p.x) displayOf(kit, mobKey).setScaleX(figure.scaleX());
@@ -158,7 +159,8 @@ void fight::movehero(SpArr& spArr, Img& img, Sysinfo& sysinfo, Cell p) {
         const bool melee = r.animation.find("atk") != std::string::npos;
         playSound(sysinfo, melee ? "res/sound/atk0.mp3" : "res/sound/atk5.mp3");
         const Point o = gethitpoint(r.animation, figure.scaleX(), -1);
-        kit.BuildDV(sysinfo, spArr, "herohit", heroStage, a, o.x, o.y, r.animation);
+        kit.buildRig(sysinfo, spArr, {.kind = "herohit", .layer = heroStage, .index = a, .x = o.x, .y = o.y,
+                                      .shows = r.animation});
         displayOf(kit, key("herohit", a)).setScaleX(figure.scaleX());
     }
     // A magic hit lands when the orb does.
@@ -192,7 +194,8 @@ void fight::movehero(SpArr& spArr, Img& img, Sysinfo& sysinfo, Cell p) {
             for (const char* kind : {"mob", "mobhp", "mobatk"}) views.RemoveDV(*sp, kind, res.slot, targetStage);
         } else {
             views.RemoveDV(*sp, "mobhp", res.slot, targetStage);
-            views.BuildDV(*sys, *sp, "mobhp", targetStage, res.slot, 5, -5, monster.hp);
+            views.buildRig(*sys, *sp, {.kind = "mobhp", .layer = targetStage, .index = res.slot, .x = 5, .y = -5,
+                                       .shows = monster.hp});
             pose(views, targetKey, "stand");
         }
         renew(*sp, *sys, *im, 5);
@@ -258,7 +261,8 @@ void fight::movemob(SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t m, int32_t
     } else {
         playSound(sysinfo, monsterAttackSound(type));
         const Point o = gethitpoint(r.animation, figure.scaleX(), type);
-        kit.BuildDV(sysinfo, spArr, "mobhit", mobStage, m, o.x, o.y, type);
+        kit.buildRig(sysinfo, spArr, {.kind = "mobhit", .layer = mobStage, .index = m, .x = o.x, .y = o.y,
+                                      .shows = type});
         displayOf(kit, key("mobhit", m)).setScaleX(type == 6 ? figure.scaleX() : -figure.scaleX());
     }
     const bool magicType = isMagicMonster(type);
@@ -273,8 +277,8 @@ void fight::movemob(SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t m, int32_t
             if (res.killed()) playSound(*sys, "res/sound/dead0.mp3");
             pose(views, victimKey, poseOf(res.reaction));
             views.RemoveDV(*sp, "herohp", res.slot, victimStage);
-            views.BuildDV(*sys, *sp, "herohp", victimStage, res.slot, 5, -5,
-                          recordOf(*sys).heroes.at(static_cast<size_t>(res.slot)).hp);
+            views.buildRig(*sys, *sp, {.kind = "herohp", .layer = victimStage, .index = res.slot, .x = 5, .y = -5,
+                                       .shows = recordOf(*sys).heroes.at(static_cast<size_t>(res.slot)).hp});
         }
         if (frame == MONSTER_MAGIC_FRAME && magicType) {
             const lumen::Sprite& from = sp->at(key("MobStage", m));
@@ -331,7 +335,8 @@ void fight::hit(SpArr& spArr, Sysinfo& sysinfo, double m, double x, double y, co
     onFrames(spArr.at("stage"), [sprites, sys, number, x, y](int32_t frame) {
         effect& kit = kitOf(*sys);
         if (frame == HIT_SHOW_FRAME) {
-            kit.BuildDV(*sys, *sprites, number->name, "PeopleStage", "", x / sys->scale, y / sys->scale);
+            kit.buildRig(*sys, *sprites, {.kind = number->name, .layer = "PeopleStage", .x = x / sys->scale,
+                                          .y = y / sys->scale});
             number->sprite->setVisible(true);
         }
         if (frame < HIT_FRAMES) return false;

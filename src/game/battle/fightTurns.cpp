@@ -89,7 +89,8 @@ void fight::renew(SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t n) {
 
     if (cur == n) {
         const bool heroes = n < HEROES;
-        kit.hitImage(spArr, sysinfo, heroes ? "battle13" : "battle14", "center", "center", 1, 60, 0, 0, 0, -2);
+        kit.showMessage(spArr, sysinfo, {.frame = heroes ? "battle13" : "battle14", .x = "center", .y = "center",
+                                         .fadeFrames = 1, .stayFrames = 60, .yPerFrame = -2});
         effect::showFrame(img.at("titletip"), frameFrom(sysinfo.battleAtlas, heroes ? "battle11" : "battle12"));
         SpArr* sp = &spArr;
         Sysinfo* sys = &sysinfo;

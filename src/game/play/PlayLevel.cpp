@@ -53,7 +53,8 @@ void PlayLevel::play(const std::string& sound) { platform::deref(mSysinfo.loader
 
 void PlayLevel::refuse(const std::string& frame) {
     play(effect::ERROR_SOUND);
-    mSysinfo.kit->hitImage(mSpArr, mSysinfo, frame, "center", "center", 1, 60, 0, 0, 0, -2);
+    mSysinfo.kit->showMessage(mSpArr, mSysinfo, {.frame = frame, .x = "center", .y = "center", .fadeFrames = 1,
+                                                 .stayFrames = 60, .yPerFrame = -2});
 }
 
 void PlayLevel::resetSwipe() {

@@ -88,10 +88,11 @@ void PlayLevel::skill() {
         const int32_t d2 = a < 1 ? 1 : a - 100 * d0 - 10 * d1;
         const std::array<std::pair<int32_t, double>, 3> digits = {{{d0, -24}, {d1, -8}, {d2, 8}}};
         for (const auto& [d, dx] : digits)
-            kit.hitImage(mSpArr, sys, "num" + std::to_string(d) + "s", p.x + dx * s, p.y, 40, 45, 0, 0, 0, fly);
+            kit.showMessage(mSpArr, sys, {.frame = "num" + std::to_string(d) + "s", .x = p.x + dx * s, .y = p.y,
+                                          .fadeFrames = 40, .stayFrames = 45, .yPerFrame = fly});
     };
     auto build = [&](const std::string& kind, const std::string& layer, const std::string& n, platform::Point p) {
-        kit.BuildDV(sys, mSpArr, kind, layer, n, p.x / s, p.y / s);
+        kit.buildRig(sys, mSpArr, {.kind = kind, .layer = layer, .index = n, .x = p.x / s, .y = p.y / s});
         use->built.emplace_back(kind + n, layer);
     };
     const std::string hero = std::to_string(k);
@@ -102,7 +103,8 @@ void PlayLevel::skill() {
             kit.pose("hero" + hero, "magic");
             const double facing = kit.holds("hero" + hero) ? (*kit.MobArr.lookup("hero" + hero))->scaleX() : 1;
             const platform::Point g = fight::gethitpoint("magic", facing);
-            kit.BuildDV(sys, mSpArr, "herohit", "HeroStage" + hero, k, g.x, g.y, "magic");
+            kit.buildRig(sys, mSpArr, {.kind = "herohit", .layer = "HeroStage" + hero, .index = k, .x = g.x, .y = g.y,
+                                       .shows = "magic"});
             use->built.emplace_back("herohit" + hero, "HeroStage" + hero);
             if (kit.holds("herohit" + hero)) (*kit.MobArr.lookup("herohit" + hero))->setScaleX(facing);
             break;
@@ -157,10 +159,12 @@ bool PlayLevel::skillFrame(SkillUse& use, int32_t wait2222) {
             if (!survived) {
                 if (const char* sound = deathSound(m.type)) play(sound);
                 kit.RemoveDV(mSpArr, "mobhp", i, "MobStage" + n);
-                kit.BuildDV(sys, mSpArr, "mobhp", "MobStage" + n, i, 5, -5, 0);
+                kit.buildRig(sys, mSpArr, {.kind = "mobhp", .layer = "MobStage" + n, .index = i, .x = 5, .y = -5,
+                                           .shows = 0});
             }
             const lumen::Sprite& unit = mSpArr.at("MobStage" + n);
-            kit.BuildDV(sys, mSpArr, "skillhit", "PeopleStage", i, unit.x() / s, unit.y() / s);
+            kit.buildRig(sys, mSpArr, {.kind = "skillhit", .layer = "PeopleStage", .index = i, .x = unit.x() / s,
+                                       .y = unit.y() / s});
             use.built.emplace_back("skillhit" + n, "PeopleStage");
             battle.hit(mSpArr, sys, attack, unit.x(), unit.y());
             kit.pose("mob" + n, poseOf(survived ? Reaction::Survived : Reaction::Died));

@@ -160,7 +160,10 @@ void PlayLevel::walk() {
     if (food <= 0) {
         endinggetgold(LevelResult::Starved);
     } else {
-        if (food <= 10) kit.hitImage(mSpArr, sys, effect::LOW_FOOD, "center", "center", 1, 90, 0, 0, 0, -2);
+        if (food <= 10) {
+            kit.showMessage(mSpArr, sys, {.frame = effect::LOW_FOOD, .x = "center", .y = "center", .fadeFrames = 1,
+                                          .stayFrames = 90, .yPerFrame = -2});
+        }
         const LevelMap& map = run().map;
         const std::optional<int32_t> object =
             map.hasCell(P.x, P.y) ? map.objects[static_cast<size_t>(P.index())] : std::nullopt;

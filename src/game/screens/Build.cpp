@@ -75,8 +75,9 @@ void Build::addRows(const Layout& rows) {
                        row.visible);
                 break;
             case LayoutRow::Kind::Counter:
-                Buildnum(mSpArr, mSysinfo, mImg, row.key, row.digits, row.parent, row.pitch, row.x.number(), row.y,
-                         row.texture, row.atlasSlot);
+                buildCounter(mSpArr, mSysinfo, mImg,
+                             {.name = row.key, .digits = row.digits, .layer = row.parent, .pitch = row.pitch,
+                              .x = row.x.number(), .y = row.y, .set = row.texture, .atlasSlot = row.atlasSlot});
                 if (!row.visible) {
                     if (lumen::Sprite* sprite = mSpArr.get(row.key)) sprite->setVisible(false);
                 }
@@ -144,29 +145,34 @@ void Build::ImgAdd(const std::string& key, const std::string& texture, const std
 
 void Build::Buildnum(SpArr& spArr, Sysinfo& sysinfo, Img& img, const std::string& name, int32_t len,
                      const std::string& stage, double xARR, double x, const Pos& y, const std::string& RE, int32_t n) {
-    lumen::Sprite* parent = spArr.get(stage);
+    buildCounter(spArr, sysinfo, img, {.name = name, .digits = len, .layer = stage, .pitch = xARR, .x = x, .y = y,
+                                       .set = RE, .atlasSlot = n});
+}
+
+void Build::buildCounter(SpArr& spArr, Sysinfo& sysinfo, Img& img, const Counter& counter) {
+    lumen::Sprite* parent = spArr.get(counter.layer);
     if (!parent) {
-        platform::trace("[game] Warning: no layer \"" + stage + "\" for the counter \"" + name + "\"");
+        platform::trace("[game] Warning: no layer \"" + counter.layer + "\" for the counter \"" + counter.name + "\"");
         return;
     }
     const double s = sysinfo.scale;
-    auto counter = makeRef<lumen::Sprite>();
-    spArr.set(name, counter);
-    parent->addChild(counter);
-    counter->setY(y.counterY(sysinfo.height, s));
-    counter->setX(x * s);
+    auto row = makeRef<lumen::Sprite>();
+    spArr.set(counter.name, row);
+    parent->addChild(row);
+    row->setY(counter.y.counterY(sysinfo.height, s));
+    row->setX(counter.x * s);
 
     Img::Digits digits;
-    Ref<lumen::Texture> zero = frameOf(sysinfo, sysinfo.atlas(n), "num0" + RE, name);
-    for (int32_t i = 0; zero && i < len; ++i) {
+    Ref<lumen::Texture> zero = frameOf(sysinfo, sysinfo.atlas(counter.atlasSlot), "num0" + counter.set, counter.name);
+    for (int32_t i = 0; zero && i < counter.digits; ++i) {
         auto digit = makeRef<lumen::Image>(zero);
         digit->setScaleY(s);
         digit->setScaleX(s);
-        digit->setX(i * xARR * s);
-        counter->addChild(digit);
+        digit->setX(i * counter.pitch * s);
+        row->addChild(digit);
         digits.push_back(std::move(digit));
     }
-    img.setDigits(name, std::move(digits));
+    img.setDigits(counter.name, std::move(digits));
 }
 
 }  // namespace game

@@ -43,9 +43,21 @@ public:
     // The screen builders that have finished (0, 1, then 2 once the constructor is done).
     int32_t bulidcomplete = 0;
 
-    // A digit counter: a sprite SpArr[name] in the layer stage, at x design units and y (a layout
-    // value by the counter rule), holding len images of "num0" + RE from the atlas of slot n, xARR
-    // design units apart; Img[name] holds the images, leftmost first. It shows len zeros.
+    // A digit counter: a row of digit images showing zeros.
+    struct Counter {
+        std::string name;      // its sprite in SpArr, its digits in Img (leftmost first)
+        int32_t digits = 0;
+        std::string layer;
+        double pitch = 0;      // design units from one digit to the next
+        double x = 0;          // design units
+        Pos y = 0;             // placed by the counter rule (Pos::counterY)
+        std::string set = "";  // the digit frames are "num0" + set
+        int32_t atlasSlot = Sysinfo::BATTLE_ATLAS;
+    };
+    // A missing layer is logged and nothing is made.
+    void buildCounter(SpArr& spArr, Sysinfo& sysinfo, Img& img, const Counter& counter);
+    // buildCounter by position: len the digits, stage the layer, xARR the pitch, RE the set, n the
+    // atlas slot.
     virtual void Buildnum(SpArr& spArr, Sysinfo& sysinfo, Img& img, const std::string& name, int32_t len,
                           const std::string& stage, double xARR, double x = 0, const Pos& y = 0,
                           const std::string& RE = "", int32_t n = Sysinfo::BATTLE_ATLAS);

@@ -148,12 +148,14 @@ void Build::changeSmap(SpArr& spArr, Sysinfo& sysinfo, Img& img, const BattleRec
                 const std::string& wall = a.topWall[static_cast<size_t>(c)];
                 effect::showFrame(img.at(key("topwall", c)), frameFrom(map, "map" + wall));
                 if (contains(wall, WALL_LAMP))
-                    kit.BuildDV(sysinfo, spArr, "wallL", "mobbmStage", c, (c + 0.5) * cell, cell * 0.5 + G);
+                    kit.buildRig(sysinfo, spArr, {.kind = "wallL", .layer = "mobbmStage", .index = c,
+                                                  .x = (c + 0.5) * cell, .y = cell * 0.5 + G});
             }
             const std::string& tile = a.tile({c, r});
             effect::showFrame(img.at(key("smapland", k)), frameFrom(map, "map" + tile));
             if (const Light* l = lightOf(tile))
-                kit.BuildDV(sysinfo, spArr, "L", "mobbmStage", k, (c + l->dx) * cell, (r + l->dy) * cell + G);
+                kit.buildRig(sysinfo, spArr, {.kind = "L", .layer = "mobbmStage", .index = k, .x = (c + l->dx) * cell,
+                                              .y = (r + l->dy) * cell + G});
         }
     }
 
@@ -170,23 +172,27 @@ void Build::changeSmap(SpArr& spArr, Sysinfo& sysinfo, Img& img, const BattleRec
         const MonsterRecord& M = a.monsters[static_cast<size_t>(u)];
         const std::string stage = key("MobStage", u);
         unitSprite(stage, M.cell);
-        kit.BuildDV(sysinfo, spArr, "mob", stage, u, 0, 0, M.type);
-        kit.BuildDV(sysinfo, spArr, "mobhp", stage, u, 5, -5, M.hp);
-        kit.BuildDV(sysinfo, spArr, "mobatk", stage, u, 5, -25, M.attack);
+        kit.buildRig(sysinfo, spArr, {.kind = "mob", .layer = stage, .index = u, .shows = M.type});
+        kit.buildRig(sysinfo, spArr, {.kind = "mobhp", .layer = stage, .index = u, .x = 5, .y = -5, .shows = M.hp});
+        kit.buildRig(sysinfo, spArr, {.kind = "mobatk", .layer = stage, .index = u, .x = 5, .y = -25,
+                                      .shows = M.attack});
     }
     const Cell L = a.lamp;
-    kit.BuildDV(sysinfo, spArr, "deng", "PeopleStage", monsters, (L.x + 0.5) * cell, (L.y + 1.4) * cell + G);
-    kit.BuildDV(sysinfo, spArr, "dengTX", "mobbmStage", monsters, (L.x + 0.5) * cell, (L.y + 1.2) * cell + G);
+    kit.buildRig(sysinfo, spArr, {.kind = "deng", .layer = "PeopleStage", .index = monsters, .x = (L.x + 0.5) * cell,
+                                  .y = (L.y + 1.4) * cell + G});
+    kit.buildRig(sysinfo, spArr, {.kind = "dengTX", .layer = "mobbmStage", .index = monsters, .x = (L.x + 0.5) * cell,
+                                  .y = (L.y + 1.2) * cell + G});
     for (int32_t k = 0; k < PARTY_PLACES; ++k) {
         const HeroRecord& H = a.heroes[static_cast<size_t>(k)];
         if (H.isEmpty()) continue;
         const std::string stage = key("HeroStage", k);
         unitSprite(stage, H.cell);
-        kit.BuildDV(sysinfo, spArr, "hero", stage, k, 0, 0);
-        kit.BuildDV(sysinfo, spArr, "herohp", stage, k, 5, -5, H.hp);
-        kit.BuildDV(sysinfo, spArr, "heroatk", stage, k, 5, -25, H.damageMultiplier * H.attack());
+        kit.buildRig(sysinfo, spArr, {.kind = "hero", .layer = stage, .index = k});
+        kit.buildRig(sysinfo, spArr, {.kind = "herohp", .layer = stage, .index = k, .x = 5, .y = -5, .shows = H.hp});
+        kit.buildRig(sysinfo, spArr, {.kind = "heroatk", .layer = stage, .index = k, .x = 5, .y = -25,
+                                      .shows = H.damageMultiplier * H.attack()});
     }
-    kit.BuildDV(sysinfo, spArr, "dian", "PeopleStage", "", 200, 200);
+    kit.buildRig(sysinfo, spArr, {.kind = "dian", .layer = "PeopleStage", .x = 200, .y = 200});
 }
 
 void Build::removeSmap(SpArr& spArr, Sysinfo& sysinfo, Img& img, const BattleRecord& a) {

@@ -130,7 +130,8 @@ void SM::fadeIn(lumen::Sprite& panel, Handlers handlers) {
 void SM::refuse(const std::string& frame) {
     sound(effect::ERROR_SOUND);
     platform::deref(mSysinfo.kit, "the view kit")
-        .hitImage(mSpArr, mSysinfo, frame, "center", "center", 1, 60, 0, 0, 0, -2, 1, "menustage");
+        .showMessage(mSpArr, mSysinfo, {.frame = frame, .x = "center", .y = "center", .fadeFrames = 1, .stayFrames = 60,
+                                        .yPerFrame = -2, .layer = "menustage"});
 }
 
 void SM::sound(const std::string& path) { platform::deref(mSysinfo.loader, "the loader").PlaySound(path); }

@@ -38,7 +38,7 @@ class fight;
 
 class Sysinfo : public platform::Object {
 public:
-    // Slot numbers of the atlases and skeleton factories, as point, Buildnum and the view kit
+    // Slot numbers of the atlases and skeleton factories, as point, buildCounter and the view kit
     // take them.
     static constexpr int32_t TITLE_ATLAS = 3;
     static constexpr int32_t HUMAN_FACTORY = 4;

@@ -33,7 +33,8 @@ namespace {
 const std::string ENTER_FRAME = "enterFrame";
 
 // One floating message: the call's counts, which its frame handler counts down.
-struct Message : platform::Object {
+// A message on its way: the frames left of each phase, and what it changes every frame.
+struct Floating : platform::Object {
     int32_t hold = 0, loset = 0, showt = 0;
     bool lunm = false;
     double scr = 0, fly = 0;
@@ -46,7 +47,7 @@ struct Message : platform::Object {
 
 bool contains(std::string_view text, std::string_view word) { return text.find(word) != std::string_view::npos; }
 
-// Which armature BuildDV builds, from which factory slot.
+// Which armature buildRig builds, from which factory slot.
 struct ArmatureChoice {
     int32_t factory = Sysinfo::HUMAN_FACTORY;
     std::string name;
@@ -155,39 +156,45 @@ void effect::point(double getpoint, Img& img, Sysinfo& sysinfo, int32_t len, con
 void effect::hitImage(SpArr& spArr, Sysinfo& sysinfo, const std::string& S, const Pos& showx, const Pos& showy,
                       int32_t showt, int32_t loset, int32_t hold, int32_t lunm, double scr, double fly,
                       double orgsize, const std::string& sp) {
-    if (sysinfo.busy(S)) return;
-    lumen::Sprite& layer = spArr.at(sp);
-    lumen::TextureAtlas* atlas = (sp == "menustage" || sp == "stage" || sp == "topstage")
-                                     ? sysinfo.titleAtlas
-                                     : sysinfo.battleAtlas;
-    Ref<lumen::Texture> frame = atlas ? atlas->getTexture(S) : nullptr;
+    showMessage(spArr, sysinfo,
+                {.frame = S, .x = showx, .y = showy, .fadeFrames = showt, .stayFrames = loset, .delayFrames = hold,
+                 .releaseTexture = lunm != 0, .growPerFrame = scr, .yPerFrame = fly, .size = orgsize, .layer = sp});
+}
+
+void effect::showMessage(SpArr& spArr, Sysinfo& sysinfo, const Message& message) {
+    const std::string& name = message.frame;
+    if (sysinfo.busy(name)) return;
+    lumen::Sprite& layer = spArr.at(message.layer);
+    const bool onTitle = message.layer == "menustage" || message.layer == "stage" || message.layer == "topstage";
+    lumen::TextureAtlas* atlas = onTitle ? sysinfo.titleAtlas : sysinfo.battleAtlas;
+    Ref<lumen::Texture> frame = atlas ? atlas->getTexture(name) : nullptr;
     if (!frame) {
-        platform::trace("[game] Warning: no frame \"" + S + "\" for a message on \"" + sp + "\"");
+        platform::trace("[game] Warning: no frame \"" + name + "\" for a message on \"" + message.layer + "\"");
         return;
     }
-    if (S == LOW_FOOD) {
+    if (name == LOW_FOOD) {
         platform::deref(sysinfo.loader, "the loader").PlaySound(ERROR_SOUND);
-        sysinfo.setBusy(S, true);
+        sysinfo.setBusy(name, true);
     }
 
-    auto m = makeRef<Message>();
-    m->hold = hold;
-    m->loset = loset;
-    m->showt = showt;
-    m->lunm = lunm != 0;
-    m->scr = scr;
-    m->fly = fly;
-    m->frame = S;
-    m->centerX = showx.isCenter();
-    m->centerY = showy.isCenter();
+    auto m = makeRef<Floating>();
+    m->hold = message.delayFrames;
+    m->loset = message.stayFrames;
+    m->showt = message.fadeFrames;
+    m->lunm = message.releaseTexture;
+    m->scr = message.growPerFrame;
+    m->fly = message.yPerFrame;
+    m->frame = name;
+    m->centerX = message.x.isCenter();
+    m->centerY = message.y.isCenter();
     m->MassSpr = makeRef<lumen::Sprite>();
     m->MassImg = makeRef<lumen::Image>(frame);
-    m->MassImg->setScaleX(orgsize * sysinfo.scale);
-    m->MassImg->setScaleY(orgsize * sysinfo.scale);
-    m->Alphadown = 1.0 / showt;
+    m->MassImg->setScaleX(message.size * sysinfo.scale);
+    m->MassImg->setScaleY(message.size * sysinfo.scale);
+    m->Alphadown = 1.0 / message.fadeFrames;
     const double w = m->MassImg->width(), h = m->MassImg->height();
-    m->MassSpr->setX((showx.isNumber() ? showx.number() : 0) + w / 2);
-    m->MassSpr->setY((showy.isNumber() ? showy.number() : 0) + h / 2);
+    m->MassSpr->setX((message.x.isNumber() ? message.x.number() : 0) + w / 2);
+    m->MassSpr->setY((message.y.isNumber() ? message.y.number() : 0) + h / 2);
 
     Sysinfo* sys = &sysinfo;
     lumen::Sprite* on = &layer;
@@ -233,13 +240,18 @@ void effect::hitImage(SpArr& spArr, Sysinfo& sysinfo, const std::string& S, cons
 
 void effect::BuildDV(Sysinfo& sysinfo, SpArr& spArr, const std::string& type, const std::string& sp,
                      const platform::Value& n, double x, double y, const platform::Value& mobtype) {
-    const std::string key = type + n.toString();
-    const std::optional<ArmatureChoice> choice = chooseArmature(type, sp, mobtype);
+    buildRig(sysinfo, spArr, {.kind = type, .layer = sp, .index = n, .x = x, .y = y, .shows = mobtype});
+}
+
+void effect::buildRig(Sysinfo& sysinfo, SpArr& spArr, const Rig& rig) {
+    const std::string& type = rig.kind;
+    const std::string key = type + rig.index.toString();
+    const std::optional<ArmatureChoice> choice = chooseArmature(type, rig.layer, rig.shows);
     if (!choice) {
-        platform::trace("[game] Warning: no armature of the kind \"" + type + "\" for the layer \"" + sp + "\"");
+        platform::trace("[game] Warning: no armature of the kind \"" + type + "\" for the layer \"" + rig.layer + "\"");
         return;
     }
-    lumen::Sprite& layer = spArr.at(sp);
+    lumen::Sprite& layer = spArr.at(rig.layer);
     devodeVuder::LumenFactory& factory = platform::deref(sysinfo.factory(choice->factory), "the skeleton factory");
     // A second armature under a key would leave the first one on screen and on the clock for good.
     takeDown(key, nullptr);
@@ -250,7 +262,7 @@ void effect::BuildDV(Sysinfo& sysinfo, SpArr& spArr, const std::string& type, co
     }
     MobArrani.put(key, armature);
     if (isBar(type)) {
-        const std::array<std::string, 3> d = getarr(mobtype.toNumber());
+        const std::array<std::string, 3> d = getarr(rig.shows.toNumber());
         for (int32_t i = 0; i < 3; ++i) change(sysinfo, "num" + d[static_cast<size_t>(i)] + "w", "num" + std::to_string(i), key);
         if (type == "mobhp") change(sysinfo, "texture12", "texture05", key);
         if (type == "mobatk" || type == "heroatk") change(sysinfo, "texture13", "texture05", key);
@@ -272,8 +284,8 @@ void effect::BuildDV(Sysinfo& sysinfo, SpArr& spArr, const std::string& type, co
         armature->animation()->gotoAndPlay("stand");
     }
     armature->advanceTime(0.001);
-    sprite->setX(x * s);
-    sprite->setY(y * s);
+    sprite->setX(rig.x * s);
+    sprite->setY(rig.y * s);
     if (type == "mobatk" || type == "heroatk") sprite->setVisible(false);
     if (type == "mob" || type == "hero") {
         const BattleRecord& battle = platform::deref(sysinfo.battleRecord, "the battle record");
@@ -284,8 +296,8 @@ void effect::BuildDV(Sysinfo& sysinfo, SpArr& spArr, const std::string& type, co
             sprite->setScaleX(-sprite->scaleX());
         }
         if (type == "hero") {
-            const int32_t place = n.toInt();
-            if (place < 0 || place >= PARTY_PLACES) throw platform::RangeError("no hero place " + n.toString());
+            const int32_t place = rig.index.toInt();
+            if (place < 0 || place >= PARTY_PLACES) throw platform::RangeError("no hero place " + rig.index.toString());
             const HeroRecord& hero = battle.heroes[static_cast<size_t>(place)];
             if (hero.hp <= 0) armature->animation()->gotoAndPlay("dead");
             getinfo(sysinfo, key, hero.id);

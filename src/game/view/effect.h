@@ -1,6 +1,6 @@
 #pragma once
 // effect, the view kit: what every screen uses to show things — digit counters (point), floating
-// message images (hitImage), the hero, monster, lamp and effect armatures (BuildDV, RemoveDV,
+// message images (showMessage), the hero, monster, lamp and effect armatures (buildRig, RemoveDV,
 // change, getinfo), the reload of the run copy (load) and the achievement check
 // (gamecenterupgrade). World makes the one instance and keeps it in Sysinfo (kit).
 //
@@ -8,12 +8,13 @@
 // a short message is one atlas frame.
 //
 // A centred message, as most screens show one:
-//   kit.hitImage(spArr, sysinfo, "battle28", "center", "center", 1, 60, 0, 0, 0, -2);
+//   kit.showMessage(spArr, sysinfo, {.frame = "battle28", .x = "center", .y = "center", .fadeFrames = 1,
+//                                    .stayFrames = 60, .yPerFrame = -2});
 //
 // Armatures are kept by key, their kind followed by a number ("mob" + 2 is "mob2", "dian" + "" is
 // "dian"): MobArr holds the display sprite, MobArrani the armature. Every armature the kit builds
 // is advanced by the skeleton world clock until it is removed.
-//   kit.BuildDV(sysinfo, spArr, "mob", "MobStage", 2, x, y, 5);   // a monster of type 5
+//   kit.buildRig(sysinfo, spArr, {.kind = "mob", .layer = "MobStage", .index = 2, .x = x, .y = y, .shows = 5});
 //   kit.MobArrani.at("mob2")->animation()->gotoAndPlay("atk");
 //   kit.RemoveDV(spArr, "mob", 2, "MobStage");
 
@@ -53,14 +54,28 @@ public:
     virtual void point(double getpoint, Img& img, Sysinfo& sysinfo, int32_t len, const std::string& name,
                        int32_t n = Sysinfo::BATTLE_ATLAS, const std::string& size = "s");
 
-    // Shows the frame S as a floating message on the layer sp: after hold frames it appears with
-    // its top-left corner at (showx, showy) pixels ("center": centred on the screen on that axis),
-    // drawn at orgsize × the layout scale; it stays loset frames, then fades over showt frames
-    // while its scale grows by scr and its y moves by fly pixels per frame, and is removed (its
-    // texture released too when lunm is not 0). The layers "menustage", "stage" and "topstage"
-    // take the frame from the title atlas, every other layer from the battle atlas.
-    // "battle24" (the low-food warning) plays the error sound and shows once at a time: a second
-    // request while it is up is dropped. A frame missing from the atlas is logged and not shown.
+    // A floating message: after its delay it appears, stays, then fades out frame by frame while it
+    // grows and moves, and goes.
+    struct Message {
+        std::string frame;
+        Pos x = 0, y = 0;  // its top-left corner in pixels, or "center": centred on the screen
+        int32_t fadeFrames = 100;
+        int32_t stayFrames = 10;
+        int32_t delayFrames = 0;
+        bool releaseTexture = false;  // the frame's texture goes with the message
+        double growPerFrame = 0;      // added to its scale
+        double yPerFrame = 0;         // pixels
+        double size = 1;              // times the layout scale
+        std::string layer = "uistage";
+    };
+    // The layers "menustage", "stage" and "topstage" take the frame from the title atlas, every
+    // other layer from the battle atlas. "battle24" (the low-food warning) plays the error sound and
+    // shows once at a time: a second request while it is up is dropped. A frame missing from the
+    // atlas is logged and not shown.
+    void showMessage(SpArr& spArr, Sysinfo& sysinfo, const Message& message);
+    // showMessage by position: S the frame, showt its fadeFrames, loset stayFrames, hold
+    // delayFrames, lunm (not 0) releaseTexture, scr growPerFrame, fly yPerFrame, orgsize size, sp
+    // its layer.
     virtual void hitImage(SpArr& spArr, Sysinfo& sysinfo, const std::string& S, const Pos& showx = 0,
                           const Pos& showy = 0, int32_t showt = 100, int32_t loset = 10, int32_t hold = 0,
                           int32_t lunm = 0, double scr = 0, double fly = 0, double orgsize = 1,
@@ -71,23 +86,35 @@ public:
     NameMap<platform::Ref<lumen::Sprite>> MobArr;
     NameMap<platform::Ref<devodeVuder::Armature>> MobArrani;
 
-    // Builds the armature of kind type for the layer sp under the key type + n, at (x, y) design
-    // units in that layer, scaled by the layout scale, added on top of the layer and to the world
-    // clock, posed at once. Which armature, by layer and kind:
-    //   a layer whose name contains "MobStage": "mob" the monster "Mob" + mobtype (its type 1 to
-    //     9); "mobhp", "mobatk" a value bar showing mobtype; "mobhit" the strike effect of
-    //     monster type mobtype;
-    //   a layer whose name contains "HeroStage": "herohp", "heroatk" a value bar; "herohit" the
-    //     strike effect of the attack animation named by mobtype; any other kind the hero figure;
+    // An armature to build: of the kind, for the layer, kept under the key kind + index.
+    struct Rig {
+        std::string kind;
+        std::string layer;
+        platform::Value index = "";
+        double x = 0, y = 0;  // design units in the layer
+        // By kind: a monster's type, the value a bar shows, or the attack a strike effect follows.
+        platform::Value shows = 0;
+    };
+    // Builds the rig's armature, scaled by the layout scale, added on top of its layer and to the
+    // world clock, posed at once. Which armature, by layer and kind:
+    //   a layer whose name contains "MobStage": "mob" the monster "Mob" + shows (its type 1 to 9);
+    //     "mobhp", "mobatk" a value bar of the number shows; "mobhit" the strike effect of monster
+    //     type shows;
+    //   a layer whose name contains "HeroStage": "herohp", "heroatk" a value bar of the number
+    //     shows; "herohit" the strike effect of the attack animation named by shows; any other kind
+    //     the hero figure;
     //   "mobbmStage": "dengTX", "L", "wallL" the lamp lights (from the second factory), drawn at
     //     2.5 times the size with the blend mode "overlay";
     //   "PeopleStage": "deng" the lamp, "dian" the turn marker, a kind containing "hitmob" the hit
     //     effect, "skill1", "skill3" to "skill6", "skillhit" the skill effects;
-    //   "bookstage": the monster "Mob" + mobtype.
+    //   "bookstage": the monster "Mob" + shows.
     // Attack bars start hidden. Figures ("mob", "hero") face the way the party stepped into the
     // room (BattleRecord entry; either way at even odds when it stepped up or down); a hero
-    // figure is dressed as its hero, and shown dead at 0 hit points. An armature still up under
-    // the key is taken down first. Any other layer and kind builds nothing (logged).
+    // figure is dressed as its hero (its place is the index), and shown dead at 0 hit points. An
+    // armature still up under the key is taken down first. Any other layer and kind builds
+    // nothing (logged).
+    void buildRig(Sysinfo& sysinfo, SpArr& spArr, const Rig& rig);
+    // buildRig by position: type the kind, sp the layer, n the index, mobtype what it shows.
     virtual void BuildDV(Sysinfo& sysinfo, SpArr& spArr, const std::string& type, const std::string& sp,
                          const platform::Value& n, double x, double y, const platform::Value& mobtype = 0);
     // Takes down the armature of key name + n from the layer sp: off the world clock, disposed,

@@ -117,7 +117,8 @@ void effect::RewardBox::checkHTTP() {
 }
 
 void effect::RewardBox::refuse() {
-    kit.hitImage(sp, sys, "battle27", "center", "center", 1, 60, 0, 0, 0, -2, 1, "topstage");
+    kit.showMessage(sp, sys, {.frame = "battle27", .x = "center", .y = "center", .fadeFrames = 1, .stayFrames = 60,
+                              .yPerFrame = -2, .layer = "topstage"});
     playSound(sys, ERROR_SOUND);
     restoreFace();
 }

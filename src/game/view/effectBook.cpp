@@ -45,8 +45,9 @@ void effect::bookleftrihgt(SpArr& spArr, Sysinfo& sysinfo, Img& img, bool start)
         name.setVisible(false);
         showFrame(text, title.getTexture("tips12"));
     } else {
-        BuildDV(sysinfo, spArr, "showmob", "bookstage", "", 200, sysinfo.height * 0.5 / sysinfo.scale - 80,
-                PAGE_TYPES[static_cast<size_t>(p - 2)]);
+        buildRig(sysinfo, spArr, {.kind = "showmob", .layer = "bookstage", .x = 200,
+                                  .y = sysinfo.height * 0.5 / sysinfo.scale - 80,
+                                  .shows = PAGE_TYPES[static_cast<size_t>(p - 2)]});
         showFrame(name, title.getTexture("image" + std::to_string(59 + p)));
         showFrame(text, title.getTexture("tips" + std::to_string(p + 1)));
     }

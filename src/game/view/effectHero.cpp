@@ -55,7 +55,8 @@ void effect::renewhero(Sysinfo& sysinfo, SpArr& spArr, Img& img, bool gegg) {
         if (holds("herohp" + n)) {
             const int32_t hp = B.heroes[static_cast<size_t>(i)].hp;
             RemoveDV(spArr, "herohp", i, "HeroStage" + n);
-            BuildDV(sysinfo, spArr, "herohp", "HeroStage" + n, i, 5, -5, hp);
+            buildRig(sysinfo, spArr, {.kind = "herohp", .layer = "HeroStage" + n, .index = i, .x = 5, .y = -5,
+                                      .shows = hp});
             if (hp > 0) pose("hero" + n, "stand");
         }
         if (gegg && holds("mob" + n)) {
@@ -65,7 +66,8 @@ void effect::renewhero(Sysinfo& sysinfo, SpArr& spArr, Img& img, bool gegg) {
                 for (const char* kind : {"mob", "mobhp", "mobatk"}) RemoveDV(spArr, kind, i, "MobStage" + n);
             } else {
                 RemoveDV(spArr, "mobhp", i, "MobStage" + n);
-                BuildDV(sysinfo, spArr, "mobhp", "MobStage" + n, i, 5, -5, hp);
+                buildRig(sysinfo, spArr, {.kind = "mobhp", .layer = "MobStage" + n, .index = i, .x = 5, .y = -5,
+                                          .shows = hp});
                 pose("mob" + n, "stand");
             }
         }
@@ -78,7 +80,8 @@ void effect::renewhero(Sysinfo& sysinfo, SpArr& spArr, Img& img, bool gegg) {
     point(A.ap, img, sysinfo, 2, "ap", Sysinfo::BATTLE_ATLAS);
     point(A.attack(), img, sysinfo, 3, "atk", Sysinfo::BATTLE_ATLAS);
     RemoveDV(spArr, "heroatk", a, "HeroStage" + k);
-    BuildDV(sysinfo, spArr, "heroatk", "HeroStage" + k, a, 5, -25, A.damageMultiplier * A.attack());
+    buildRig(sysinfo, spArr, {.kind = "heroatk", .layer = "HeroStage" + k, .index = a, .x = 5, .y = -25,
+                              .shows = A.damageMultiplier * A.attack()});
     point(A.hp, img, sysinfo, 3, "hp", Sysinfo::BATTLE_ATLAS);
     showatknum(spArr, sysinfo, img, -1);
 }

@@ -121,7 +121,8 @@ int32_t effect::getevent(SpArr& spArr, Sysinfo& sysinfo, Img& img, std::optional
     const double s = sysinfo.scale, c = sysinfo.cellSize, t = sysinfo.gridTop;
     const std::string thingKey = "Bthing" + std::to_string(cell);
     auto message = [&](const std::string& frame) {
-        hitImage(spArr, sysinfo, frame, "center", "center", 1, 60, 0, 0, 0, -2);
+        showMessage(spArr, sysinfo, {.frame = frame, .x = "center", .y = "center", .fadeFrames = 1, .stayFrames = 60,
+                                     .yPerFrame = -2});
     };
     Sysinfo* sys = &sysinfo;
     SpArr* sp = &spArr;
@@ -172,7 +173,8 @@ int32_t effect::getevent(SpArr& spArr, Sysinfo& sysinfo, Img& img, std::optional
                 }
                 self->getthing(*sp, *sys, *im, "battle26", B->x() + 29.5 * k, B->y() + 29.5 * k, 338 * k, 3 * k, 2);
                 const char* amount = aa == ItemCode::GOLD_5 ? "battle44" : aa == ItemCode::GOLD_10 ? "battle45" : "battle46";
-                self->hitImage(*sp, *sys, amount, "center", "center", 1, 60, 0, 0, 0, -2);
+                self->showMessage(*sp, *sys, {.frame = amount, .x = "center", .y = "center", .fadeFrames = 1,
+                                              .stayFrames = 60, .yPerFrame = -2});
                 // The copy is read again only when the coin lands: this sees the gold before the chest.
                 if (sys->save.gold >= 1000) self->gamecenterupgrade(*sp, *sys);
             });

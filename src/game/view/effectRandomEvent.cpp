@@ -73,7 +73,8 @@ void effect::getrnd(SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t x, int32_t
 void effect::RandomEvent::getrndthing() {
     if (!platform::deref(sys.rules, "the rules").getrndthing()) {
         playSound(sys, ERROR_SOUND);
-        kit.hitImage(sp, sys, "battle29", "center", "center", 1, 60, 0, 0, 0, -2, 1, "topstage");
+        kit.showMessage(sp, sys, {.frame = "battle29", .x = "center", .y = "center", .fadeFrames = 1, .stayFrames = 60,
+                                  .yPerFrame = -2, .layer = "topstage"});
         return;
     }
     kit.load(sys);

@@ -97,7 +97,7 @@ TEST_F(EffectTest, AMessageWaitsStaysFadesAndRemovesItself) {
 }
 
 TEST_F(EffectTest, AMessageWithoutFadeFramesGoesRightAfterItsStay) {
-    kit->hitImage(*f.sp, *f.sys, "msg", 0, 0, 0, 2);
+    kit->showMessage(*f.sp, *f.sys, {.frame = "msg", .fadeFrames = 0, .stayFrames = 2});
     lumen::Sprite& ui = layer("uistage");
     f.app.step(2);
     ASSERT_EQ(ui.numChildren(), 1);
@@ -109,7 +109,9 @@ TEST_F(EffectTest, AMessageWithoutFadeFramesGoesRightAfterItsStay) {
 // "msg" is 40 × 20 at scale 1: its top-left corner lands on the point asked, and it grows about
 // its centre.
 TEST_F(EffectTest, APlacedMessageGrowsAboutItsCentreACentredOneFromItsCorner) {
-    kit->hitImage(*f.sp, *f.sys, "msg", 100, 200, 10, 0, 0, 0, 0.1, -2);
+    kit->showMessage(*f.sp, *f.sys,
+                     {.frame = "msg", .x = 100, .y = 200, .fadeFrames = 10, .stayFrames = 0, .growPerFrame = 0.1,
+                      .yPerFrame = -2});
     lumen::Sprite& ui = layer("uistage");
     f.app.step();
     lumen::DisplayObject& spr = *ui.getChildAt(0);
@@ -119,7 +121,8 @@ TEST_F(EffectTest, APlacedMessageGrowsAboutItsCentreACentredOneFromItsCorner) {
     EXPECT_DOUBLE_EQ(b.x + b.width / 2, 120);
     EXPECT_DOUBLE_EQ(spr.alpha(), 0.9);
 
-    kit->hitImage(*f.sp, *f.sys, "msg", "center", "center", 1, 60, 0, 0, 0, -2);
+    kit->showMessage(*f.sp, *f.sys, {.frame = "msg", .x = "center", .y = "center", .fadeFrames = 1, .stayFrames = 60,
+                                     .yPerFrame = -2});
     f.app.step();
     b = ui.getChildAt(1)->getBounds(&ui);
     EXPECT_DOUBLE_EQ(b.x, (640 - 40) / 2.0);
@@ -155,10 +158,13 @@ TEST_F(EffectTest, TheLowFoodWarningShowsOnceAtATimeOthersOverlap) {
         return n;
     };
 
-    kit->hitImage(*f.sp, *f.sys, "battle24", "center", "center", 1, 2);
-    kit->hitImage(*f.sp, *f.sys, "battle24", "center", "center", 1, 2);
-    kit->hitImage(*f.sp, *f.sys, "msg", "center", "center", 1, 2);
-    kit->hitImage(*f.sp, *f.sys, "msg", "center", "center", 1, 2);
+    const effect::Message lowFood{.frame = "battle24", .x = "center", .y = "center", .fadeFrames = 1, .stayFrames = 2};
+    effect::Message other = lowFood;
+    other.frame = "msg";
+    kit->showMessage(*f.sp, *f.sys, lowFood);
+    kit->showMessage(*f.sp, *f.sys, lowFood);
+    kit->showMessage(*f.sp, *f.sys, other);
+    kit->showMessage(*f.sp, *f.sys, other);
     EXPECT_TRUE(f.sys->busy("battle24"));
     EXPECT_FALSE(f.sys->busy("msg"));
     EXPECT_EQ(errorSounds(), 1u);
@@ -167,7 +173,7 @@ TEST_F(EffectTest, TheLowFoodWarningShowsOnceAtATimeOthersOverlap) {
     f.app.step(3);
     EXPECT_EQ(layer("uistage").numChildren(), 0);
     EXPECT_FALSE(f.sys->busy("battle24"));
-    kit->hitImage(*f.sp, *f.sys, "battle24", "center", "center", 1, 2);
+    kit->showMessage(*f.sp, *f.sys, lowFood);
     f.app.step();
     EXPECT_EQ(layer("uistage").numChildren(), 1);
     EXPECT_EQ(errorSounds(), 2u);
@@ -175,7 +181,7 @@ TEST_F(EffectTest, TheLowFoodWarningShowsOnceAtATimeOthersOverlap) {
 
 TEST_F(EffectTest, AMessageOfAMissingFrameIsLoggedAndShowsNothing) {
     f.app.trace.clear();
-    kit->hitImage(*f.sp, *f.sys, "nosuchframe", 0, 0);
+    kit->showMessage(*f.sp, *f.sys, {.frame = "nosuchframe"});
     f.app.step();
     EXPECT_EQ(layer("uistage").numChildren(), 0);
     EXPECT_TRUE(f.app.trace.contains("no frame \"nosuchframe\""));
