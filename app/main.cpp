@@ -15,8 +15,8 @@
 #include <string>
 
 #include "devodeVuder/core/DevodeVuder.h"
-#include "game/Gloamreach.h"
-#include "game/Version.h"
+#include "game/shell/Gloamreach.h"
+#include "game/shell/Version.h"
 #include "lumen/Version.h"
 #include "platform/Assets.h"
 #include "platform/Error.h"

@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "../tests/game/LaunchFixture.h"
-#include "game/World.h"
+#include "../tests/game/shell/LaunchFixture.h"
+#include "game/shell/World.h"
 #include "lumen/core/Lumen.h"
 
 namespace {
