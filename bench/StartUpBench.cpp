@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "../tests/game/LaunchFixture.h"
 #include "game/World.h"
 #include "lumen/core/Lumen.h"
+#include "support/LaunchFixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "LaunchFixture.h"
+#include "support/LaunchFixture.h"
 #include "game/Settings.h"
 
 using testsupport::Launch;

@@ -31,7 +31,7 @@
 #include <string>
 #include <vector>
 
-#include "LaunchFixture.h"
+#include "support/LaunchFixture.h"
 #include "devodeVuder/factories/LumenFactory.h"
 #include "game/Data.h"
 #include "game/GP.h"

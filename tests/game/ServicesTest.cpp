@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "LaunchFixture.h"
+#include "support/LaunchFixture.h"
 #include "game/ServiceSettings.h"
 #include "game/Settings.h"
 #include "platform/ext/AdMediation.h"
