@@ -28,6 +28,7 @@
 //   Renderer::Gl — the window has an OpenGL context that a GL backend asks for through
 //     currentGlSurface() (GlSurface.h); the host adds no GPU stage of its own.
 //
+//   gpu::setDefaultBackendFactory(makeSoftBackend);   // main() picks the backend first
 //   SdlHost host({.width = 640, .height = 960});
 //   auto lumen = makeRef<lumen::Lumen>(lumen::RootClass::of<Scene>(), host.stageRef());
 //   lumen->start();
