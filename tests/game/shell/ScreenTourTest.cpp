@@ -36,7 +36,6 @@
 #include "game/play/GP.h"
 #include "game/rules/Data.h"
 #include "game/settings/Settings.h"
-#include "game/shell/LaunchFixture.h"
 #include "game/shell/World.h"
 #include "lumen/core/Lumen.h"
 #include "lumen/display/Button.h"
@@ -48,6 +47,7 @@
 #include "platform/Random.h"
 #include "platform/UrlMonitor.h"
 #include "platform/Xml.h"
+#include "support/LaunchFixture.h"
 
 using platform::Rectangle;
 using platform::Ref;

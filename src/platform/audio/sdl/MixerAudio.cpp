@@ -1,4 +1,4 @@
-#include "platform/audio/MixerAudio.h"
+#include "platform/audio/sdl/MixerAudio.h"
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
