@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <memory>
 
-#include "game/BattleGeneration.h"
-#include "game/LevelGeneration.h"
-#include "game/Records.h"
+#include "game/rules/BattleGeneration.h"
+#include "game/rules/LevelGeneration.h"
+#include "game/rules/Records.h"
 #include "platform/Random.h"
 #include "platform/SharedObject.h"
 
@@ -63,7 +63,8 @@ void BM_GetSmapData(benchmark::State& state) {
     run.level = 40;
     run.party = {1, 2, 3, 4, 5};
     const game::SaveRecord save;
-    for (auto _ : state) benchmark::DoNotOptimize(game::GetSmapData(run, save, true, 2, state.range(0) != 0));
+    const bool nineRows = state.range(0) != 0;
+    for (auto _ : state) benchmark::DoNotOptimize(game::GetSmapData(run, save, true, game::Step::Right, nineRows));
 }
 BENCHMARK(BM_GetSmapData)->Arg(0)->Arg(1);
 

@@ -14,11 +14,11 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "../tests/game/LaunchFixture.h"
-#include "game/World.h"
+#include "game/shell/World.h"
 #include "lumen/core/Lumen.h"
 #include "platform/Completions.h"
 #include "platform/ScopeExit.h"
+#include "support/LaunchFixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "game/ServiceSettings.h"
+#include "game/settings/ServiceSettings.h"
 
 namespace {
 bool clean(const std::string& value) {

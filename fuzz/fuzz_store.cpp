@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "game/Records.h"
+#include "game/rules/Records.h"
 #include "platform/ByteArray.h"
 #include "platform/Error.h"
 #include "platform/SharedObject.h"

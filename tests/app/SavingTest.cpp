@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "game/Settings.h"
+#include "game/settings/Settings.h"
 #include "platform/SharedObject.h"
 #include "support/ChildProcess.h"
 #include "support/TempDataDir.h"

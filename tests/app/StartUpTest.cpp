@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "game/Data.h"
-#include "game/Loadingstage.h"
-#include "game/Settings.h"
+#include "game/rules/Data.h"
+#include "game/settings/Settings.h"
+#include "game/view/Loadingstage.h"
 #include "platform/ImageCodec.h"
 #include "platform/SharedObject.h"
 #include "platform/Xml.h"

@@ -1,5 +1,0 @@
-#include "game/Version.h"
-
-namespace game {
-const char* const VERSION = "0.1.0";
-}

@@ -1,0 +1,5 @@
+#include "game/shell/Version.h"
+
+namespace game {
+const char* const VERSION = "0.1.0";
+}

@@ -1,0 +1,67 @@
+#pragma once
+// Img: the elements of the screens by key. A key holds either one element — the Image or Button
+// of a screen element, made by the screen builder (or later by a screen) — or a counter: the row
+// of digit images of a digit counter, leftmost first (its sprite is in SpArr under the same key).
+//
+// Storing under a key replaces what it held: the earlier element stays wherever it was shown but
+// can no longer be reached by the key.
+//
+//   img.at<lumen::Button>("newgame").setEnabled(false);  // TypeError: missing, or not a Button
+//   img.at("bg").setVisible(true);                      // any element
+//   for (auto& digit : img.digitsAt("menugold")) …      // a counter's digits
+
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "game/view/NameMap.h"
+#include "lumen/display/DisplayObject.h"
+#include "lumen/display/Image.h"
+#include "platform/Error.h"
+#include "platform/Object.h"
+
+namespace game {
+
+class Img : public platform::Object {
+public:
+    using Digits = std::vector<platform::Ref<lumen::Image>>;
+
+    std::string qualifiedClassName() const override { return "Img"; }
+
+    // An element (Image, Button or any display object; null leaves an empty entry).
+    void set(std::string_view key, platform::Ref<lumen::DisplayObject> element);
+    // A counter's digit images.
+    void setDigits(std::string_view key, Digits digits);
+    void erase(std::string_view key);
+    // Whether key holds an element or a counter.
+    bool has(std::string_view key) const;
+
+    // The element under key as T, or null (nothing there, a counter, or not a T).
+    template <class T = lumen::DisplayObject>
+    T* get(std::string_view key) const {
+        return dynamic_cast<T*>(element(key));
+    }
+    // The element under key as T; TypeError naming the key when get<T> would give null.
+    template <class T = lumen::DisplayObject>
+    T& at(std::string_view key) const {
+        if (T* p = get<T>(key)) return *p;
+        throw platform::TypeError(missing(key, "element"));
+    }
+    // The counter under key, or null.
+    Digits* digits(std::string_view key);
+    const Digits* digits(std::string_view key) const;
+    // The counter under key; TypeError naming the key when there is none.
+    Digits& digitsAt(std::string_view key);
+
+    size_t size() const noexcept { return mEntries.size(); }
+
+private:
+    using Entry = std::variant<platform::Ref<lumen::DisplayObject>, Digits>;
+    lumen::DisplayObject* element(std::string_view key) const;
+    static std::string missing(std::string_view key, const char* what);
+
+    NameMap<Entry> mEntries;
+};
+
+}  // namespace game

@@ -1,0 +1,207 @@
+// The view kit's bag and shop panel, and the shop's advertisement reward slot: a check that the
+// device is online, then a panel that offers a box of gold after a wait.
+
+#include "game/rules/Data.h"
+#include "game/settings/ServiceSettings.h"
+#include "game/settings/Settings.h"
+#include "game/view/Loadingstage.h"
+#include "game/view/effectPanels.h"
+#include "lumen/display/Button.h"
+#include "lumen/display/Image.h"
+#include "lumen/display/Sprite.h"
+#include "lumen/events/Event.h"
+#include "lumen/textures/TextureAtlas.h"
+
+using lumen::Event;
+using platform::Callback;
+using platform::makeRef;
+using platform::Ref;
+
+namespace game {
+
+namespace {
+
+const std::string USE_MODE = "battle18";
+const std::string BUY_MODE = "battle23";
+// Frames the check may take, and frames the reward panel waits before it offers the box.
+constexpr int32_t PROBE_FRAMES = 121;
+constexpr int32_t AD_WAIT = 361;
+
+}  // namespace
+
+void effect::renewbag(Sysinfo& sysinfo, Img& img, bool b, bool v) {
+    if (b) {
+        const int32_t food = sysinfo.run ? sysinfo.run->food : 0;
+        point(sysinfo.save.gold, img, sysinfo, 5, "gold", Sysinfo::BATTLE_ATLAS);
+        point(food, img, sysinfo, 4, "food", Sysinfo::BATTLE_ATLAS);
+        point(sysinfo.save.gold, img, sysinfo, 5, "gold3", Sysinfo::BATTLE_ATLAS);
+        point(food, img, sysinfo, 4, "food3", Sysinfo::BATTLE_ATLAS);
+    }
+    img.at("thingchoose").setVisible(v);
+    img.at<lumen::Button>("bagsell").setEnabled(false);
+    img.at<lumen::Button>("baguse").setEnabled(v);
+    for (int32_t i = 0; i < BAG_PLACES; ++i) {
+        lumen::DisplayObject& place = img.at("thing" + std::to_string(i));
+        const std::optional<int32_t> item = sysinfo.save.bag[static_cast<size_t>(i)];
+        place.setVisible(item.has_value());
+        if (item) showFrame(place, battleAtlasOf(sysinfo).getTexture("potion" + std::to_string(*item)));
+    }
+}
+
+void effect::changebag(Img& img, Sysinfo& sysinfo, int32_t n) {
+    auto& sell = img.at<lumen::Button>("bagsell");
+    sell.setVisible(true);
+    sell.setEnabled(true);
+    auto& use = img.at<lumen::Button>("baguse");
+    use.setEnabled(true);
+    showFrame(use, battleAtlasOf(sysinfo).getTexture(USE_MODE));
+    lumen::DisplayObject& frame = img.at("thingchoose");
+    lumen::DisplayObject& place = img.at("thing" + std::to_string(n));
+    frame.setX(place.x());
+    frame.setY(place.y());
+    frame.setVisible(true);
+    if (const std::optional<int32_t> item = sysinfo.save.bag.at(static_cast<size_t>(n)))
+        showFrame(img.at("thingtip"), battleAtlasOf(sysinfo).getTexture("potion" + std::to_string(*item) + "s"));
+}
+
+void effect::changeshop(SpArr& spArr, Img& img, Sysinfo& sysinfo, int32_t n) {
+    auto& use = img.at<lumen::Button>("baguse");
+    use.setEnabled(false);
+    img.at("bagsell").setVisible(false);
+    showFrame(use, battleAtlasOf(sysinfo).getTexture(BUY_MODE));
+    const std::string slot = "shopthing" + std::to_string(n);
+    if (n == 9) {
+        // The reward slot: its busy face stays up until the reward panel closes.
+        showFrame(img.at(slot), battleAtlasOf(sysinfo).getTexture(REWARD_BUSY));
+        mRewardBox = makeRef<RewardBox>(*this, spArr, sysinfo, img, n);
+        RewardBox& box = *mRewardBox;
+        // The address supplied with the application; its answer tells that the device is online.
+        box.monitor = makeRef<platform::UrlMonitor>(ServiceSettings::load().probeUrl);
+        box.timeout = 0;
+        box.monitor->addEventListener(platform::UrlMonitor::STATUS, Callback(&box, &RewardBox::checkHTTP));
+        box.monitor->start();
+        box.connections.on(spArr.at("stage"), Event::ENTER_FRAME, Callback(&box, &RewardBox::TimeoutFun));
+    } else {
+        use.setEnabled(true);
+        showFrame(img.at("thingtip"), battleAtlasOf(sysinfo).getTexture(
+                                          "potion" + std::to_string(sysinfo.shop.at(static_cast<size_t>(n))) + "g"));
+        img.at("thingchoose").setVisible(true);
+    }
+    lumen::DisplayObject& frame = img.at("thingchoose");
+    frame.setX(img.at(slot).x());
+    frame.setY(img.at(slot).y());
+}
+
+void effect::RewardBox::TimeoutFun() {
+    timeout += 1;
+    if (timeout < PROBE_FRAMES) return;
+    connections.off(sp.at("stage"), Event::ENTER_FRAME, Callback(this, &RewardBox::TimeoutFun));
+    // A late answer is ignored, and the check itself ends too.
+    monitor->removeEventListener(platform::UrlMonitor::STATUS, Callback(this, &RewardBox::checkHTTP));
+    monitor->stop();
+    refuse();
+}
+
+void effect::RewardBox::checkHTTP() {
+    monitor->stop();
+    monitor->removeEventListener(platform::UrlMonitor::STATUS, Callback(this, &RewardBox::checkHTTP));
+    connections.off(sp.at("stage"), Event::ENTER_FRAME, Callback(this, &RewardBox::TimeoutFun));
+    if (!monitor->available()) {
+        refuse();
+        return;
+    }
+    platform::SharedObject& so = *kit.so;
+    so.data().set(settings::MGSHOW, true);
+    so.flush();
+    kit.showad(sys, img, sp, n);
+}
+
+void effect::RewardBox::refuse() {
+    kit.showMessage(sp, sys, {.frame = "battle27", .x = "center", .y = "center", .fadeFrames = 1, .stayFrames = 60,
+                              .yPerFrame = -2, .layer = "topstage"});
+    playSound(sys, ERROR_SOUND);
+    restoreFace();
+}
+
+void effect::RewardBox::restoreFace() {
+    showFrame(img.at("shopthing" + std::to_string(n)),
+              battleAtlasOf(sys).getTexture("potion" + std::to_string(sys.shop.at(static_cast<size_t>(n)))));
+}
+
+void effect::showad(Sysinfo& sysinfo, Img& img, SpArr& spArr, int32_t n) {
+    // The panel goes on with the check's showing, or starts one of its own.
+    if (!mRewardBox) mRewardBox = makeRef<RewardBox>(*this, spArr, sysinfo, img, n);
+    Ref<RewardBox> box = mRewardBox;
+    playSound(sysinfo, OPEN_SOUND);
+    lumen::TextureAtlas& title = titleAtlasOf(sysinfo);
+    showFrame(img.at("adgoldlogo"), title.getTexture("battle24"));
+    showFrame(img.at("adbox"), title.getTexture("rnd0"));
+    showFrame(img.at("adgoldtip"), title.getTexture("battle23"));
+    spArr.at("adgetgold").setVisible(false);
+    img.at("adbox").setVisible(false);
+    img.at("adyes").setVisible(false);
+    point(sysinfo.save.gold, img, sysinfo, 5, "adgold", Sysinfo::TITLE_ATLAS);
+
+    const double s = sysinfo.scale;
+    lumen::Sprite& panel = spArr.at("adgoldstage");
+    panel.setVisible(true);
+    panel.setAlpha(0);
+    panel.setY(-100 * s);
+    tweenTo(panel, 0.6, "easeInOutBack", {{"alpha", 1}, {"y", 0}}, [box, &panel] {
+        panel.setY(0);
+        panel.setAlpha(1);
+        box->fff = 0;
+        box->connections.on(box->sp.at("stage"), Event::ENTER_FRAME, Callback(box.get(), &RewardBox::waiting));
+    });
+    lumen::DisplayObject& dimmer = img.at("settingbg");
+    dimmer.setVisible(true);
+    dimmer.setAlpha(0);
+    tweenTo(dimmer, 0.3, "linear", {{"alpha", 0.95}}, [&dimmer] { dimmer.setAlpha(0.95); });
+}
+
+void effect::RewardBox::waiting() {
+    fff += 1;
+    if (fff < AD_WAIT) return;
+    connections.off(sp.at("stage"), Event::ENTER_FRAME, Callback(this, &RewardBox::waiting));
+    connections.on(img.at("adbox"), Event::TRIGGERED, Callback(this, &RewardBox::adbox));
+    connections.on(img.at("adyes"), Event::TRIGGERED, Callback(this, &RewardBox::adyes));
+    showFrame(img.at("adgoldtip"), titleAtlasOf(sys).getTexture("battle25"));
+    img.at("adbox").setVisible(true);
+}
+
+void effect::RewardBox::adbox() {
+    lumen::DisplayObject& box = img.at("adbox");
+    const Ref<lumen::Texture> opened = titleAtlasOf(sys).getTexture("image35");
+    if (shows(box, opened)) return;
+    playSound(sys, "res/sound/get.mp3");
+    showFrame(box, opened);
+    const int32_t g = platform::deref(sys.rules, "the rules").everyaward(Data::AWARD_ADVERT);
+    kit.point(g, img, sys, 2, "adgetgold", Sysinfo::TITLE_ATLAS);
+    sp.at("adgetgold").setVisible(true);
+    sys.save = Data::readSave();
+    if (sys.save.gold >= 1000) kit.gamecenterupgrade(sp, sys);
+
+    Ref<RewardBox> self(this);
+    kit.flyCoin(sp, sys, "topstage", std::nullopt, [self] {
+        Sysinfo& sys = self->sys;
+        const int32_t gold = sys.save.gold;
+        self->kit.point(gold, self->img, sys, 5, "adgold", Sysinfo::TITLE_ATLAS);
+        self->kit.point(gold, self->img, sys, 5, "gold3", Sysinfo::BATTLE_ATLAS);
+        self->kit.point(gold, self->img, sys, 5, "gold", Sysinfo::BATTLE_ATLAS);
+        self->img.at("adyes").setVisible(true);
+    });
+}
+
+void effect::RewardBox::adyes() {
+    restoreFace();
+    playSound(sys, OPEN_SOUND);
+    connections.off(img.at("adbox"), Event::TRIGGERED, Callback(this, &RewardBox::adbox));
+    connections.off(img.at("adyes"), Event::TRIGGERED, Callback(this, &RewardBox::adyes));
+    const double s = sys.scale;
+    lumen::Sprite& panel = sp.at("adgoldstage");
+    tweenTo(panel, 0.5, "easeOutBack", {{"alpha", 0}, {"y", -100 * s}}, [&panel] { panel.setVisible(false); });
+    lumen::DisplayObject& dimmer = img.at("settingbg");
+    tweenTo(dimmer, 0.6, "linear", {{"alpha", 0}}, [&dimmer] { dimmer.setVisible(false); });
+}
+
+}  // namespace game

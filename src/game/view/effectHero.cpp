@@ -1,0 +1,89 @@
+// The view kit's hero displays: the hero-info panel of the level map, and the bars and counters of
+// the battle after values have changed.
+
+#include <array>
+
+#include "game/rules/Data.h"
+#include "game/view/Handlers.h"
+#include "game/view/effect.h"
+#include "lumen/textures/TextureAtlas.h"
+
+namespace game {
+
+void effect::renewheroupgrade(Sysinfo& sysinfo, Img& img, int32_t n) {
+    sysinfo.save = Data::readSave();
+    const SaveRecord& save = sysinfo.save;
+    const RunRecord& run = platform::deref(sysinfo.run ? &*sysinfo.run : nullptr, "the run copy");
+    point(save.gold, img, sysinfo, 5, "gold2", Sysinfo::BATTLE_ATLAS);
+    point(run.food, img, sysinfo, 4, "food2", Sysinfo::BATTLE_ATLAS);
+    point(save.gold, img, sysinfo, 5, "gold3", Sysinfo::BATTLE_ATLAS);
+    point(run.food, img, sysinfo, 4, "food3", Sysinfo::BATTLE_ATLAS);
+
+    lumen::TextureAtlas& atlas = platform::deref(sysinfo.battleAtlas, "the battle atlas");
+    for (int32_t j = 0; j < PARTY_PLACES; ++j) {
+        lumen::DisplayObject& portrait = img.at("herobg" + std::to_string(j));
+        portrait.setVisible(false);
+        if (const std::optional<int32_t> h = run.partyHero(static_cast<size_t>(j))) {
+            portrait.setVisible(true);
+            showFrame(portrait, atlas.getTexture("button" + std::to_string(31 + *h)));
+        }
+    }
+
+    // A place without a hero has nothing to show (the panel never selects one).
+    if (const std::optional<int32_t> h = run.partyHero(static_cast<size_t>(n)); h && *h >= 1 && *h <= HERO_TYPES) {
+        const HeroRecord& R = save.hero(*h);
+        point(R.attack(), img, sysinfo, 3, "heroatk", Sysinfo::BATTLE_ATLAS);
+        point(R.defence(), img, sysinfo, 3, "herodef", Sysinfo::BATTLE_ATLAS);
+        point(R.maxHp(), img, sysinfo, 3, "herohp", Sysinfo::BATTLE_ATLAS);
+        point(R.fullAp(), img, sysinfo, 3, "heroap", Sysinfo::BATTLE_ATLAS);
+        const std::array<int32_t, 4> levels = {R.attackUps, R.defenceUps, R.hpUps, R.apUps};
+        const std::array<int32_t, 4> prices = {70, 60, 40, 200};
+        const std::array<const char*, 4> counters = {"heroatkup", "herodefup", "herohpup", "heroapup"};
+        for (size_t i = 0; i < 4; ++i) {
+            point((1 + levels[i]) * prices[i], img, sysinfo, 4, counters[i], Sysinfo::BATTLE_ATLAS);
+            for (int32_t m = 0; m < MAX_UPGRADES; ++m)
+                img.at("heroup" + std::to_string(i) + "tip" + std::to_string(m)).setVisible(m < levels[i]);
+        }
+    }
+    tweenTo(img.at("herochoose"), 0.15, "linear", {{"x", (124 * n + 14) * sysinfo.scale}});
+}
+
+void effect::renewhero(Sysinfo& sysinfo, SpArr& spArr, Img& img, bool gegg) {
+    const BattleRecord& B = platform::deref(sysinfo.battleRecord ? &*sysinfo.battleRecord : nullptr, "the battle record");
+    for (int32_t i = 0; i < PARTY_PLACES; ++i) {
+        const std::string n = std::to_string(i);
+        if (holds("herohp" + n)) {
+            const int32_t hp = B.heroes[static_cast<size_t>(i)].hp;
+            RemoveDV(spArr, "herohp", i, "HeroStage" + n);
+            buildRig(sysinfo, spArr, {.kind = "herohp", .layer = "HeroStage" + n, .index = i, .x = 5, .y = -5,
+                                      .shows = hp});
+            if (hp > 0) pose("hero" + n, "stand");
+        }
+        if (gegg && holds("mob" + n)) {
+            const bool present = static_cast<size_t>(i) < B.monsters.size();
+            const int32_t hp = present ? B.monsters[static_cast<size_t>(i)].hp : 0;
+            if (hp <= 0) {
+                for (const char* kind : {"mob", "mobhp", "mobatk"}) RemoveDV(spArr, kind, i, "MobStage" + n);
+            } else {
+                RemoveDV(spArr, "mobhp", i, "MobStage" + n);
+                buildRig(sysinfo, spArr, {.kind = "mobhp", .layer = "MobStage" + n, .index = i, .x = 5, .y = -5,
+                                          .shows = hp});
+                pose("mob" + n, "stand");
+            }
+        }
+    }
+    // The acting hero's counters and attack bar; while a monster acts there is no acting hero.
+    const int32_t a = B.acting;
+    if (a < 0 || a >= PARTY_PLACES) return;
+    const HeroRecord& A = B.heroes[static_cast<size_t>(a)];
+    const std::string k = std::to_string(a);
+    point(A.ap, img, sysinfo, 2, "ap", Sysinfo::BATTLE_ATLAS);
+    point(A.attack(), img, sysinfo, 3, "atk", Sysinfo::BATTLE_ATLAS);
+    RemoveDV(spArr, "heroatk", a, "HeroStage" + k);
+    buildRig(sysinfo, spArr, {.kind = "heroatk", .layer = "HeroStage" + k, .index = a, .x = 5, .y = -25,
+                              .shows = A.damageMultiplier * A.attack()});
+    point(A.hp, img, sysinfo, 3, "hp", Sysinfo::BATTLE_ATLAS);
+    showatknum(spArr, sysinfo, img, -1);
+}
+
+}  // namespace game

@@ -1,0 +1,77 @@
+#pragma once
+// The view kit's own panels of the play screen, each with the state of one showing: the
+// random-event panel and the advertisement reward box (the check that the device is online, then
+// the panel). The view kit holds the showing in progress; a new one replaces it.
+
+#include <cstdint>
+
+#include <string>
+
+#include "game/view/Handlers.h"
+#include "game/view/Loadingstage.h"
+#include "game/view/effect.h"
+#include "lumen/textures/TextureAtlas.h"
+#include "platform/UrlMonitor.h"
+
+namespace game {
+
+// The atlases in their slots; TypeError naming one that is not loaded.
+inline lumen::TextureAtlas& titleAtlasOf(const Sysinfo& s) { return platform::deref(s.titleAtlas, "the title atlas"); }
+inline lumen::TextureAtlas& battleAtlasOf(const Sysinfo& s) {
+    return platform::deref(s.battleAtlas, "the battle atlas");
+}
+// Plays a sound effect through the loader.
+inline void playSound(const Sysinfo& s, const std::string& sound) {
+    platform::deref(s.loader, "the loader").PlaySound(sound);
+}
+inline const std::string OPEN_SOUND = "res/sound/open.mp3";
+inline const std::string GET_SOUND = "res/sound/get.mp3";
+inline const std::string CLICK_SOUND = "res/sound/click.mp3";
+
+struct effect::RandomEvent : platform::Object {
+    RandomEvent(effect& kit, SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t x, int32_t y)
+        : kit(kit), sp(spArr), sys(sysinfo), img(img), x(x), y(y) {}
+
+    // Accept: pays 5 food and turns to the outcome page.
+    void getrndthing();
+    // Decline, or close after the outcome.
+    void loserndthing();
+    // Applies the outcome.
+    void rndthingevent();
+
+    effect& kit;
+    SpArr& sp;
+    Sysinfo& sys;
+    Img& img;
+    int32_t x, y;
+    int32_t f = 0;  // the outcome, 0 to 6
+    Connections connections;
+};
+
+struct effect::RewardBox : platform::Object {
+    RewardBox(effect& kit, SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t n)
+        : kit(kit), sp(spArr), sys(sysinfo), img(img), n(n) {}
+
+    // The check: 120 frames to answer.
+    void TimeoutFun();
+    void checkHTTP();
+    // Refused: the message, and the slot's resting face back.
+    void refuse();
+    void restoreFace();
+    // The panel: the wait before the box is offered, the box and the close button.
+    void waiting();
+    void adbox();
+    void adyes();
+
+    effect& kit;
+    SpArr& sp;
+    Sysinfo& sys;
+    Img& img;
+    int32_t n;
+    int32_t timeout = 0;
+    int32_t fff = 0;
+    platform::Ref<platform::UrlMonitor> monitor;
+    Connections connections;
+};
+
+}  // namespace game

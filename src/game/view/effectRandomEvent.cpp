@@ -1,0 +1,198 @@
+// The random-event panel: for 5 food the player opens a box with one of seven outcomes. The
+// outcome is drawn when the panel first opens and waits in the save until it is used, so declining
+// never changes it.
+
+#include "game/rules/Data.h"
+#include "game/rules/Draws.h"
+#include "game/view/Loadingstage.h"
+#include "game/view/effectPanels.h"
+#include "lumen/display/Button.h"
+#include "lumen/display/Image.h"
+#include "lumen/display/Sprite.h"
+#include "lumen/events/Event.h"
+#include "lumen/textures/TextureAtlas.h"
+
+using lumen::Event;
+using platform::Callback;
+using platform::makeRef;
+using platform::Ref;
+
+namespace game {
+
+namespace {
+
+// The outcomes.
+enum Outcome : int32_t { GOLD = 0, FIGHT = 1, FOOD = 2, HEAL = 3, LOST_FOOD = 4, LOST_HP = 5, MAP = 6 };
+
+}  // namespace
+
+effect::~effect() = default;
+
+void effect::getrnd(SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t x, int32_t y) {
+    mRandomEvent = makeRef<RandomEvent>(*this, spArr, sysinfo, img, x, y);
+    Ref<RandomEvent> panel = mRandomEvent;
+    const RunRecord& run = platform::deref(sysinfo.run ? &*sysinfo.run : nullptr, "the run copy");
+    point(sysinfo.save.gold, img, sysinfo, 5, "rndthinggold", Sysinfo::TITLE_ATLAS);
+    point(run.food, img, sysinfo, 4, "rndthingfood", Sysinfo::TITLE_ATLAS);
+    playSound(sysinfo, OPEN_SOUND);
+    spArr.at("rndthingstage0").setVisible(true);
+    spArr.at("rndthingstage1").setVisible(false);
+
+    const double s = sysinfo.scale;
+    lumen::Sprite& stage = spArr.at("rndthingstage");
+    stage.setVisible(true);
+    stage.setAlpha(0);
+    stage.setY(-100 * s);
+    tweenTo(stage, 0.6, "easeInOutBack", {{"alpha", 1}, {"y", 0}}, [panel, &stage] {
+        panel->connections.on(panel->img.at("getrndthing"), Event::TRIGGERED,
+                              Callback(panel.get(), &RandomEvent::getrndthing));
+        panel->connections.on(panel->img.at("loserndthing"), Event::TRIGGERED,
+                              Callback(panel.get(), &RandomEvent::loserndthing));
+        stage.setY(0);
+        stage.setAlpha(1);
+    });
+    lumen::DisplayObject& dimmer = img.at("settingbg");
+    dimmer.setVisible(true);
+    dimmer.setAlpha(0);
+    tweenTo(dimmer, 0.3, "linear", {{"alpha", 0.95}}, [&dimmer] {
+        dimmer.setAlpha(0.95);
+        dimmer.setVisible(true);
+    });
+
+    // The outcome waits in the save until it is used: declining or leaving keeps it.
+    const int32_t drawn = drawNear(6);
+    if (sysinfo.save.pendingEvent == -1) {
+        panel->f = drawn;
+        sysinfo.save.pendingEvent = drawn;
+        platform::deref(sysinfo.rules, "the rules").setPendingEvent(drawn);
+    } else {
+        panel->f = sysinfo.save.pendingEvent;
+    }
+}
+
+void effect::RandomEvent::getrndthing() {
+    if (!platform::deref(sys.rules, "the rules").getrndthing()) {
+        playSound(sys, ERROR_SOUND);
+        kit.showMessage(sp, sys, {.frame = "battle29", .x = "center", .y = "center", .fadeFrames = 1, .stayFrames = 60,
+                                  .yPerFrame = -2, .layer = "topstage"});
+        return;
+    }
+    kit.load(sys);
+    kit.point(sys.run ? sys.run->food : 0, img, sys, 4, "rndthingfood", Sysinfo::TITLE_ATLAS);
+    sp.at("rndgold").setVisible(false);
+    img.at("rndthingyes").setVisible(false);
+    showFrame(img.at("rndthingevent"), titleAtlasOf(sys).getTexture("rnd" + std::to_string(f)));
+    showFrame(img.at("rndthingtip2"), titleAtlasOf(sys).getTexture("rnds" + std::to_string(f)));
+    playSound(sys, CLICK_SOUND);
+    connections.off(img.at("getrndthing"), Event::TRIGGERED, Callback(this, &RandomEvent::getrndthing));
+    connections.off(img.at("loserndthing"), Event::TRIGGERED, Callback(this, &RandomEvent::loserndthing));
+
+    lumen::Sprite& offer = sp.at("rndthingstage0");
+    tweenTo(offer, 0.5, "easeOutBack", {{"alpha", 0}}, [&offer] {
+        offer.setVisible(false);
+        offer.setAlpha(1);
+    });
+    lumen::Sprite& outcome = sp.at("rndthingstage1");
+    outcome.setAlpha(0);
+    outcome.setVisible(true);
+    Ref<RandomEvent> self(this);
+    tweenTo(outcome, 0.5, "linear", {{"alpha", 1}}, [self] {
+        self->connections.on(self->img.at("rndthingevent"), Event::TRIGGERED,
+                             Callback(self.get(), &RandomEvent::rndthingevent));
+        self->connections.on(self->img.at("rndthingyes"), Event::TRIGGERED,
+                             Callback(self.get(), &RandomEvent::loserndthing));
+    });
+}
+
+void effect::RandomEvent::loserndthing() {
+    playSound(sys, OPEN_SOUND);
+    for (const char* key : {"getrndthing", "loserndthing", "rndthingevent", "rndthingyes"}) {
+        for (auto handler : {&RandomEvent::getrndthing, &RandomEvent::loserndthing, &RandomEvent::rndthingevent})
+            connections.off(img.at(key), Event::TRIGGERED, Callback(this, handler));
+    }
+    const double s = sys.scale;
+    lumen::Sprite& stage = sp.at("rndthingstage");
+    tweenTo(stage, 0.5, "easeOutBack", {{"alpha", 0}, {"y", -100 * s}}, [&stage] { stage.setVisible(false); });
+    lumen::DisplayObject& dimmer = img.at("settingbg");
+    tweenTo(dimmer, 0.3, "linear", {{"alpha", 0}}, [&dimmer] { dimmer.setVisible(false); });
+}
+
+void effect::RandomEvent::rndthingevent() {
+    Data& rules = platform::deref(sys.rules, "the rules");
+    const int32_t cell = x + COLUMNS * y;
+    const std::string thingKey = "Bthing" + std::to_string(cell);
+    auto dropThing = [&] {
+        if (lumen::DisplayObject* thing = img.get(thingKey)) {
+            thing->removeFromParent();
+            thing->dispose();
+        }
+        img.erase(thingKey);
+    };
+    auto usedUp = [&] {
+        sys.save.pendingEvent = -1;
+        rules.setPendingEvent(-1);
+    };
+    switch (f) {
+        case GOLD: {
+            lumen::Button& box = img.at<lumen::Button>("rndthingevent");
+            const Ref<lumen::Texture> opened = titleAtlasOf(sys).getTexture("image35");
+            if (shows(box, opened)) return;
+            playSound(sys, GET_SOUND);
+            showFrame(box, opened);
+            const int32_t g = rules.everyaward(Data::AWARD_EVENT, cell);
+            kit.point(g, img, sys, 2, "rndgold", Sysinfo::TITLE_ATLAS);
+            sp.at("rndgold").setVisible(true);
+            sys.save = Data::readSave();
+            kit.load(sys);
+            kit.changeBmapnum(sp, sys, img);
+            dropThing();
+            usedUp();
+
+            Ref<RandomEvent> self(this);
+            kit.flyCoin(sp, sys, "topstage", std::nullopt, [self] {
+                Sysinfo& landed = self->sys;
+                self->kit.point(landed.save.gold, self->img, landed, 5, "rndthinggold", Sysinfo::TITLE_ATLAS);
+                if (landed.save.gold >= 1000) self->kit.gamecenterupgrade(self->sp, landed);
+                self->img.at("rndthingyes").setVisible(true);
+            });
+            return;
+        }
+        case FIGHT:
+            // The cell and the outcome stay until the fight has ended.
+            kit.rndmob = true;
+            loserndthing();
+            return;
+        case FOOD:
+            playSound(sys, GET_SOUND);
+            rules.getfood(cell, false);
+            break;
+        case HEAL:
+            playSound(sys, GET_SOUND);
+            rules.getfullhp(cell, false);
+            sys.save = Data::readSave();
+            break;
+        case LOST_FOOD:
+            playSound(sys, ERROR_SOUND);
+            rules.getfood(cell, false, false);
+            break;
+        case LOST_HP:
+            playSound(sys, ERROR_SOUND);
+            rules.getfullhp(cell, false, false);
+            sys.save = Data::readSave();
+            break;
+        case MAP:
+            playSound(sys, GET_SOUND);
+            rules.openallmap(cell);
+            for (int32_t i = 0; i < COLUMNS * sys.rows; ++i)
+                if (lumen::DisplayObject* thing = img.get("Bthing" + std::to_string(i))) thing->setVisible(true);
+            break;
+        default: return;
+    }
+    loserndthing();
+    kit.load(sys);
+    kit.point(sys.run ? sys.run->food : 0, img, sys, 4, "food3", Sysinfo::BATTLE_ATLAS);
+    dropThing();
+    usedUp();
+}
+
+}  // namespace game

@@ -1,0 +1,99 @@
+// The view kit's part of the start menu: the level-choice and hero-choice panels drawn from the
+// save, and the daily award's date test.
+
+#include <algorithm>
+#include <cmath>
+
+#include "game/settings/Settings.h"
+#include "game/view/effect.h"
+#include "lumen/display/Button.h"
+#include "lumen/textures/TextureAtlas.h"
+#include "platform/Calendar.h"
+
+using platform::Ref;
+
+namespace game {
+
+void effect::renewlevelstage(SpArr& /*spArr*/, Sysinfo& sysinfo, Img& img) {
+    // A page outside the six (an old or edited save) would number levels that do not exist.
+    const int32_t p = std::clamp(sysinfo.save.levelPage, 0, LEVEL_PAGES - 1);
+    lumen::TextureAtlas& atlas = platform::deref(sysinfo.titleAtlas, "the title atlas");
+    const Ref<lumen::Texture> open = atlas.getTexture("level");
+    const Ref<lumen::Texture> closed = atlas.getTexture("closed");
+    for (int32_t column = 0; column < LEVEL_COLUMNS; ++column) {
+        for (int32_t row = 0; row < LEVEL_ROWS; ++row) {
+            const int32_t k = column + LEVEL_COLUMNS * row;
+            const std::string n = std::to_string(k);
+            point(k + 1 + LEVELS_PER_PAGE * p, img, sysinfo, 2, "levelnum" + n, Sysinfo::TITLE_ATLAS, "w");
+            showFrame(img.at("level" + n), k + LEVELS_PER_PAGE * p < sysinfo.save.highestLevel ? open : closed);
+        }
+    }
+    auto& left = img.at<lumen::Button>("levelleft");
+    auto& right = img.at<lumen::Button>("levelright");
+    left.setEnabled(true);
+    right.setEnabled(true);
+    if (p == 0)
+        left.setEnabled(false);
+    else if (p == LEVEL_PAGES - 1)
+        right.setEnabled(false);
+}
+
+void effect::renewchooseherostage(SpArr& /*spArr*/, Sysinfo& sysinfo, Img& img,
+                                  const std::vector<std::optional<int32_t>>& arr) {
+    const SaveRecord& save = sysinfo.save;
+    point(save.gold, img, sysinfo, 5, "menugold", Sysinfo::BATTLE_ATLAS, "s");
+    lumen::TextureAtlas& atlas = platform::deref(sysinfo.titleAtlas, "the title atlas");
+    auto entry = [&arr](size_t i) { return i < arr.size() ? arr[i] : std::nullopt; };
+    bool anyHero = false;
+    for (int32_t i = 0; i < PARTY_PLACES; ++i) {
+        const std::string n = std::to_string(i);
+        lumen::DisplayObject& portrait = img.at("choosehero" + n);
+        portrait.setVisible(false);
+        if (i < save.partyPlaces) {
+            showFrame(img.at("choose" + n), atlas.getTexture("image14"));
+            if (std::optional<int32_t> id = entry(static_cast<size_t>(i))) {
+                portrait.setVisible(true);
+                showFrame(portrait, atlas.getTexture("map" + std::to_string(10 + *id)));
+            }
+        } else {
+            showFrame(img.at("choose" + n), atlas.getTexture("image15"));
+        }
+        anyHero = anyHero || entry(static_cast<size_t>(i)).has_value();
+    }
+    for (int32_t j = 0; j < HERO_TYPES; ++j) {
+        const bool taken = std::find(arr.begin(), arr.end(), std::optional<int32_t>(j + 1)) != arr.end();
+        showFrame(img.at("usehero" + std::to_string(j)),
+                  atlas.getTexture(taken ? std::string("image13") : "map" + std::to_string(11 + j)));
+    }
+    auto& start = img.at<lumen::Button>("start");
+    start.setEnabled(false);
+    if (anyHero) start.setEnabled(true);
+    img.at("heroinfo").setVisible(false);
+}
+
+bool effect::GetTimeAward() {
+    const platform::Value& stored = so->data().get(settings::OLDDATA);
+    if (isAbsent(stored)) return true;
+    // Anything but three numbers cannot be compared with a date: the award is due, as it is
+    // when no date has been stored.
+    if (!stored.isArray() || stored.array().length() < 3) return true;
+    std::array<double, 3> old{};
+    for (size_t i = 0; i < 3; ++i) {
+        const platform::Value& v = stored.array().at(i);
+        if (!v.isNumeric() || !std::isfinite(v.toNumber())) return true;
+        old[i] = v.toNumber();
+    }
+    const std::array<int32_t, 3> now = gettime();
+    if (old[0] < now[0]) return true;
+    if (now[0] != old[0]) return false;
+    if (old[1] < now[1]) return true;
+    if (now[1] != old[1]) return false;
+    return old[2] < now[2];
+}
+
+std::array<int32_t, 3> effect::gettime() {
+    const platform::CalendarDate today = platform::localDate();
+    return {today.year, today.month, today.day};
+}
+
+}  // namespace game
