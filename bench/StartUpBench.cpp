@@ -31,17 +31,20 @@ void startUp(benchmark::State& state, bool waitForWork) {
     platform::CompletionQueue& queue = platform::CompletionQueue::instance();
     queue.setWaitsForWork(waitForWork);
     platform::ScopeExit restore([&] { queue.setWaitsForWork(true); });
+    // Of all runs, the first one of the process (as a player's start-up is) among them: the longest
+    // frame, and the most frames over 50 ms in one run.
     double longest = 0, frames = 0, slow = 0;
     for (auto _ : state) {
         testsupport::TempDataDir dir;
         testsupport::Launch launch({.assets = GLOAMREACH_SOURCE_DIR});
-        longest = frames = slow = 0;
+        frames = 0;
+        double slowHere = 0;
         for (int i = 0; i < 5000; ++i) {
             const auto start = std::chrono::steady_clock::now();
             launch.host.step();
             const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
             longest = std::max(longest, took.count());
-            slow += took.count() > 50;
+            slow = std::max(slow, slowHere += took.count() > 50);
             if (std::getenv("STARTUP_TRACE") && took.count() > 20) std::fprintf(stderr, "frame %d: %.1f ms\n", i + 1, took.count());
             ++frames;
             const game::World* world = worldOf(launch);

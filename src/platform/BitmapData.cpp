@@ -49,6 +49,14 @@ BitmapData::BitmapData(int width, int height, bool transparent, uint32_t fillCol
     mPixels.assign(size_t(width) * size_t(height), stored(fillColor));
 }
 
+BitmapData::BitmapData(int width, int height, bool transparent, PixelBuffer&& pixels)
+    : mWidth(width), mHeight(height), mTransparent(transparent) {
+    if (width < 1 || height < 1 || width > MAX_SIDE || height > MAX_SIDE ||
+        int64_t(width) * int64_t(height) > MAX_PIXELS || pixels.size() != size_t(width) * size_t(height))
+        throw ArgumentError("Invalid BitmapData");
+    mPixels = std::move(pixels);
+}
+
 void BitmapData::check() const {
     if (mDisposed) throw ArgumentError("Invalid BitmapData");
 }

@@ -24,6 +24,10 @@ public:
     // ArgumentError "Invalid BitmapData" unless 1 <= width, height <= MAX_SIDE and the pixel
     // count stays within MAX_PIXELS.
     BitmapData(int width, int height, bool transparent = true, uint32_t fillColor = 0xFFFFFFFF);
+    // Takes over pixels, width × height straight ARGB words row by row (decoders fill a buffer of
+    // their own, in place); opaque bitmaps' pixels must be opaque. ArgumentError as above, or when
+    // the count differs.
+    BitmapData(int width, int height, bool transparent, PixelBuffer&& pixels);
     std::string qualifiedClassName() const override { return "native.display::BitmapData"; }
 
     // Every access after dispose() throws ArgumentError "Invalid BitmapData".
