@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "game/view/Frames.h"
 #include "game/view/Handlers.h"
 #include "game/view/Loadingstage.h"
 #include "game/view/effect.h"
@@ -14,19 +15,6 @@
 #include "platform/UrlMonitor.h"
 
 namespace game {
-
-// The atlases in their slots; TypeError naming one that is not loaded.
-inline lumen::TextureAtlas& titleAtlasOf(const Sysinfo& s) { return platform::deref(s.titleAtlas, "the title atlas"); }
-inline lumen::TextureAtlas& battleAtlasOf(const Sysinfo& s) {
-    return platform::deref(s.battleAtlas, "the battle atlas");
-}
-// Plays a sound effect through the loader.
-inline void playSound(const Sysinfo& s, const std::string& sound) {
-    platform::deref(s.loader, "the loader").PlaySound(sound);
-}
-inline const std::string OPEN_SOUND = "res/sound/open.mp3";
-inline const std::string GET_SOUND = "res/sound/get.mp3";
-inline const std::string CLICK_SOUND = "res/sound/click.mp3";
 
 struct effect::RandomEvent : platform::Object {
     RandomEvent(effect& kit, SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t x, int32_t y)
