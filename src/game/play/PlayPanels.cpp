@@ -35,11 +35,7 @@ T& placeOf(const std::array<Ref<T>, N>& row, int32_t i, const char* key) {
 
 }  // namespace
 
-void PlayPanel::play(const std::string& sound) const { playSound(mSys, sound); }
-
 void PlayPanel::refuse(const std::string& frame) const { kit().refuse(mSpArr, mSys, frame); }
-
-effect& PlayPanel::kit() const { return platform::deref(mSys.kit, "the view kit"); }
 
 Ref<PlayLevel> PlayPanel::hold() const { return Ref<PlayLevel>(&mLevel); }
 
@@ -71,7 +67,7 @@ void SettingsPanel::openBook() { mLevel.book(true); }
 void SettingsPanel::close() { mLevel.settingclose(LevelResult::Close); }
 
 void SettingsPanel::open() {
-    play(effect::OPEN_SOUND);
+    sound(effect::OPEN_SOUND);
     mLevel.removelistener();
     effect::showFrame(*mFail, titleAtlasOf(mSys).getTexture(mSys.battleView ? "button19" : "button11"));
     Ref<PlayLevel> level = hold();
@@ -80,13 +76,13 @@ void SettingsPanel::open() {
 }
 
 void SettingsPanel::flipSound() {
-    play(effect::CLICK_SOUND);
+    sound(effect::CLICK_SOUND);
     flipSwitch(*mSettings, mSys, MUSIC_SWITCH, *mMenuSound, *mSound);
 }
 
 void SettingsPanel::flipEffects() {
     // The click comes before the switch: switching the effects back on is silent.
-    play(effect::CLICK_SOUND);
+    sound(effect::CLICK_SOUND);
     flipSwitch(*mSettings, mSys, EFFECTS_SWITCH, *mMenuEffects, *mEffects);
 }
 
@@ -167,12 +163,12 @@ void BookPanel::openAtFirstFight() {
 void BookPanel::turn(int32_t by) {
     setPage(mSys.save.bookPage + by);
     kit().bookleftrihgt(mSpArr, mSys, mImg);
-    play(effect::OPEN_SOUND);
+    sound(effect::OPEN_SOUND);
 }
 
 void BookPanel::close() {
     setPage(0);
-    play(effect::OPEN_SOUND);
+    sound(effect::OPEN_SOUND);
     detach();
     const bool hidesetting = mHidesSetting;
     if (hidesetting)
@@ -224,7 +220,7 @@ void HeroInfoPanel::open() {
         }
     }
     kit().renewheroupgrade(mSys, mImg, choosething);
-    play(effect::OPEN_SOUND);
+    sound(effect::OPEN_SOUND);
     Ref<PlayLevel> level = hold();
     tweenTo(*mLayer, 0.5, "easeInOut", {{"y", 0}}, [level, this] { attach(); });
 }
@@ -232,7 +228,7 @@ void HeroInfoPanel::open() {
 void HeroInfoPanel::close() {
     choosething = -1;
     detach();
-    play(effect::OPEN_SOUND);
+    sound(effect::OPEN_SOUND);
     Ref<PlayLevel> level = hold();
     tweenTo(*mLayer, 0.5, "easeInOut", {{"y", mSys.height}}, [level, this] {
         mSetting->setEnabled(true);
@@ -248,7 +244,7 @@ void HeroInfoPanel::touch(Point p0) {
                              p0.y <= H - 330 * s;
             if (hit && runOf(mSys).partyHero(static_cast<size_t>(j)) && j != choosething) {
                 choosething = j;
-                play(effect::CLICK_SOUND);
+                sound(effect::CLICK_SOUND);
                 kit().renewheroupgrade(mSys, mImg, j);
             }
         }
@@ -263,7 +259,7 @@ void HeroInfoPanel::upgrade(int32_t i) {
         case Data::NOT_ENOUGH_GOLD: refuse("battle28"); break;
         case Data::AT_MAXIMUM: refuse("battle36"); break;
         case Data::DONE:
-            play(effect::GET_SOUND);
+            sound(effect::GET_SOUND);
             kit().load(mSys);
             kit().renewheroupgrade(mSys, mImg, choosething);
             kit().gamecenterupgrade(mSpArr, mSys);
@@ -299,14 +295,14 @@ void BagPanel::open() {
     mSetting->setEnabled(false);
     choosething = -1;
     kit().renewbag(mSys, mImg);
-    play(effect::OPEN_SOUND);
+    sound(effect::OPEN_SOUND);
     Ref<PlayLevel> level = hold();
     tweenTo(*mLayer, 0.5, "easeInOut", {{"y", 0}}, [level, this] { attach(); });
 }
 
 void BagPanel::close() {
     if (isBusyRewardSlot()) return;
-    play(effect::OPEN_SOUND);
+    sound(effect::OPEN_SOUND);
     detach();
     Ref<PlayLevel> level = hold();
     tweenTo(*mLayer, 0.5, "easeInOut", {{"y", mSys.height}}, [level, this] {
@@ -322,7 +318,7 @@ void BagPanel::touch(Point p) {
         for (int32_t i = 0; i < BAG_PLACES; ++i) {
             lumen::Image& place = *mPlaces[static_cast<size_t>(i)];
             if (place.visible() && strictlyInside(place, p)) {
-                play(effect::CLICK_SOUND);
+                sound(effect::CLICK_SOUND);
                 kit().changebag(mImg, mSys, i);
                 choosething = i;
                 return;
@@ -331,7 +327,7 @@ void BagPanel::touch(Point p) {
     } else if (H - 740 * s <= p.y && p.y < H - 420 * s) {
         for (int32_t i : {0, 1, 2, 3, 4, 5, 6, 7, 9}) {
             if (strictlyInside(*mShop[static_cast<size_t>(i)], p)) {
-                play(effect::CLICK_SOUND);
+                sound(effect::CLICK_SOUND);
                 kit().changeshop(mSpArr, mImg, mSys, i);
                 choosething = i;
                 return;
@@ -364,7 +360,7 @@ void BagPanel::use() {
     if (sys.battleView) {
         if (isFood) {
             rules.usebag(battle, k);
-            play(effect::GET_SOUND);
+            sound(effect::GET_SOUND);
             flyFood();
             return;
         }
@@ -373,7 +369,7 @@ void BagPanel::use() {
             refuse("battle35");
             return;
         }
-        play("res/sound/drink.mp3");
+        sound("res/sound/drink.mp3");
         sys.save = Data::readSave();
         kit().renewbag(sys, mImg);
         choosething = -1;
@@ -381,7 +377,7 @@ void BagPanel::use() {
         return;
     }
     if (rules.usebag(battle, k, false)) {
-        play(effect::GET_SOUND);
+        sound(effect::GET_SOUND);
         flyFood();
     } else {
         refuse("battle35");
@@ -398,7 +394,7 @@ void BagPanel::buy() {
     } else if (m == Data::BAG_FULL) {
         refuse("button26");
     } else if (m >= 0 && m < BAG_PLACES) {
-        play(effect::GET_SOUND);
+        sound(effect::GET_SOUND);
         // A bought item lands in a bag place from the shop place selected.
         lumen::Image& from = placeOf(mShop, choosething, "shopthing");
         lumen::Image& to = *mPlaces[static_cast<size_t>(m)];
@@ -411,7 +407,7 @@ void BagPanel::sell() {
     Sysinfo& sys = mSys;
     const int32_t k = choosething;
     if (k < 0 || k >= BAG_PLACES) return;
-    play(effect::GET_SOUND);
+    sound(effect::GET_SOUND);
     platform::deref(sys.rules, "the rules").sellbag(k);
     sys.save = Data::readSave();
     const double s = sys.scale;
@@ -457,7 +453,7 @@ void EndingPanel::open(LevelResult result) {
         mBoxGold[i]->setVisible(false);
         effect::showFrame(*mBoxes[i], title.getTexture("rnd0"));
     }
-    play(victory ? "res/sound/win.mp3" : "res/sound/fail.mp3");
+    sound(victory ? "res/sound/win.mp3" : "res/sound/fail.mp3");
     mBoxes[0]->setVisible(victory);
     mBoxes[2]->setVisible(victory);
     effect::showFrame(*mLogo, title.getTexture(victory ? "image04" : "image02"));
@@ -475,7 +471,7 @@ void EndingPanel::openBox(int32_t n) {
     lumen::Button& box = placeOf(mBoxes, n, "endingbox");
     const Ref<lumen::Texture> opened = titleAtlasOf(sys).getTexture("image35");
     if (effect::shows(box, opened)) return;
-    play(effect::GET_SOUND);
+    sound(effect::GET_SOUND);
     effect::showFrame(box, opened);
     const int32_t g = platform::deref(sys.rules, "the rules")
                           .everyaward(mResult == LevelResult::Exit ? Data::AWARD_EXIT_BOX : Data::AWARD_LOST_BOX);
@@ -493,7 +489,7 @@ void EndingPanel::openBox(int32_t n) {
 }
 
 void EndingPanel::confirm() {
-    play(effect::OPEN_SOUND);
+    sound(effect::OPEN_SOUND);
     detach();
     Ref<PlayLevel> level = hold();
     const LevelResult result = mResult;

@@ -23,6 +23,7 @@
 #include "game/play/LevelResult.h"
 #include "game/view/Handlers.h"
 #include "game/view/Img.h"
+#include "game/view/Panel.h"
 #include "game/view/SpArr.h"
 #include "game/view/Sysinfo.h"
 #include "lumen/display/Button.h"
@@ -34,33 +35,18 @@
 namespace game {
 
 class PlayLevel;
-class effect;
 
-// What every panel of the play screen works with: its level, the element tables and shared slots,
-// and the listeners it has attached. Not copyable: the listeners are bound to this panel's level.
-class PlayPanel {
+// A panel of the play screen: it holds its level by reference (the level owns it).
+class PlayPanel : public Panel {
 protected:
-    PlayPanel(PlayLevel& level, Img& img, SpArr& spArr, Sysinfo& sysinfo)
-        : mLevel(level), mImg(img), mSpArr(spArr), mSys(sysinfo) {}
+    PlayPanel(PlayLevel& level, Img& img, SpArr& spArr, Sysinfo& sysinfo) : Panel(img, spArr, sysinfo), mLevel(level) {}
     ~PlayPanel() = default;
 
-    void play(const std::string& sound) const;
     void refuse(const std::string& frame) const;
-    effect& kit() const;
     // The level, held for a motion that calls back into it or into this panel when it ends.
     platform::Ref<PlayLevel> hold() const;
-    // The panel's buttons, as its constructor has set them.
-    void attach() { mConnections.on(mHooks); }
-    void detach() { mConnections.off(mHooks); }
 
     PlayLevel& mLevel;
-    Img& mImg;
-    SpArr& mSpArr;
-    Sysinfo& mSys;
-    std::vector<Connections::Hook> mHooks;
-
-private:
-    Connections mConnections;
 };
 
 // "settingstage": the monster book, the two sound switches, leave (or give up a fight), close.
@@ -74,7 +60,7 @@ public:
     // The switches: each flips its setting and shows it on this panel's and the start menu's switch.
     void flipSound();
     void flipEffects();
-    using PlayPanel::detach;
+    using Panel::detach;
     // The dimmer fades out (then faded runs) and the panel leaves upwards, whether it was up or not.
     void leave(std::function<void()> faded);
     // The panel fades away under another one; with restore it is opaque again, hidden, once gone.
