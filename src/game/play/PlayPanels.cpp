@@ -35,7 +35,8 @@ T& placeOf(const std::array<Ref<T>, N>& row, int32_t i, const char* key) {
 
 }  // namespace
 
-void PlayPanel::refuse(const std::string& frame) const { kit().refuse(mSpArr, mSys, frame); }
+// A copy would carry hooks bound to the panel it came from, and a level that does not own it.
+static_assert(noneCopyable<SettingsPanel, BookPanel, HeroInfoPanel, BagPanel, EndingPanel>);
 
 Ref<PlayLevel> PlayPanel::hold() const { return Ref<PlayLevel>(&mLevel); }
 

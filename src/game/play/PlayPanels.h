@@ -39,10 +39,10 @@ class PlayLevel;
 // A panel of the play screen: it holds its level by reference (the level owns it).
 class PlayPanel : public Panel {
 protected:
-    PlayPanel(PlayLevel& level, Img& img, SpArr& spArr, Sysinfo& sysinfo) : Panel(img, spArr, sysinfo), mLevel(level) {}
+    PlayPanel(PlayLevel& level, Img& img, SpArr& spArr, Sysinfo& sysinfo)
+        : Panel(img, spArr, sysinfo, "uistage"), mLevel(level) {}
     ~PlayPanel() = default;
 
-    void refuse(const std::string& frame) const;
     // The level, held for a motion that calls back into it or into this panel when it ends.
     platform::Ref<PlayLevel> hold() const;
 

@@ -37,11 +37,9 @@ class SM;
 class MenuPanel : public Panel {
 protected:
     MenuPanel(SM& menu, Img& img, Sysinfo& sysinfo, SpArr& spArr, platform::SharedObject& so)
-        : Panel(img, spArr, sysinfo), mMenu(menu), so(so) {}
+        : Panel(img, spArr, sysinfo, "menustage"), mMenu(menu), so(so) {}
     ~MenuPanel() = default;
 
-    // The refusal of a tap: the error sound and the message frame centred on the menu.
-    void refuse(const std::string& frame) const;
     // The frame of the title atlas.
     platform::Ref<lumen::Texture> frame(const std::string& name) const;
 

@@ -6,7 +6,7 @@
 //
 //   class BookPanel : Panel {
 //       BookPanel(Img& img, SpArr& spArr, Sysinfo& sysinfo, Level& level)
-//           : Panel(img, spArr, sysinfo), mBack(img.handle<lumen::Button>("bookback")) {
+//           : Panel(img, spArr, sysinfo, "uistage"), mBack(img.handle<lumen::Button>("bookback")) {
 //           mHooks = {{mBack.get(), Event::TRIGGERED, Callback(&level, &Level::bookback)}};
 //       }
 //       platform::Ref<lumen::Button> mBack;
@@ -15,6 +15,8 @@
 // Not copyable: the hooks are bound to the panel and its screen, which own it.
 
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "game/view/Handlers.h"
@@ -32,10 +34,14 @@ public:
     void detach() { mConnections.off(mHooks); }
 
 protected:
-    Panel(Img& img, SpArr& spArr, Sysinfo& sysinfo) : mImg(img), mSpArr(spArr), mSys(sysinfo) {}
+    // messageLayer: the layer a refusal's message shows on, over this panel's screen.
+    Panel(Img& img, SpArr& spArr, Sysinfo& sysinfo, std::string messageLayer)
+        : mImg(img), mSpArr(spArr), mSys(sysinfo), mMessageLayer(std::move(messageLayer)) {}
     ~Panel() = default;
 
     void sound(const std::string& path) const;
+    // The refusal of a tap: the error sound, and the frame as a message centred on the screen.
+    void refuse(const std::string& frame) const;
     // The view kit; TypeError when there is none.
     effect& kit() const;
 
@@ -45,7 +51,12 @@ protected:
     std::vector<Connections::Hook> mHooks;
 
 private:
+    std::string mMessageLayer;
     Connections mConnections;
 };
+
+// For pinning that no panel of a screen can be copied: its hooks are bound to it.
+template <class... P>
+inline constexpr bool noneCopyable = ((!std::is_copy_constructible_v<P> && !std::is_copy_assignable_v<P>) && ...);
 
 }  // namespace game

@@ -12,7 +12,6 @@
 #include "game/rules/Data.h"
 #include "game/settings/Settings.h"
 #include "game/view/Loadingstage.h"
-#include "game/view/Panel.h"
 #include "game/view/effectPanels.h"
 #include "lumen/display/BlendMode.h"
 #include "lumen/display/Image.h"
@@ -165,10 +164,6 @@ void effect::hitImage(SpArr& spArr, Sysinfo& sysinfo, const std::string& S, cons
 void playSound(const Sysinfo& sysinfo, const std::string& sound) {
     platform::deref(sysinfo.loader, "the loader").PlaySound(sound);
 }
-
-void Panel::sound(const std::string& path) const { playSound(mSys, path); }
-
-effect& Panel::kit() const { return platform::deref(mSys.kit, "the view kit"); }
 
 void effect::refuse(SpArr& spArr, Sysinfo& sysinfo, const std::string& frame, const std::string& layer) {
     playSound(sysinfo, ERROR_SOUND);

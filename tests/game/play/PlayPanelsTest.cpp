@@ -395,3 +395,28 @@ TEST(PlayPanels, TheEndingPanelGivesItsBoxesAndLeadsToTheLevelChoice) {
         EXPECT_FALSE(f.layer("Bmapstage").visible());
     }
 }
+
+// A panel's element that the screen lacks stops the level as it is made, naming the element,
+// instead of at the first tap on it.
+TEST(PlayPanels, ALevelWhoseScreenLacksAnElementFailsAsItIsMadeNamingIt) {
+    struct Case {
+        const char* key;
+        bool layer;
+    };
+    for (const Case c : {Case{"bookback", false}, Case{"heroup3", false}, Case{"shopthing9", false},
+                         Case{"endingbox2", false}, Case{"fightstage1", true}, Case{"endinggetgold0", true}}) {
+        SCOPED_TRACE(c.key);
+        PlayFixture f;
+        f.startLevel(testsupport::corridor());
+        if (c.layer)
+            f.sp().erase(c.key);
+        else
+            f.img().erase(c.key);
+        try {
+            platform::makeRef<game::PlayLevel>(game::openSettings(), [] {}, f.img(), f.sys(), f.sp());
+            ADD_FAILURE() << "the level was made";
+        } catch (const platform::TypeError& e) {
+            EXPECT_NE(e.message().find(std::string("\"") + c.key + "\""), std::string::npos) << e.message();
+        }
+    }
+}
