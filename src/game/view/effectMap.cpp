@@ -178,8 +178,7 @@ int32_t effect::getevent(SpArr& spArr, Sysinfo& sysinfo, Img& img, std::optional
                 loader.PlaySound("res/sound/unlock.mp3");
                 return EVENT_EXIT;
             }
-            loader.PlaySound(ERROR_SOUND);
-            message("battle42");
+            refuse(spArr, sysinfo, "battle42");
             return EVENT_NONE;
         case ObjectCode::FULL_HEAL:
             loader.PlaySound(GET);
