@@ -23,18 +23,32 @@
 #include "platform/Notice.h"
 #include "platform/ScopeExit.h"
 #include "platform/SharedObject.h"
+#include "platform/TextEngine.h"
 #include "platform/UrlMonitor.h"
 #include "platform/ext/AdMediation.h"
 #include "platform/ext/GameCenter.h"
+#include "platform/gpu/GpuStage.h"
+#include "platform/gpu/gl/GlBackend.h"
+#include "platform/gpu/soft/SoftBackend.h"
 #include "platform/host/HostOptions.h"
 #include "platform/host/StopSignal.h"
 #include "platform/host/headless/HeadlessHost.h"
 #include "platform/host/sdl/SdlHost.h"
+#include "platform/text/FreeTypeTextEngine.h"
 
 namespace {
 
 // The shop gives the network check 121 frames, two seconds at 60 frames a second.
 constexpr int PROBE_TIMEOUT_MS = 2000;
+
+// What the game draws and writes with: the GPU backend --renderer names (OpenGL falls back to the
+// software one where it cannot be had) and the FreeType text engine.
+void installDevices(const std::string& renderer) {
+    using namespace platform;
+    const gpu::BackendFactory soft = [] { return Ref<gpu::Backend>(makeRef<gpu::soft::SoftBackend>()); };
+    gpu::setDefaultBackendFactory(renderer == "gl" ? gpu::gl::GlBackend::factoryFallingBackTo("software", soft) : soft);
+    TextEngine::setDefaultFactory([] { return Ref<TextEngine>(makeRef<FreeTypeTextEngine>()); });
+}
 
 // Runs the game on the host until it is done; the exit status.
 template <class H, class Run>
@@ -79,6 +93,7 @@ int main(int argc, char** argv) {
     try {
         platform::checkHostOptions(options);
         platform::applyHostOptions(options);
+        installDevices(options.renderer);
         // Every asset path starts with res/: without that folder nothing could load.
         if (!std::filesystem::is_directory(platform::resolveAsset("res"))) {
             std::fprintf(stderr,

@@ -8,14 +8,14 @@
 
 #include <vector>
 
-#include "../tests/devodeVuder/runtime/HeroPackage.h"
-#include "../tests/lumen/AllocationCounter.h"
-#include "../tests/support/LumenFixture.h"
 #include "devodeVuder/Armature.h"
 #include "devodeVuder/animation/WorldClock.h"
 #include "devodeVuder/factories/LumenFactory.h"
 #include "lumen/display/Sprite.h"
 #include "platform/Completions.h"
+#include "support/AllocationCounter.h"
+#include "support/HeroPackage.h"
+#include "support/LumenFixture.h"
 
 namespace {
 

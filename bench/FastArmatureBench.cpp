@@ -7,15 +7,15 @@
 
 #include <vector>
 
-#include "../tests/devodeVuder/runtime/HeroPackage.h"
-#include "../tests/lumen/AllocationCounter.h"
-#include "../tests/support/LumenFixture.h"
 #include "devodeVuder/animation/WorldClock.h"
 #include "devodeVuder/cache/AnimationCacheManager.h"
 #include "devodeVuder/factories/LumenFactory.h"
 #include "devodeVuder/fast/FastArmature.h"
 #include "devodeVuder/fast/animation/FastAnimation.h"
 #include "platform/Completions.h"
+#include "support/AllocationCounter.h"
+#include "support/HeroPackage.h"
+#include "support/LumenFixture.h"
 
 namespace {
 

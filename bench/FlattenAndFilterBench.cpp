@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "../tests/lumen/AllocationCounter.h"
-#include "../tests/lumen/core/RenderFixtures.h"
 #include "lumen/display/Quad.h"
 #include "lumen/display/Sprite.h"
 #include "lumen/display/Sprite3D.h"
 #include "lumen/filters/FragmentFilter.h"
+#include "support/AllocationCounter.h"
+#include "support/RenderFixtures.h"
 
 namespace {
 

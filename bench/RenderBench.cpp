@@ -8,11 +8,11 @@
 #include <cmath>
 #include <vector>
 
-#include "../tests/lumen/AllocationCounter.h"
-#include "../tests/lumen/core/RenderFixtures.h"
 #include "lumen/display/Quad.h"
 #include "lumen/display/QuadBatch.h"
 #include "lumen/display/Sprite.h"
+#include "support/AllocationCounter.h"
+#include "support/RenderFixtures.h"
 
 namespace {
 

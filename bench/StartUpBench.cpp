@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "../tests/game/shell/LaunchFixture.h"
 #include "game/shell/World.h"
 #include "lumen/core/Lumen.h"
+#include "support/LaunchFixture.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include <string>
 
-#include "../tests/lumen/AllocationCounter.h"
-#include "../tests/lumen/core/RenderFixtures.h"
 #include "lumen/display/QuadBatch.h"
 #include "lumen/text/BitmapFont.h"
+#include "support/AllocationCounter.h"
+#include "support/RenderFixtures.h"
 
 namespace {
 

@@ -11,8 +11,12 @@
 #include "lumen/core/Lumen.h"
 #include "platform/Error.h"
 #include "platform/ImageCodec.h"
+#include "platform/TextEngine.h"
+#include "platform/gpu/GpuStage.h"
+#include "platform/gpu/soft/SoftBackend.h"
 #include "platform/host/HostOptions.h"
 #include "platform/host/sdl/SdlHost.h"
+#include "platform/text/FreeTypeTextEngine.h"
 
 namespace {
 // Shows the scene in a window until it is closed (or for the given number of frames); writes the
@@ -58,6 +62,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "lumen-demo: %s\n", e.message().c_str());
         return 2;
     }
+
+    // The demo draws with the software backend, in the window too, and writes with FreeType.
+    platform::gpu::setDefaultBackendFactory(
+        [] { return platform::Ref<platform::gpu::Backend>(platform::makeRef<platform::gpu::soft::SoftBackend>()); });
+    platform::TextEngine::setDefaultFactory(
+        [] { return platform::Ref<platform::TextEngine>(platform::makeRef<platform::FreeTypeTextEngine>()); });
 
     try {
         if (window) return runWindow(options, app.count("--frames") ? options.frames : 0, output);

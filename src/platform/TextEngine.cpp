@@ -4,7 +4,6 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/text/FreeTypeTextEngine.h"
 #include "platform/Unicode.h"
 
 namespace platform {
@@ -14,6 +13,11 @@ namespace {
 Ref<TextEngine>& currentEngine() {
     static Ref<TextEngine> sEngine;
     return sEngine;
+}
+
+std::function<Ref<TextEngine>()>& defaultFactory() {
+    static std::function<Ref<TextEngine>()> sFactory;
+    return sFactory;
 }
 
 bool isWhiteSpace(char32_t c) { return c == U' ' || c == U'\t' || c == U'\u00A0' || c == U'\n' || c == U'\r'; }
@@ -44,11 +48,13 @@ private:
 
 TextEngine& TextEngine::current() {
     Ref<TextEngine>& engine = currentEngine();
-    if (!engine) engine = makeRef<FreeTypeTextEngine>();
+    if (!engine) engine = defaultFactory() ? defaultFactory()() : Ref<TextEngine>(makeRef<FixedTextEngine>());
     return *engine;
 }
 
 void TextEngine::setCurrent(Ref<TextEngine> engine) { currentEngine() = std::move(engine); }
+
+void TextEngine::setDefaultFactory(std::function<Ref<TextEngine>()> make) { defaultFactory() = std::move(make); }
 
 TextEngineScope::TextEngineScope(Ref<TextEngine> engine) : mPrevious(currentEngine()) {
     TextEngine::setCurrent(std::move(engine));

@@ -1,10 +1,12 @@
 #pragma once
 // Fonts for the native text fields: measuring characters and rasterising glyphs.
 //
-// The engine in use is process-wide. By default it is the FreeType engine (text/
-// FreeTypeTextEngine.h), which finds device fonts through fontconfig; FixedTextEngine measures
-// every character alike and draws boxes, so that tests never depend on the fonts installed.
+// The engine in use is process-wide. The program's main() installs its default, the FreeType
+// engine (text/FreeTypeTextEngine.h) that finds device fonts through fontconfig; without one it is
+// FixedTextEngine, which measures every character alike and draws boxes, so that tests never
+// depend on the fonts installed.
 //
+//   TextEngine::setDefaultFactory([] { return Ref<TextEngine>(makeRef<FreeTypeTextEngine>()); });
 //   TextEngineScope scope(makeRef<FixedTextEngine>());   // for the rest of this test
 //   Ref<FontFace> face = TextEngine::current().face("Verdana", 12, false, false, false);
 //
@@ -13,6 +15,7 @@
 // family the system lacks falls back to its default face.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_set>
 
@@ -58,10 +61,12 @@ public:
     virtual void registerEmbeddedFont(const std::string& family, const std::string& path, bool bold = false,
                                       bool italic = false) = 0;
 
-    // The engine in use; the FreeType engine unless another was set.
+    // The engine in use: the one set, else a new default engine (kept from then on).
     static TextEngine& current();
-    // Null goes back to the default engine.
+    // Null goes back to a default engine.
     static void setCurrent(Ref<TextEngine> engine);
+    // How the default engine is made; an empty function: a FixedTextEngine.
+    static void setDefaultFactory(std::function<Ref<TextEngine>()> make);
 };
 
 // Makes an engine current while it lives, then restores the previous one.

@@ -1,10 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 #include "platform/Error.h"
 #include "platform/Object.h"
 #include "platform/Random.h"
 
 using namespace platform;
+
+// A raw pointer becomes an owner only where the code says so: a silent conversion would let a
+// back-reference (a parent, an event target) take a count it never gives back.
+static_assert(!std::is_convertible_v<Object*, Ref<Object>>);
+static_assert(std::is_constructible_v<Ref<Object>, Object*>);
+// A guard that keeps an object alive for a scope releases it once: it is never copied.
+static_assert(!std::is_copy_constructible_v<KeepAlive> && !std::is_copy_assignable_v<KeepAlive>);
 
 namespace {
 struct Counted : Object {

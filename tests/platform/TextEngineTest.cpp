@@ -8,10 +8,12 @@
 #include "platform/NativeFilters.h"
 #include "platform/NativeShape.h"
 #include "platform/NativeText.h"
+#include "platform/ScopeExit.h"
 #include "platform/TextEngine.h"
 #include "platform/gpu/GpuTestKit.h"
 #include "platform/text/FreeTypeTextEngine.h"
 #include "support/ErrorMessage.h"
+#include "support/ProcessDefaults.h"
 
 using namespace platform;
 
@@ -183,6 +185,24 @@ TEST(NativeShape, DrawsAntialiasedCirclesInOrder) {
     EXPECT_TRUE(pixelIs(small, 8, 8, 0xFF00FF00));
     EXPECT_TRUE(pixelIs(small, 10, 8, 0xFF00FF00));
     EXPECT_TRUE(pixelIs(small, 13, 8, 0));
+}
+
+// The platform names no engine of its own but the fixed one: the program installs its default.
+TEST(TextEngine, TheDefaultEngineIsTheInstalledOneMadeOnceElseTheFixedOne) {
+    ScopeExit restore([] { testsupport::installProcessDefaults(); });
+    TextEngineScope none(nullptr);
+    TextEngine::setDefaultFactory({});
+    EXPECT_NE(dynamic_cast<FixedTextEngine*>(&TextEngine::current()), nullptr);
+
+    int made = 0;
+    TextEngine::setDefaultFactory([&] {
+        ++made;
+        return Ref<TextEngine>(makeRef<FixedTextEngine>());
+    });
+    TextEngine::setCurrent(nullptr);
+    TextEngine& first = TextEngine::current();
+    EXPECT_EQ(&TextEngine::current(), &first);
+    EXPECT_EQ(made, 1);
 }
 
 TEST(FreeTypeTextEngine, FindsDeviceFontsAndDrawsWithThem) {

@@ -7,7 +7,7 @@
 // which may be called on any thread (Sound turns them into completions on the main thread).
 //
 // The process starts with the silent backend (SilentAudio.h), whose sounds play on the platform
-// clock without a sound; the window host installs the SDL2_mixer one (MixerAudio.h).
+// clock without a sound; the window host installs the SDL2_mixer one (sdl/MixerAudio.h).
 
 #include <cstdint>
 #include <functional>

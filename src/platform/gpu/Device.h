@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "platform/BitmapData.h"
 #include "platform/Object.h"
 #include "platform/gpu/Bytecode.h"
 #include "platform/gpu/GpuTypes.h"
@@ -152,6 +154,8 @@ struct DeviceRequest {
 };
 
 // Makes the devices of one GpuStage: asked once per context request and again after each loss.
+// It also carries what a host asks of whatever backend draws its stage (the frame to show or
+// capture, a lost device), so that no host needs to know which backend that is.
 class Backend : public Object {
 public:
     // Called inside GpuStage::requestGpuContext; throwing fails the request at once.
@@ -162,6 +166,19 @@ public:
     // Called when the request completes, between frames.
     virtual DeviceRequest createDevice(std::string_view renderMode, Profile profile) = 0;
 
+    // The last presented frame with straight alpha, or null before the first present (or from a
+    // backend that keeps none).
+    virtual Ref<BitmapData> presentedFrame() const { return nullptr; }
+    // Loses the live context as a reset of the device would: the stage reports "Disposed" and makes
+    // a new context between frames. Nothing without a live context.
+    void loseContext();
+
+    // Where present() hands each frame when the backend draws in memory (a window host copies it
+    // to its surface): premultiplied ARGB pixels, the size, and the stage's x and y. A backend
+    // that draws into the window itself has no use for it and ignores it.
+    using PresentSink = std::function<void(const uint32_t* pixels, int width, int height, int x, int y)>;
+    virtual void setPresentSink(PresentSink sink) { (void)sink; }
+
     // The stage this backend serves (set by the stage), so that a backend can report a lost device.
     void attach(GpuStage* stage) { mStage = stage; }
     GpuStage* stage() const { return mStage; }
@@ -169,5 +186,8 @@ public:
 private:
     GpuStage* mStage = nullptr;
 };
+
+// Makes the backend of a GPU stage.
+using BackendFactory = std::function<Ref<Backend>()>;
 
 }  // namespace platform::gpu

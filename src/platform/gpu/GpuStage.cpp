@@ -3,24 +3,27 @@
 #include "platform/Error.h"
 #include "platform/NativeEvent.h"
 #include "platform/gpu/GpuContext.h"
-#include "platform/gpu/soft/SoftBackend.h"
 
 namespace platform {
 
 namespace gpu {
 namespace {
-std::function<Ref<Backend>()>& factory() {
-    static std::function<Ref<Backend>()> f;
+BackendFactory& factory() {
+    static BackendFactory f;
     return f;
 }
 }  // namespace
 
 Ref<Backend> defaultBackend() {
-    if (factory()) return factory()();
-    return makeRef<soft::SoftBackend>();
+    if (!factory()) throw IllegalOperationError("No GPU backend was installed (gpu::setDefaultBackendFactory)");
+    return factory()();
 }
 
-void setDefaultBackendFactory(std::function<Ref<Backend>()> f) { factory() = std::move(f); }
+void setDefaultBackendFactory(BackendFactory f) { factory() = std::move(f); }
+
+void Backend::loseContext() {
+    if (GpuStage* s = stage()) s->deviceLost();
+}
 }  // namespace gpu
 
 GpuStage::GpuStage() : GpuStage(gpu::defaultBackend()) {}

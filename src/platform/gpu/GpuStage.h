@@ -8,8 +8,8 @@
 // context is lost, or disposed with recreate, the stage makes a new one with the same render mode
 // and profile and dispatches "gpuContextCreate" again; the lost context reports "Disposed".
 //
-// The stage's backend makes the devices: the process default (gpu::setDefaultBackendFactory; the
-// software reference backend unless a host installs another) or one given at construction.
+// The stage's backend makes the devices: the process default (gpu::setDefaultBackendFactory, which
+// the program's main() installs) or one given at construction.
 
 #include <functional>
 #include <optional>
@@ -70,10 +70,12 @@ private:
 };
 
 namespace gpu {
-// The backend GpuStage() uses: from the installed factory, else the software reference backend.
+// The backend GpuStage() uses, from the installed factory. The platform names no backend of its
+// own: the program installs the one it picked (its main(), or a test program's).
+// IllegalOperationError when none is installed.
 Ref<Backend> defaultBackend();
-// Installs the factory of default backends (an empty function restores the software one).
-void setDefaultBackendFactory(std::function<Ref<Backend>()> factory);
+// Installs the factory of default backends (an empty function: none).
+void setDefaultBackendFactory(BackendFactory factory);
 }  // namespace gpu
 
 }  // namespace platform

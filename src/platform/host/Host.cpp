@@ -16,8 +16,6 @@
 #include "platform/Timers.h"
 #include "platform/Trace.h"
 #include "platform/gpu/GpuStage.h"
-#include "platform/gpu/gl/GlBackend.h"
-#include "platform/gpu/soft/SoftBackend.h"
 #include "platform/host/OverlayPainter.h"
 
 namespace platform {
@@ -73,10 +71,7 @@ void Host::scheduleScreenshot(int64_t frame, std::string path) { mScreenshots.em
 Ref<BitmapData> Host::presentedFrame() const {
     if (mFrameSource) return mFrameSource();
     if (mStage->gpuStages().empty()) return nullptr;
-    gpu::Backend* backend = mStage->gpuStages().front()->backend();
-    if (auto* soft = dynamic_cast<gpu::soft::SoftBackend*>(backend)) return soft->presentedFrame();
-    if (auto* gl = dynamic_cast<gpu::gl::GlBackend*>(backend)) return gl->presentedFrame();
-    return nullptr;
+    return mStage->gpuStages().front()->backend()->presentedFrame();
 }
 
 void Host::runFrame() {

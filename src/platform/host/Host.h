@@ -82,8 +82,8 @@ public:
     size_t pendingScreenshots() const noexcept { return mScreenshots.size(); }
     const std::vector<std::string>& failedScreenshots() const noexcept { return mFailedScreenshots; }
 
-    // Where presentedFrame() comes from. By default: the backend (software or OpenGL) of the
-    // stage's first GPU stage, when it has one.
+    // Where presentedFrame() comes from. By default: the backend of the stage's first GPU stage,
+    // when it has one.
     using FrameSource = std::function<Ref<BitmapData>()>;
     void setFrameSource(FrameSource source) { mFrameSource = std::move(source); }
     // The last frame presented, with straight alpha; null before the first one.

@@ -10,7 +10,6 @@
 #include "platform/Random.h"
 #include "platform/SharedObject.h"
 #include "platform/gpu/GpuTypes.h"
-#include "platform/gpu/Renderer.h"
 #include "platform/host/InputScript.h"
 
 namespace platform {
@@ -102,7 +101,6 @@ void checkHostOptions(const HostOptions& options) {
 }
 
 void applyHostOptions(const HostOptions& options) {
-    gpu::useRenderer(options.renderer);
     if (options.seed) seedRandom(*options.seed);
     if (!options.dataDir.empty()) SharedObject::setDataDirectory(options.dataDir);
     if (!options.resDir.empty()) setAssetRoot(options.resDir);

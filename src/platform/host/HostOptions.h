@@ -8,7 +8,7 @@
 //   --seed N                    the seed of the random source (else GLOAMREACH_SEED, else the time)
 //   --data-dir DIR              the folder of the local stores
 //   --lang eng|chn              the system language the application sees (en or zh-CN)
-//   --renderer soft|gl          the GPU backend
+//   --renderer soft|gl          the GPU backend (the program installs it: the platform names none)
 //   --size WxH                  the size in pixels the application lays itself out for (headless:
 //                               the stage's; a window opens at it, scaled down to fit the screen)
 //   --res DIR                   the folder that holds the application's res/ folder
@@ -18,7 +18,8 @@
 //   platform::addHostOptions(app, options);
 //   CLI11_PARSE(app, argc, argv);
 //   platform::checkHostOptions(options);
-//   platform::applyHostOptions(options);          // renderer, seed, data folder, language, assets
+//   platform::applyHostOptions(options);          // seed, data folder, language, assets
+//   platform::gpu::setDefaultBackendFactory(…);   // the backend options.renderer names
 //   platform::HeadlessHost host(platform::hostOptionsOf(options));
 //   platform::prepareHost(host, options);         // input script and screenshots
 
@@ -67,8 +68,8 @@ void parseSize(std::string_view text, int32_t& width, int32_t& height);
 // What the options ask that no run could do: a headless run without --frames, or a screenshot of
 // a frame after the last one. ArgumentError naming the option.
 void checkHostOptions(const HostOptions& options);
-// The process-wide settings: the GPU backend of the stages made afterwards (gpu::useRenderer), the
-// random seed, the folder of the stores, the system language and the asset root.
+// The process-wide settings: the random seed, the folder of the stores, the system language and
+// the asset root.
 void applyHostOptions(const HostOptions& options);
 // The host's own settings (the stage size).
 Host::Options hostOptionsOf(const HostOptions& options);

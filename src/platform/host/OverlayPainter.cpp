@@ -1,18 +1,13 @@
 #include "platform/host/OverlayPainter.h"
 
-#include <fontconfig/fontconfig.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <string>
-#include <tuple>
 
 #include "platform/NativeShape.h"
 #include "platform/NativeText.h"
-#include "platform/Trace.h"
+#include "platform/TextEngine.h"
+#include "platform/Unicode.h"
 
 namespace platform {
 
@@ -52,77 +47,11 @@ struct Canvas {
     }
 };
 
-// The next code point of UTF-8 text; a malformed byte reads as U+FFFD.
-char32_t nextCodePoint(const std::string& s, size_t& i) {
-    const auto b = static_cast<unsigned char>(s[i++]);
-    if (b < 0x80) return b;
-    const int extra = b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : b >= 0xC0 ? 1 : -1;
-    if (extra < 0) return U'\uFFFD';
-    char32_t cp = b & (0x3F >> extra);
-    for (int k = 0; k < extra; ++k) {
-        if (i >= s.size() || (static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) return U'\uFFFD';
-        cp = cp << 6 | (static_cast<unsigned char>(s[i++]) & 0x3F);
-    }
-    return cp;
-}
-
 }  // namespace
 
-struct OverlayPainter::Fonts {
-    FT_Library library = nullptr;
-    // A configuration of our own, released with the painter (the process-wide one never is).
-    FcConfig* config = nullptr;
-    bool failed = false;
-    // Faces by font name, bold and italic; null where none was found.
-    std::map<std::tuple<std::string, bool, bool>, FT_Face> faces;
-
-    ~Fonts() {
-        for (auto& [key, face] : faces)
-            if (face) FT_Done_Face(face);
-        if (library) FT_Done_FreeType(library);
-        if (config) FcConfigDestroy(config);
-    }
-
-    FT_Face face(const std::string& family, bool bold, bool italic) {
-        const auto key = std::make_tuple(family, bold, italic);
-        if (auto it = faces.find(key); it != faces.end()) return it->second;
-        FT_Face& result = faces[key];
-        if (!library && !failed) {
-            config = FcInitLoadConfigAndFonts();
-            if (!config || FT_Init_FreeType(&library) != 0) {
-                failed = true;
-                library = nullptr;
-            }
-        }
-        if (!library) return nullptr;
-
-        FcPattern* pattern = FcPatternCreate();
-        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-        // Whatever the name, a sans face is a fair stand-in for a missing font.
-        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
-        FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-        FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-        FcConfigSubstitute(config, pattern, FcMatchPattern);
-        FcDefaultSubstitute(pattern);
-        FcResult outcome = FcResultNoMatch;
-        FcPattern* match = FcFontMatch(config, pattern, &outcome);
-        FcPatternDestroy(pattern);
-        FcChar8* file = nullptr;
-        int index = 0;
-        if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
-            FcPatternGetInteger(match, FC_INDEX, 0, &index);
-            if (FT_New_Face(library, reinterpret_cast<const char*>(file), index, &result) != 0) result = nullptr;
-        }
-        if (match) FcPatternDestroy(match);
-        if (!result) trace("Overlay: no font found for", family);
-        return result;
-    }
-};
-
-OverlayPainter::OverlayPainter() : mFonts(std::make_unique<Fonts>()) {}
-OverlayPainter::~OverlayPainter() = default;
-
-bool OverlayPainter::hasFont() { return mFonts->face("sans-serif", false, false) != nullptr; }
+bool OverlayPainter::hasFont() {
+    return TextEngine::current().face("sans-serif", 12, false, false, false) != nullptr;
+}
 
 namespace {
 
@@ -148,7 +77,6 @@ namespace {
 
 struct Painter {
     Canvas canvas;
-    OverlayPainter::Fonts* fonts;
 
     void walk(const NativeDisplayObject& object, const Place& parent, bool root) {
         if (!object.visible()) return;
@@ -178,8 +106,10 @@ struct Painter {
         const NativeTextFormat& format = field.defaultTextFormat();
         const double pixelSize = format.size * std::abs(p.scaleY);
         if (field.lines().empty() || !(pixelSize >= 1) || pixelSize > 1000) return;
-        FT_Face face = fonts->face(format.font, format.bold, format.italic);
-        if (!face || FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(std::lround(pixelSize))) != 0) return;
+        // The faces the field was laid out with, at the size it shows at.
+        const Ref<FontFace> face = TextEngine::current().face(format.font, static_cast<double>(std::lround(pixelSize)),
+                                                              format.bold, format.italic, false);
+        if (!face) return;
 
         // Text is cut to the field's box.
         const long clipLeft = std::max(0L, std::lround(std::min(left, right)));
@@ -187,49 +117,40 @@ struct Painter {
         const long clipTop = std::max(0L, std::lround(std::min(top, bottom)));
         const long clipBottom = std::min<long>(canvas.height, std::lround(std::max(top, bottom)));
 
-        const double ascender = static_cast<double>(face->size->metrics.ascender) / 64.0;
         const double lineHeight = 1.2 * pixelSize;
         const double gutterX = NativeTextField::GUTTER * p.scaleX, gutterY = NativeTextField::GUTTER * p.scaleY;
         const double innerWidth = right - left - 2 * gutterX;
         for (size_t i = 0; i < field.lines().size(); ++i) {
-            const std::string& line = field.lines()[i];
-            const double width = measure(face, line);
+            const std::u32string line = utf8ToUtf32(field.lines()[i]);
+            double width = 0;
+            for (const char32_t c : line) width += face->advance(c);
             double x = left + gutterX;
             if (format.align == "center") x += (innerWidth - width) / 2;
             else if (format.align == "right") x += innerWidth - width;
-            const double baseline = top + gutterY + static_cast<double>(i) * lineHeight + ascender;
+            const double baseline = top + gutterY + static_cast<double>(i) * lineHeight + face->ascent();
             const long baselineRow = std::lround(baseline);
 
-            for (size_t k = 0; k < line.size();) {
-                if (FT_Load_Char(face, nextCodePoint(line, k), FT_LOAD_RENDER) != 0) continue;
-                const FT_GlyphSlot g = face->glyph;
-                const long gx = std::lround(x) + g->bitmap_left;
-                const long gy = baselineRow - g->bitmap_top;
-                for (unsigned row = 0; row < g->bitmap.rows; ++row) {
+            for (const char32_t c : line) {
+                const FontFace::Glyph g = face->glyph(c, 0);
+                const long gx = std::lround(x) + g.left;
+                const long gy = baselineRow + g.top;
+                for (int row = 0; row < g.rows; ++row) {
                     const long y = gy + row;
                     if (y < clipTop || y >= clipBottom) continue;
-                    const unsigned char* src = g->bitmap.buffer + static_cast<long>(row) * g->bitmap.pitch;
-                    for (unsigned col = 0; col < g->bitmap.width; ++col) {
+                    const uint8_t* src = g.coverage + static_cast<long>(row) * g.pitch;
+                    for (int col = 0; col < g.width; ++col) {
                         const long px = gx + col;
                         if (px < clipLeft || px >= clipRight || src[col] == 0) continue;
                         uint32_t& dst = canvas.pixels[y * canvas.width + px];
                         dst = blend(dst, format.color & 0xFFFFFF, src[col] / 255.0);
                     }
                 }
-                x += static_cast<double>(g->advance.x) / 64.0;
+                x += face->advance(c);
             }
             if (format.underline && baselineRow + 1 >= clipTop && baselineRow + 1 < clipBottom)
                 canvas.fill(std::max<double>(x - width, clipLeft), baselineRow + 1, std::min<double>(x, clipRight),
                             baselineRow + 2, format.color, 1);
         }
-    }
-
-    static double measure(FT_Face face, const std::string& line) {
-        double width = 0;
-        for (size_t k = 0; k < line.size();)
-            if (FT_Load_Char(face, nextCodePoint(line, k), FT_LOAD_DEFAULT) == 0)
-                width += static_cast<double>(face->glyph->advance.x) / 64.0;
-        return width;
     }
 };
 
@@ -237,7 +158,7 @@ struct Painter {
 
 void OverlayPainter::paint(const NativeStage& stage, uint32_t* pixels, int width, int height) {
     if (width <= 0 || height <= 0) return;
-    Painter painter{{pixels, width, height}, mFonts.get()};
+    Painter painter{{pixels, width, height}};
     painter.walk(stage, {}, true);
 }
 

@@ -1,14 +1,13 @@
 #pragma once
 // Paints the native display list over a frame, as a window shows it: the filled rectangles of its
-// shapes and its text fields (background, then text in a system font that fontconfig picks for
-// the field's font name). The framework's fatal-error box is drawn this way.
+// shapes and its text fields (background, then text in the faces of the text engine in use, the
+// ones the field was laid out with). The framework's fatal-error box is drawn this way.
 //
 // Objects are painted in display-list order, parents before children; invisible objects and
 // everything below them are skipped. Positions and scales add up along the parent chain. Text is
 // cut to its field's box.
 
 #include <cstdint>
-#include <memory>
 
 #include "platform/NativeDisplay.h"
 
@@ -16,24 +15,15 @@ namespace platform {
 
 class OverlayPainter {
 public:
-    OverlayPainter();
-    ~OverlayPainter();
-    OverlayPainter(const OverlayPainter&) = delete;
-    OverlayPainter& operator=(const OverlayPainter&) = delete;
-
     // Whether painting the stage would change any pixel.
     static bool hasContent(const NativeStage& stage);
 
     // pixels: width × height opaque 0xFFRRGGBB pixels, row 0 at the top; they stay opaque.
     void paint(const NativeStage& stage, uint32_t* pixels, int width, int height);
 
-    // Whether a font was found for text (without one, text fields show only their background).
-    bool hasFont();
-
-    struct Fonts;  // the painter's own
-
-private:
-    std::unique_ptr<Fonts> mFonts;
+    // Whether the text engine has a face for text (without one, text fields show only their
+    // background).
+    static bool hasFont();
 };
 
 }  // namespace platform

@@ -11,10 +11,10 @@
 #include "devodeVuder/fast/FastArmature.h"
 #include "devodeVuder/fast/animation/FastAnimation.h"
 #include "devodeVuder/objects/DataParser.h"
-#include "devodeVuder/runtime/HeroPackage.h"
 #include "lumen/display/Image.h"
 #include "lumen/display/Sprite.h"
 #include "platform/Completions.h"
+#include "support/HeroPackage.h"
 #include "support/LumenFixture.h"
 
 using namespace devodeVuder;

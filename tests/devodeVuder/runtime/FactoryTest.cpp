@@ -8,8 +8,8 @@
 #include "lumen/display/Image.h"
 #include "lumen/display/Sprite.h"
 #include "platform/Completions.h"
-#include "devodeVuder/runtime/HeroPackage.h"
 #include "support/ErrorMessage.h"
+#include "support/HeroPackage.h"
 #include "support/LumenFixture.h"
 
 using namespace devodeVuder;

@@ -9,11 +9,11 @@
 #include "devodeVuder/events/SoundEvent.h"
 #include "devodeVuder/events/SoundEventManager.h"
 #include "devodeVuder/factories/LumenFactory.h"
-#include "devodeVuder/runtime/HeroPackage.h"
 #include "lumen/display/Image.h"
 #include "lumen/display/Sprite.h"
 #include "platform/Completions.h"
 #include "platform/gpu/GpuTestKit.h"
+#include "support/HeroPackage.h"
 #include "support/LumenFixture.h"
 
 using namespace devodeVuder;

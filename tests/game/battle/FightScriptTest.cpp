@@ -115,7 +115,7 @@ TEST(FightScript, PicturesOfTheLevelMapAndOfAFight) {
     platform::RandomScope seeded(std::make_unique<platform::SeededRandom>(90));
     BattleFixture f;
     f.layer("totgamestage").setVisible(true);
-    const std::filesystem::path shots = std::filesystem::current_path() / "screenshots";
+    const std::filesystem::path shots = GLOAMREACH_SCREENSHOTS;
     std::filesystem::create_directories(shots);
 
     ASSERT_TRUE(f.data->NewGame({2, 5}, 3));

@@ -20,7 +20,7 @@
 #include "lumen/display/Stage.h"
 #include "lumen/events/Touch.h"
 #include "lumen/events/TouchEvent.h"
-#include "game/shell/LaunchFixture.h"
+#include "support/LaunchFixture.h"
 #include "support/TempDataDir.h"
 
 using game::Gloamreach;

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "game/settings/Settings.h"
-#include "game/shell/LaunchFixture.h"
+#include "support/LaunchFixture.h"
 
 using testsupport::Launch;
 using testsupport::TempDataDir;

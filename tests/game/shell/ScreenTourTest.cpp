@@ -3,7 +3,7 @@
 // tree is checked as a player meets it — the controls that take a tap neither overlap one another
 // nor leave the screen, the words of a caption are neither covered nor printed over other words,
 // and every image shows a frame of an atlas — and a screenshot is written to
-// screenshots/tour/ under the working folder.
+// screenshots/tour/ under the tests' build folder (build/release/tests/screenshots/tour/).
 //
 // With GLOAMREACH_GALLERY naming a folder, the tour also writes the gallery there: a few stops of
 // the shorter screen in both editions at half size (the README's screens, docs/screens/).
@@ -36,7 +36,6 @@
 #include "game/play/GP.h"
 #include "game/rules/Data.h"
 #include "game/settings/Settings.h"
-#include "game/shell/LaunchFixture.h"
 #include "game/shell/World.h"
 #include "lumen/core/Lumen.h"
 #include "lumen/display/Button.h"
@@ -48,6 +47,7 @@
 #include "platform/Random.h"
 #include "platform/UrlMonitor.h"
 #include "platform/Xml.h"
+#include "support/LaunchFixture.h"
 
 using platform::Rectangle;
 using platform::Ref;
@@ -183,7 +183,7 @@ class Tour {
 public:
     explicit Tour(TourOptions o)
         : mHeight(o.height),
-          mShots(std::filesystem::current_path() / "screenshots" / "tour"),
+          mShots(std::filesystem::path(GLOAMREACH_SCREENSHOTS) / "tour"),
           mRandom(std::make_unique<platform::SeededRandom>(20141207)),
           mPreviousProbe(platform::UrlMonitor::setProbe(std::make_unique<platform::FixedProbe>(true))) {
         std::filesystem::create_directories(mShots);

@@ -10,7 +10,7 @@
 
 #include "game/settings/ServiceSettings.h"
 #include "game/settings/Settings.h"
-#include "game/shell/LaunchFixture.h"
+#include "support/LaunchFixture.h"
 #include "platform/ext/AdMediation.h"
 #include "platform/ext/ExtensionContext.h"
 #include "platform/ext/GameCenter.h"

@@ -5,10 +5,10 @@
 
 #include <cmath>
 
-#include "../AllocationCounter.h"
-#include "RenderFixtures.h"
 #include "lumen/display/Quad.h"
 #include "lumen/display/Sprite.h"
+#include "support/AllocationCounter.h"
+#include "support/RenderFixtures.h"
 
 using namespace lumen;
 using platform::makeRef;

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "RenderFixtures.h"
 #include "lumen/core/Access.h"
 #include "lumen/display/BlendMode.h"
 #include "lumen/display/Quad.h"
@@ -10,6 +9,7 @@
 #include "lumen/display/Sprite.h"
 #include "lumen/errors/Errors.h"
 #include "lumen/utils/MatrixUtil.h"
+#include "support/RenderFixtures.h"
 
 using namespace lumen;
 using namespace render_test;

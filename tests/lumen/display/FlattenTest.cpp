@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "../core/RenderFixtures.h"
 #include "DisplayFixtures.h"
 #include "lumen/display/Image.h"
 #include "lumen/display/Quad.h"
@@ -10,6 +9,7 @@
 #include "platform/Trace.h"
 #include "platform/gpu/GpuTestKit.h"
 #include "support/ErrorMessage.h"
+#include "support/RenderFixtures.h"
 
 using namespace lumen;
 using platform::makeRef;

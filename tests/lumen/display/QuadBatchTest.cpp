@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "../core/RenderFixtures.h"
 #include "lumen/core/Access.h"
 #include "lumen/display/Quad.h"
 #include "lumen/display/QuadBatch.h"
 #include "lumen/display/Sprite.h"
+#include "support/RenderFixtures.h"
 
 using namespace lumen;
 using namespace render_test;

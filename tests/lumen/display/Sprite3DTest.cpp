@@ -3,7 +3,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "../core/RenderFixtures.h"
 #include "lumen/animation/NumericProperties.h"
 #include "lumen/display/Image.h"
 #include "lumen/display/Quad.h"
@@ -11,6 +10,7 @@
 #include "lumen/display/Sprite3D.h"
 #include "platform/gpu/GpuTestKit.h"
 #include "support/ErrorMessage.h"
+#include "support/RenderFixtures.h"
 
 using namespace lumen;
 using platform::makeRef;

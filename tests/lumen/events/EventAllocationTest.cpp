@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "../AllocationCounter.h"
 #include "lumen/events/EventDispatcher.h"
+#include "support/AllocationCounter.h"
 
 using alloc_count::CountAllocations;
 

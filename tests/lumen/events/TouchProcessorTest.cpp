@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "lumen/core/RenderFixtures.h"
 #include "lumen/display/DisplayFixtures.h"
 #include "lumen/display/Stage.h"
 #include "lumen/events/KeyboardEvent.h"
@@ -13,6 +12,7 @@
 #include "lumen/events/TouchProcessor.h"
 #include "lumen/utils/Functions.h"
 #include "platform/NativeApplication.h"
+#include "support/RenderFixtures.h"
 
 using namespace lumen;
 using namespace display_test;

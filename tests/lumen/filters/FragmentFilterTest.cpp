@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "lumen/core/RenderFixtures.h"
 #include "lumen/display/Quad.h"
 #include "lumen/display/QuadBatch.h"
 #include "lumen/display/Sprite.h"
@@ -13,6 +12,7 @@
 #include "lumen/utils/SystemUtil.h"
 #include "platform/gpu/GpuTestKit.h"
 #include "support/ErrorMessage.h"
+#include "support/RenderFixtures.h"
 
 using namespace lumen;
 using platform::makeRef;

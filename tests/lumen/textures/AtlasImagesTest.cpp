@@ -4,12 +4,12 @@
 #include <sstream>
 #include <string>
 
-#include "lumen/core/RenderFixtures.h"
 #include "lumen/display/Image.h"
 #include "lumen/textures/TextureAtlas.h"
 #include "platform/Bitmap.h"
 #include "platform/ImageCodec.h"
 #include "platform/gpu/GpuTestKit.h"
+#include "support/RenderFixtures.h"
 
 using lumen::Image;
 using lumen::RenderSupport;

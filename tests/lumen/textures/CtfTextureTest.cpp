@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "CtfMaker.h"
-#include "lumen/core/RenderFixtures.h"
 #include "lumen/display/Image.h"
 #include "lumen/textures/ConcreteTexture.h"
 #include "lumen/textures/CtfData.h"
@@ -19,6 +18,7 @@
 #include "platform/gpu/CtfFile.h"
 #include "platform/gpu/gl/GlBackend.h"
 #include "support/ErrorMessage.h"
+#include "support/RenderFixtures.h"
 
 using namespace lumen;
 using platform::BitmapData;

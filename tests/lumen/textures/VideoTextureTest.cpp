@@ -15,7 +15,6 @@ extern "C" {
 #include <string>
 #include <vector>
 
-#include "lumen/core/RenderFixtures.h"
 #include "lumen/display/Image.h"
 #include "lumen/errors/Errors.h"
 #include "lumen/textures/ConcreteTexture.h"
@@ -27,6 +26,7 @@ extern "C" {
 #include "platform/gpu/VideoTexture.h"
 #include "support/ErrorMessage.h"
 #include "support/LumenFixture.h"
+#include "support/RenderFixtures.h"
 #include "support/TempDataDir.h"
 
 using namespace lumen;

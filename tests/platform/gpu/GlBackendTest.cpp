@@ -8,7 +8,6 @@
 #include "platform/Completions.h"
 #include "platform/NativeEvent.h"
 #include "platform/gpu/GpuStage.h"
-#include "platform/gpu/Renderer.h"
 #include "platform/gpu/gl/GlBackend.h"
 #include "platform/host/GlSurface.h"
 
@@ -558,11 +557,12 @@ TEST_F(GlBackendTest, PresentShowsTheFrameInTheWindowAtTheStagePosition) {
     EXPECT_EQ(window.makeCurrentCalls, calls);
 }
 
-TEST_F(GlBackendTest, RendererNamesChooseTheDefaultBackend) {
-    gpu::useRenderer("gl");
-    EXPECT_NE(dynamic_cast<GlBackend*>(gpu::defaultBackend().get()), nullptr);
-    gpu::useRenderer("soft");
-    EXPECT_NE(dynamic_cast<gpu::soft::SoftBackend*>(gpu::defaultBackend().get()), nullptr);
-    EXPECT_THROW(gpu::useRenderer("vulkan"), ArgumentError);
-    EXPECT_NE(dynamic_cast<gpu::soft::SoftBackend*>(gpu::defaultBackend().get()), nullptr);
+TEST_F(GlBackendTest, TheFallingBackFactoryMakesGlBackendsWhereOpenGlCanBeHad) {
+    int fallbacks = 0;
+    const gpu::BackendFactory make = GlBackend::factoryFallingBackTo("software", [&] {
+        ++fallbacks;
+        return Ref<gpu::Backend>(makeRef<gpu::soft::SoftBackend>());
+    });
+    EXPECT_NE(dynamic_cast<GlBackend*>(make().get()), nullptr);
+    EXPECT_EQ(fallbacks, 0);
 }

@@ -5,8 +5,10 @@
 #include "GpuTestKit.h"
 #include "platform/Completions.h"
 #include "platform/NativeEvent.h"
+#include "platform/ScopeExit.h"
 #include "platform/gpu/Bytecode.h"
 #include "platform/gpu/GpuStage.h"
+#include "support/ProcessDefaults.h"
 
 using namespace gputest;
 
@@ -225,6 +227,20 @@ TEST(GpuStage, RequestsAnswerBetweenFramesWithAContextOrAnError) {
 
     expectThrows<ArgumentError>([&] { s.stage->requestGpuContext("direct", "baseline"); }, "render mode", "render mode");
     expectThrows<ArgumentError>([&] { s.stage->requestGpuContext("auto", "best"); }, "Invalid profile", "profile");
+}
+
+// The platform names no backend: a stage made without one takes the program's default.
+TEST(GpuStage, AStageWithoutABackendTakesTheInstalledDefaultAndNeedsOne) {
+    ScopeExit restore([] { testsupport::installProcessDefaults(); });
+    int made = 0;
+    gpu::setDefaultBackendFactory([&] {
+        ++made;
+        return Ref<gpu::Backend>(makeRef<gpu::soft::SoftBackend>());
+    });
+    EXPECT_NE(makeRef<GpuStage>()->backend(), nullptr);
+    EXPECT_EQ(made, 1);
+    gpu::setDefaultBackendFactory({});
+    expectThrows<IllegalOperationError>([] { makeRef<GpuStage>(); }, "No GPU backend was installed", "no default");
 }
 
 TEST(GpuStage, LostContextsAreMadeAgainAndOldResourcesRefuseUse) {

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/Browser.h"
@@ -10,11 +11,18 @@
 #include "platform/Completions.h"
 #include "platform/NativeText.h"
 #include "platform/Notice.h"
+#include "platform/TextEngine.h"
 #include "platform/Timers.h"
 #include "platform/Trace.h"
 #include "platform/host/headless/HeadlessHost.h"
 
 using namespace platform;
+
+// A host stands for the whole process while it lives (the application object, the clock, the
+// notice board are its), and puts back what it replaced when it goes: one of it, never a copy.
+static_assert(!std::is_copy_constructible_v<HeadlessHost> && !std::is_move_constructible_v<HeadlessHost>);
+// Process-wide stand-ins are installed for a scope and put back once.
+static_assert(!std::is_copy_constructible_v<ClockScope> && !std::is_copy_constructible_v<TextEngineScope>);
 
 namespace {
 // Records the native events it listens for, tagged with the frame they arrive in.

@@ -8,7 +8,7 @@
 #include "platform/Completions.h"
 #include "platform/NativeShape.h"
 #include "platform/Trace.h"
-#include "platform/audio/MixerAudio.h"
+#include "platform/audio/sdl/MixerAudio.h"
 #include "platform/gpu/GpuContext.h"
 #include "platform/gpu/GpuStage.h"
 #include "platform/host/KeyCodes.h"
@@ -229,7 +229,7 @@ TEST(SdlHost, AMachineWithoutSoundSaysSoInOneLine) {
 TEST(SdlHost, ShowsPresentedFramesWithTheOverlayOnTop) {
     DummyVideo video;
     SdlHost host({.width = 16, .height = 8, .color = 0x000080}, {.hidden = true, .audio = false});
-    ASSERT_NE(host.softBackend(), nullptr);
+    ASSERT_NE(host.backend(), nullptr);
     ASSERT_EQ(host.stage().gpuStages().size(), 1u);
     EXPECT_EQ(host.windowFrame(), nullptr);
     host.step();

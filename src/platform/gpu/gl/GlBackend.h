@@ -11,6 +11,7 @@
 //   std::string why;
 //   if (!gpu::gl::GlBackend::headlessAvailable(&why)) ...;  // say why, use the software backend
 //   auto stage = makeRef<GpuStage>(makeRef<gpu::gl::GlBackend>());
+//   gpu::setDefaultBackendFactory(gpu::gl::GlBackend::factoryFallingBackTo("software", softFactory));
 //
 // Pixels match the software device's within a small tolerance: same clip space, pixel centres,
 // fill convention, sampling and blending rules, but GL's own rounding and filtering arithmetic.
@@ -33,14 +34,12 @@ public:
 
     // Whether a headless context can be made on this machine; otherwise why not.
     static bool headlessAvailable(std::string* why = nullptr);
+    // Makes GL backends where OpenGL can be had (the window host's surface, else a headless
+    // context), otherwise fallback's backends; the first time it falls back it traces why.
+    static BackendFactory factoryFallingBackTo(std::string fallbackName, BackendFactory fallback);
 
-    // Loses the current context as a reset of the GPU would: the stage reports "Disposed" and
-    // makes a new context between frames. Nothing when there is no live context.
-    void loseContext();
     // Waits until the GPU has carried out everything asked of it so far (benchmarks).
     void finish();
-    // The last presented frame with straight alpha, or null before the first present.
-    Ref<BitmapData> presentedFrame();
     // Whether textures made from now on hand BC1 and BC3 blocks to a driver that takes them (the
     // default), or always decode them on the CPU (to compare the two).
     void setDriverBlocks(bool enabled) noexcept { mDriverBlocks = enabled; }
@@ -49,6 +48,7 @@ public:
 
     // --- Backend ---
     DeviceRequest createDevice(std::string_view renderMode, Profile profile) override;
+    Ref<BitmapData> presentedFrame() const override;
 
 private:
     friend class GlDevice;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/Error.h"
+#include "platform/Trace.h"
 #include "platform/gpu/GpuStage.h"
 #include "platform/gpu/gl/GlBackend.h"
 #include "platform/gpu/gl/GlInternal.h"
@@ -513,6 +514,17 @@ bool GlBackend::headlessAvailable(std::string* why) {
     return reason.empty();
 }
 
+BackendFactory GlBackend::factoryFallingBackTo(std::string fallbackName, BackendFactory fallback) {
+    auto told = std::make_shared<bool>(false);
+    return [fallbackName = std::move(fallbackName), fallback = std::move(fallback), told]() -> Ref<Backend> {
+        std::string why;
+        if (currentGlSurface() || headlessAvailable(&why)) return makeRef<GlBackend>();
+        if (!*told) trace("OpenGL is not available (" + why + "); drawing with the " + fallbackName + " renderer");
+        *told = true;
+        return fallback();
+    };
+}
+
 std::shared_ptr<GlContext> GlBackend::context(std::string& why) {
     if (mContext) return mContext;
     if (GlSurface* surface = currentGlSurface()) {
@@ -542,10 +554,6 @@ DeviceRequest GlBackend::createDevice(std::string_view, Profile profile) {
     }
     r.device = std::make_unique<GlDevice>(Ref<GlBackend>(this), std::move(c));
     return r;
-}
-
-void GlBackend::loseContext() {
-    if (GpuStage* s = stage()) s->deviceLost();
 }
 
 bool GlBackend::driverTakesBlocks() const { return mContext && mContext->s3tc(); }
@@ -582,7 +590,7 @@ void GlBackend::releaseFront() {
     mFrontWidth = mFrontHeight = 0;
 }
 
-Ref<BitmapData> GlBackend::presentedFrame() {
+Ref<BitmapData> GlBackend::presentedFrame() const {
     if (!mFront) return nullptr;
     mContext->makeCurrent();
     std::vector<uint32_t> pixels(size_t(mFrontWidth) * size_t(mFrontHeight));

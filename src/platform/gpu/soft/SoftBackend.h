@@ -3,8 +3,8 @@
 // the CPU. Every golden image and every headless run is drawn with it.
 //
 // It also lets tests stand in for a real device's moods (the control API below): fail a context
-// request, answer one with an error event, change driverInfo, lose the context, count what was
-// drawn and uploaded, and read the presented frame.
+// request, answer one with an error event, change driverInfo, count what was drawn and uploaded,
+// and read the presented frame (losing the context is every backend's, see Device.h).
 //
 //   auto backend = makeRef<gpu::soft::SoftBackend>();
 //   auto stage = makeRef<GpuStage>(backend);
@@ -54,10 +54,6 @@ public:
     // driverInfo of the current and every later context (until changed again).
     void setDriverInfo(std::string info);
     const std::string& driverInfo() const noexcept { return mDriverInfo; }
-    // Loses the current context as a real device would: its driverInfo becomes "Disposed", its
-    // resources refuse further use, and the stage makes a new context between frames
-    // ("gpuContextCreate" again). Nothing when there is no live context.
-    void loseContext();
     // Runs recognised programs as specialised loops (on by default; the results are the same).
     void setFastPaths(bool enabled) noexcept { mFastPaths = enabled; }
     bool fastPaths() const noexcept { return mFastPaths; }
@@ -65,17 +61,13 @@ public:
     const SoftStats& stats() const noexcept { return mStats; }
     void resetStats() noexcept { mStats = {}; }
 
-    // The last presented frame with straight alpha, or null before the first present.
-    Ref<BitmapData> presentedFrame() const;
+    Ref<BitmapData> presentedFrame() const override;
     // The last presented frame as stored: premultiplied ARGB, row 0 at the top.
     const std::vector<uint32_t>& presentedPixels() const noexcept { return mFront; }
     int presentedWidth() const noexcept { return mFrontWidth; }
     int presentedHeight() const noexcept { return mFrontHeight; }
 
-    // Where present() hands each frame (a window host copies it to its surface): premultiplied
-    // ARGB pixels, the size, and the stage's x and y.
-    using PresentSink = std::function<void(const uint32_t* pixels, int width, int height, int x, int y)>;
-    void setPresentSink(PresentSink sink) { mSink = std::move(sink); }
+    void setPresentSink(PresentSink sink) override { mSink = std::move(sink); }
 
     // --- Backend ---
     void beginRequest(std::string_view renderMode, Profile profile) override;

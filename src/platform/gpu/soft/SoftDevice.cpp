@@ -171,10 +171,6 @@ void SoftBackend::answerNextRequestWithError(int errorID, std::string text) {
 
 void SoftBackend::setDriverInfo(std::string info) { mDriverInfo = std::move(info); }
 
-void SoftBackend::loseContext() {
-    if (GpuStage* s = stage()) s->deviceLost();
-}
-
 void SoftBackend::beginRequest(std::string_view, Profile) {
     if (mFailNext) {
         const std::string message = std::move(*mFailNext);

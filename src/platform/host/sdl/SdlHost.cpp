@@ -13,9 +13,8 @@
 #include "platform/NativeGuard.h"
 #include "platform/ScopeExit.h"
 #include "platform/Trace.h"
-#include "platform/audio/MixerAudio.h"
+#include "platform/audio/sdl/MixerAudio.h"
 #include "platform/gpu/GpuStage.h"
-#include "platform/gpu/soft/SoftBackend.h"
 #include "platform/host/StopSignal.h"
 
 namespace platform {
@@ -99,10 +98,10 @@ SdlHost::SdlHost(const Options& options, const Window& window)
     mToldHeight = stage().stageHeight();
 
     if (mRenderer == Renderer::Soft) {
-        mSoft = makeRef<gpu::soft::SoftBackend>();
-        mSoft->setPresentSink(
+        mBackend = gpu::defaultBackend();
+        mBackend->setPresentSink(
             [this](const uint32_t* pixels, int width, int height, int x, int y) { receive(pixels, width, height, x, y); });
-        stage().addGpuStage(makeRef<GpuStage>(mSoft));
+        stage().addGpuStage(makeRef<GpuStage>(mBackend));
         // Screenshots show the whole window, as with OpenGL: the bars beside a viewport that does
         // not fill it, and the native overlay where it lies on the window.
         setFrameSource([this]() -> Ref<BitmapData> {
@@ -137,7 +136,7 @@ SdlHost::~SdlHost() {
     CompletionQueue::instance().setWaitsForWork(true);
     if (mAudio) audio::setBackend(std::move(mPreviousAudio));
     setSystemMessageHandler(std::move(mPreviousMessages));
-    if (mSoft) mSoft->setPresentSink({});
+    if (mBackend) mBackend->setPresentSink({});
     if (mRenderer == Renderer::Gl) setCurrentGlSurface(mPreviousSurface);
     for (SDL_Cursor* c : mCursors)
         if (c) SDL_FreeCursor(c);

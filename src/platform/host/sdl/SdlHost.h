@@ -22,11 +22,13 @@
 // frames at the stage's frame rate until the window is closed.
 //
 // Two ways to draw:
-//   Renderer::Soft — the host adds a GPU stage on the software backend to the native stage; each
-//     present() of its context lands in the window.
+//   Renderer::Soft — the host adds a GPU stage on the process's default backend
+//     (gpu::defaultBackend(), the software one) to the native stage; each present() of its context
+//     reaches the window through the backend's present sink.
 //   Renderer::Gl — the window has an OpenGL context that a GL backend asks for through
 //     currentGlSurface() (GlSurface.h); the host adds no GPU stage of its own.
 //
+//   gpu::setDefaultBackendFactory(makeSoftBackend);   // main() picks the backend first
 //   SdlHost host({.width = 640, .height = 960});
 //   auto lumen = makeRef<lumen::Lumen>(lumen::RootClass::of<Scene>(), host.stageRef());
 //   lumen->start();
@@ -42,16 +44,13 @@
 #include "platform/Clock.h"
 #include "platform/SystemMessage.h"
 #include "platform/audio/AudioBackend.h"
+#include "platform/gpu/Device.h"
 #include "platform/host/GlSurface.h"
 #include "platform/host/Host.h"
 #include "platform/host/OverlayPainter.h"
 #include "platform/host/sdl/SdlInput.h"
 
 namespace platform {
-
-namespace gpu::soft {
-class SoftBackend;
-}
 
 class SdlHost : public Host, private GlSurface {
 public:
@@ -80,7 +79,7 @@ public:
 
     SDL_Window* window() const noexcept { return mWindow; }
     // Soft: the backend whose frames the window shows. Null with Gl.
-    gpu::soft::SoftBackend* softBackend() const noexcept { return mSoft.get(); }
+    gpu::Backend* backend() const noexcept { return mBackend.get(); }
     // What the window showed at the end of the last frame (the frame and the overlay), opaque.
     // Soft only; null before the first frame and with Gl.
     Ref<BitmapData> windowFrame() const;
@@ -117,7 +116,7 @@ private:
     SDL_Texture* mTexture = nullptr;
     SDL_GLContext mGlContext = nullptr;
     GlSurface* mPreviousSurface = nullptr;
-    Ref<gpu::soft::SoftBackend> mSoft;
+    Ref<gpu::Backend> mBackend;
     sdl::InputTranslator mInput;
     OverlayPainter mOverlay;
     // Soft: the presented frame, window-sized; mShown adds the overlay when there is one.
