@@ -100,7 +100,6 @@ public:
     lumen::Sprite& layer() const noexcept { return *mLayer; }
 
 private:
-
     platform::Ref<platform::SharedObject> mSettings;
     SettingsPanel& mSettingsPanel;
     platform::Ref<lumen::Sprite> mLayer;
