@@ -11,7 +11,7 @@
 #include "game/rules/Draws.h"
 #include "game/screens/Build.h"
 #include "game/settings/Settings.h"
-#include "game/view/Loadingstage.h"
+#include "game/view/Frames.h"
 #include "game/view/effect.h"
 #include "lumen/display/Button.h"
 #include "lumen/display/Image.h"
@@ -27,7 +27,6 @@ using platform::Ref;
 namespace game {
 
 namespace {
-const std::string OPEN = "res/sound/open.mp3";
 const std::string DOOR = "res/sound/door.mp3";
 // Frames the curtain stays closed while the fight is set up behind it.
 constexpr int32_t CURTAIN_FRAMES = 46;
@@ -39,59 +38,53 @@ Step drawStep() {
 }
 }  // namespace
 
+// Its panels' hooks and its motions are bound to this level: a copy would answer for it.
+static_assert(noneCopyable<PlayLevel>);
+
+PlayLevel::Screen::Screen(Img& img, SpArr& spArr, int32_t rows)
+    : stage(spArr.handle("stage")),
+      play(spArr.handle("totgamestage")),
+      menu(spArr.handle("menustage")),
+      levels(spArr.handle("levelstage")),
+      menuDimmer(img.handle<lumen::Image>("bg")),
+      setting(img.handle<lumen::Button>("setting")),
+      bag(img.handle<lumen::Button>("bag")),
+      skill(img.handle<lumen::Button>("skill")),
+      atkinfo(img.handle<lumen::Button>("atkinfo")),
+      tip(img.handle<lumen::Image>("tip")),
+      curtain(spArr.handle("fightstage")),
+      upperCurtain(spArr.handle("fightstage0")),
+      lowerCurtain(spArr.handle("fightstage1")),
+      curtainPicture(img.handle<lumen::Image>("fightup1")),
+      rewardPanel(spArr.handle("adgoldstage")),
+      eventPanel(spArr.handle("rndthingstage")) {
+    for (int32_t k = 0; k < COLUMNS * rows; ++k)
+        highlights.push_back(img.handle<lumen::Image>("chooseland" + std::to_string(k)));
+}
+
 PlayLevel::PlayLevel(Ref<platform::SharedObject> settings, std::function<void()> handBack, Img& img, Sysinfo& sysinfo,
                      SpArr& spArr)
-    : mSettings(std::move(settings)), mHandBack(std::move(handBack)), mImg(img), mSysinfo(sysinfo), mSpArr(spArr) {}
+    : mSettings(std::move(settings)),
+      mHandBack(std::move(handBack)),
+      mImg(img),
+      mSysinfo(sysinfo),
+      mSpArr(spArr),
+      mScreen(img, spArr, sysinfo.rows),
+      mSettingsPanel(*this, img, spArr, sysinfo, mSettings),
+      mBook(*this, img, spArr, sysinfo, mSettings, mSettingsPanel),
+      mHeroInfo(*this, img, spArr, sysinfo, choosething),
+      mBag(*this, img, spArr, sysinfo, choosething),
+      mEnding(*this, img, spArr, sysinfo, mSettingsPanel) {}
 
 PlayLevel::~PlayLevel() = default;
 
-const RunRecord& PlayLevel::run() const {
-    return platform::deref(mSysinfo.run ? &*mSysinfo.run : nullptr, "the run copy");
-}
-
-void PlayLevel::play(const std::string& sound) { platform::deref(mSysinfo.loader, "the loader").PlaySound(sound); }
-
-void PlayLevel::refuse(const std::string& frame) {
-    play(effect::ERROR_SOUND);
-    mSysinfo.kit->showMessage(mSpArr, mSysinfo, {.frame = frame, .x = "center", .y = "center", .fadeFrames = 1,
-                                                 .stayFrames = 60, .yPerFrame = -2});
-}
+void PlayLevel::play(const std::string& sound) { playSound(mSysinfo, sound); }
 
 void PlayLevel::resetSwipe() {
-    ontouchdirect = Step::None;
-    swipeWaits = false;
-    ontouchtime = false;
-    waitingtime = 0;
-}
-
-void PlayLevel::on(const std::string& key, const std::string& type, void (PlayLevel::*handler)()) {
-    lumen::EventDispatcher& target = mSpArr.has(key) ? static_cast<lumen::EventDispatcher&>(mSpArr.at(key))
-                                                     : static_cast<lumen::EventDispatcher&>(mImg.at(key));
-    mConnections.on(target, type, Callback(this, handler));
-}
-
-void PlayLevel::off(const std::string& key, const std::string& type, void (PlayLevel::*handler)()) {
-    lumen::EventDispatcher* target = mSpArr.get(key);
-    if (!target) target = mImg.get(key);
-    if (target) mConnections.off(*target, type, Callback(this, handler));
-}
-
-void PlayLevel::panelButtons(bool attach,
-                             std::initializer_list<std::pair<const char*, void (PlayLevel::*)()>> buttons) {
-    for (const auto& [key, handler] : buttons) {
-        if (attach)
-            on(key, Event::TRIGGERED, handler);
-        else
-            off(key, Event::TRIGGERED, handler);
-    }
-}
-
-void PlayLevel::setBookPage(int32_t page) {
-    mSysinfo.save.bookPage = page;
-    platform::deref(mSysinfo.rules, "the rules").setBookPage(page);
-    // A copy the play screen keeps beside the save; nothing reads it back.
-    mSettings->data().set(settings::DATA, mSysinfo.save.toValue());
-    mSettings->flush();
+    mWalk.ontouchdirect = Step::None;
+    mWalk.swipeWaits = false;
+    mWalk.ontouchtime = false;
+    mWalk.waitingtime = 0;
 }
 
 void PlayLevel::start() {
@@ -102,42 +95,41 @@ void PlayLevel::start() {
     const Cell c = map.party;
     if (map.hasCell(c.index()) && map.objects[static_cast<size_t>(c.index())] == ObjectCode::MONSTER) {
         mSysinfo.gaveUp = false;
-        direct = drawStep();
+        mWalk.direct = drawStep();
         settingclose(LevelResult::Battle);
         return;
     }
     const int32_t g = mSysinfo.save.highestLevel;
     if (g % 2 == 1 && g <= 13) {
-        setBookPage(g == 1 ? 0 : truncate(g * 0.5) + 4);
+        mBook.setPage(g == 1 ? 0 : truncate(g * 0.5) + 4);
         book(false);
     }
 }
 
-void PlayLevel::addlistener() {
-    lumen::Sprite& stage = mSpArr.at("stage");
-    mConnections.on(stage, TouchEvent::TOUCH, Callback(this, &PlayLevel::mapstageontouch));
-    on("setting", Event::TRIGGERED, &PlayLevel::setting);
-    on("bag", Event::TRIGGERED, &PlayLevel::bag);
-    on("stage", Event::ENTER_FRAME, &PlayLevel::a);
-    if (mSysinfo.battleView) {
-        on("skill", Event::TRIGGERED, &PlayLevel::skill);
+std::vector<Connections::Hook> PlayLevel::hooks(bool battleView) {
+    lumen::Sprite* stage = mScreen.stage.get();
+    std::vector<Connections::Hook> hooks = {{stage, TouchEvent::TOUCH, Callback(this, &PlayLevel::mapstageontouch)},
+                                            {mScreen.setting.get(), Event::TRIGGERED, Callback(this, &PlayLevel::setting)},
+                                            {mScreen.bag.get(), Event::TRIGGERED, Callback(this, &PlayLevel::bag)},
+                                            {stage, Event::ENTER_FRAME, Callback(this, &PlayLevel::a)}};
+    if (battleView) {
+        hooks.push_back({mScreen.skill.get(), Event::TRIGGERED, Callback(this, &PlayLevel::skill)});
     } else {
-        on("atkinfo", Event::TRIGGERED, &PlayLevel::heroinfo);
-        on("stage", Event::ENTER_FRAME, &PlayLevel::ontouchmoving);
-        fff = mSysinfo.kit->renewBmap(mSpArr, mSysinfo, mImg);
+        hooks.push_back({mScreen.atkinfo.get(), Event::TRIGGERED, Callback(this, &PlayLevel::heroinfo)});
+        hooks.push_back({stage, Event::ENTER_FRAME, Callback(this, &PlayLevel::ontouchmoving)});
     }
+    return hooks;
+}
+
+void PlayLevel::addlistener() {
+    mConnections.on(hooks(mSysinfo.battleView));
+    if (!mSysinfo.battleView) mWalk.fff = mSysinfo.kit->renewBmap(mSpArr, mSysinfo, mImg);
 }
 
 void PlayLevel::removelistener() {
     // Both views' handlers go: whatever the view, nothing of the last attach stays.
-    if (lumen::Sprite* stage = mSpArr.get("stage"))
-        mConnections.off(*stage, TouchEvent::TOUCH, Callback(this, &PlayLevel::mapstageontouch));
-    off("setting", Event::TRIGGERED, &PlayLevel::setting);
-    off("bag", Event::TRIGGERED, &PlayLevel::bag);
-    off("stage", Event::ENTER_FRAME, &PlayLevel::a);
-    off("skill", Event::TRIGGERED, &PlayLevel::skill);
-    off("atkinfo", Event::TRIGGERED, &PlayLevel::heroinfo);
-    off("stage", Event::ENTER_FRAME, &PlayLevel::ontouchmoving);
+    mConnections.off(hooks(true));
+    mConnections.off(hooks(false));
 }
 
 void PlayLevel::a() {
@@ -155,10 +147,10 @@ void PlayLevel::a() {
         settingclose(LevelResult::Battle);
     }
     tipnum += 1;
-    lumen::Image& tip = mImg.at<lumen::Image>("tip");
+    lumen::Image& tip = *mScreen.tip;
     if (tipnum > 600 && tip.visible()) {
         tipnum = 0;
-        lumen::TextureAtlas& atlas = platform::deref(mSysinfo.battleAtlas, "the battle atlas");
+        lumen::TextureAtlas& atlas = battleAtlasOf(mSysinfo);
         Ref<lumen::Texture> next;
         do {
             next = atlas.getTexture("tips" + std::to_string(drawNear(10)));
@@ -170,12 +162,8 @@ void PlayLevel::a() {
 void PlayLevel::settingclose(LevelResult fffn) {
     removelistener();
     resetSwipe();
-    play(OPEN);
-    panelButtons(false, {{"book", &PlayLevel::bookFromSettings},
-                         {"settingsound", &PlayLevel::sound},
-                         {"settingeffect", &PlayLevel::othersound},
-                         {"fail", &PlayLevel::fail},
-                         {"close", &PlayLevel::closeSettings}});
+    play(effect::OPEN_SOUND);
+    mSettingsPanel.detach();
     switch (fffn) {
         case LevelResult::Leave:
         case LevelResult::GiveUp:
@@ -188,16 +176,8 @@ void PlayLevel::settingclose(LevelResult fffn) {
         case LevelResult::Close: break;
     }
     Ref<PlayLevel> self(this);
-    lumen::DisplayObject& dimmer = mImg.at("settingbg");
-    tweenTo(dimmer, 0.6, "linear", {{"alpha", 0}}, [self, fffn, &dimmer] {
-        dimmer.setVisible(false);
+    mSettingsPanel.leave([self, fffn] {
         if (fffn == LevelResult::Close) self->addlistener();
-    });
-    const double s = mSysinfo.scale;
-    lumen::Sprite& panel = mSpArr.at("settingstage");
-    tweenTo(panel, 0.4, "easeOutBack", {{"alpha", 0}, {"y", -100 * s}}, [&panel] {
-        panel.setVisible(false);
-        panel.setAlpha(1);
     });
 }
 
@@ -212,7 +192,7 @@ void PlayLevel::fail() {
 
 void PlayLevel::returnmenu(LevelResult fffn) {
     Ref<PlayLevel> self(this);
-    tweenTo(mSpArr.at("totgamestage"), 0.5, "linear", {{"alpha", 0}}, [self, fffn] { self->playScreenFaded(fffn); });
+    tweenTo(*mScreen.play, 0.5, "linear", {{"alpha", 0}}, [self, fffn] { self->playScreenFaded(fffn); });
 }
 
 void PlayLevel::playScreenFaded(LevelResult fffn) {
@@ -240,7 +220,7 @@ void PlayLevel::playScreenFaded(LevelResult fffn) {
             break;
         default: builder.removeBmap(mSpArr, sys, mImg, run().map); break;
     }
-    lumen::Sprite& menu = mSpArr.at("menustage");
+    lumen::Sprite& menu = *mScreen.menu;
     menu.setVisible(true);
     menu.setAlpha(0);
     Ref<PlayLevel> self(this);
@@ -259,22 +239,19 @@ void PlayLevel::menuShown(LevelResult fffn) {
     }
     // Every other way out shows the level choice before the start menu takes over.
     sys.kit->renewlevelstage(mSpArr, sys, mImg);
-    play(OPEN);
-    lumen::Sprite& levels = mSpArr.at("levelstage");
+    play(effect::OPEN_SOUND);
+    lumen::Sprite& levels = *mScreen.levels;
     levels.setVisible(true);
     levels.setAlpha(0);
     levels.setY(-100 * sys.scale);
     Ref<PlayLevel> self(this);
     tweenTo(levels, 0.5, "easeInOutBack", {{"alpha", 1}, {"y", 0}}, [self, fffn] { self->levelChoiceShown(fffn); });
-    lumen::DisplayObject& dimmer = mImg.at("bg");
-    dimmer.setVisible(true);
-    dimmer.setAlpha(0);
-    tweenTo(dimmer, 0.3, "linear", {{"alpha", 0.95}}, [&dimmer] { dimmer.setAlpha(0.95); });
+    dimIn(*mScreen.menuDimmer);
 }
 
 void PlayLevel::levelChoiceShown(LevelResult fffn) {
     Sysinfo& sys = mSysinfo;
-    lumen::Sprite& levels = mSpArr.at("levelstage");
+    lumen::Sprite& levels = *mScreen.levels;
     levels.setY(0);
     levels.setAlpha(1);
     mHandBack();
@@ -292,18 +269,18 @@ void PlayLevel::BmapAndSmap(LevelResult fffn) {
         sys.kit->gamecenterupgrade(mSpArr, sys);
     Ref<PlayLevel> self(this);
     if (fffn == LevelResult::Battle || fffn == LevelResult::Boss) {
-        const double h = mImg.at("fightup1").height();
+        const double h = mScreen.curtainPicture->height();
         const double H = sys.height;
         play(DOOR);
-        lumen::Sprite& upper = mSpArr.at("fightstage0");
-        lumen::Sprite& lower = mSpArr.at("fightstage1");
+        lumen::Sprite& upper = *mScreen.upperCurtain;
+        lumen::Sprite& lower = *mScreen.lowerCurtain;
         upper.setY(-h);
         lower.setY(H);
-        mSpArr.at("fightstage").setVisible(true);
+        mScreen.curtain->setVisible(true);
         tweenTo(lower, 0.5, "easeInBack", {{"y", H * 0.5}});
         tweenTo(upper, 0.5, "easeInBack", {{"y", H * 0.5 - h}}, [self, fffn] { self->curtainClosed(fffn); });
     } else if (fffn == LevelResult::BattleWon) {
-        tweenTo(mSpArr.at("totgamestage"), 0.5, "linear", {{"alpha", 0}}, [self] { self->battleMapFaded(); });
+        tweenTo(*mScreen.play, 0.5, "linear", {{"alpha", 0}}, [self] { self->battleMapFaded(); });
     }
 }
 
@@ -314,10 +291,10 @@ void PlayLevel::curtainClosed(LevelResult fffn) {
     builder.removeBmap(mSpArr, sys, mImg, run().map);
     // A fight that starts before any step (a random event on the start cell of a continued run)
     // has no side to come from: one is drawn as at a level start.
-    if (direct == Step::None) direct = drawStep();
-    sys.battleRecord =
-        platform::deref(sys.rules, "the rules").GetSmapData(fffn == LevelResult::Boss, direct, sys.rows == NINE_ROWS);
-    direct = Step::None;
+    if (mWalk.direct == Step::None) mWalk.direct = drawStep();
+    sys.battleRecord = platform::deref(sys.rules, "the rules")
+                           .GetSmapData(fffn == LevelResult::Boss, mWalk.direct, sys.rows == NINE_ROWS);
+    mWalk.direct = Step::None;
     builder.changeSmap(mSpArr, sys, mImg,
                        platform::deref(sys.battleRecord ? &*sys.battleRecord : nullptr, "the battle record"));
     fight& battle = platform::deref(sys.battle, "the battle");
@@ -327,7 +304,7 @@ void PlayLevel::curtainClosed(LevelResult fffn) {
     sys.gaveUp = false;
     battle.renew(mSpArr, sys, mImg, 0);
     Ref<PlayLevel> self(this);
-    onFrames(mSpArr.at("stage"), [self, fffn](int32_t frame) {
+    onFrames(*mScreen.stage, [self, fffn](int32_t frame) {
         if (frame < CURTAIN_FRAMES) return false;
         self->openCurtain(fffn);
         return true;
@@ -335,21 +312,17 @@ void PlayLevel::curtainClosed(LevelResult fffn) {
 }
 
 void PlayLevel::openCurtain(LevelResult fffn) {
-    const double h = mImg.at("fightup1").height();
+    const double h = mScreen.curtainPicture->height();
     play(DOOR);
     Ref<PlayLevel> self(this);
-    tweenTo(mSpArr.at("fightstage0"), 0.5, "easeInOutBack", {{"y", -h}}, [self, fffn] {
+    tweenTo(*mScreen.upperCurtain, 0.5, "easeInOutBack", {{"y", -h}}, [self, fffn] {
         Sysinfo& sys = self->mSysinfo;
-        self->mSpArr.at("fightstage").setVisible(false);
+        self->mScreen.curtain->setVisible(false);
         sys.battleView = true;
-        if (fffn == LevelResult::Battle && sys.save.highestLevel == 1 && !self->showbook) {
-            self->showbook = true;
-            self->setBookPage(1);
-            self->book(false);
-        }
+        if (fffn == LevelResult::Battle && sys.save.highestLevel == 1) self->mBook.openAtFirstFight();
         self->addlistener();
     });
-    tweenTo(mSpArr.at("fightstage1"), 0.5, "easeInOutBack", {{"y", mSysinfo.height}});
+    tweenTo(*mScreen.lowerCurtain, 0.5, "easeInOutBack", {{"y", mSysinfo.height}});
 }
 
 void PlayLevel::battleMapFaded() {
@@ -358,7 +331,7 @@ void PlayLevel::battleMapFaded() {
     if (sys.battleRecord) builder.removeSmap(mSpArr, sys, mImg, *sys.battleRecord);
     builder.changeBmap(mSpArr, sys, mImg, run().map, run().partyHero(0).value_or(0));
     sys.kit->changeBmapnum(mSpArr, sys, mImg);
-    lumen::Sprite& screen = mSpArr.at("totgamestage");
+    lumen::Sprite& screen = *mScreen.play;
     screen.setAlpha(0);
     Ref<PlayLevel> self(this);
     tweenTo(screen, 0.5, "linear", {{"alpha", 1}}, [self] {

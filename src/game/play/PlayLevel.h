@@ -1,8 +1,9 @@
 #pragma once
 // PlayLevel: one level on the play screen, from GP::GamePlay until the screen is handed back to
 // the start menu. It holds the level's shared state and every handler of the play screen: the
-// frame and the result routing, the map touches and walking, the battle controls, and the panels
-// it owns (settings, monster book, hero info, bag and shop, ending).
+// frame and the result routing, the map touches and walking, and the battle's skill button. Its
+// panels (settings, monster book, hero info, bag and shop, ending) are objects of their own
+// (PlayPanels.h); the level's handlers of their buttons forward to them.
 //
 // The play screen is in one of two views, told apart by Sysinfo battleView: the level map or the
 // battle map. Each view has its own set of input handlers, attached by addlistener and detached by
@@ -26,10 +27,15 @@
 #include <string>
 #include <vector>
 
+#include "game/play/LevelResult.h"
+#include "game/play/PlayPanels.h"
 #include "game/view/Handlers.h"
 #include "game/view/Img.h"
 #include "game/view/SpArr.h"
 #include "game/view/Sysinfo.h"
+#include "lumen/display/Button.h"
+#include "lumen/display/Image.h"
+#include "lumen/display/Sprite.h"
 #include "lumen/events/TouchEvent.h"
 #include "platform/Geom.h"
 #include "platform/Object.h"
@@ -37,23 +43,10 @@
 
 namespace game {
 
-// How a level goes on or ends: the argument of settingclose.
-enum class LevelResult : uint8_t {
-    Close,       // the settings panel closed: back to the same view
-    Leave,       // left from the map: to the start menu, the run kept
-    GiveUp,      // gave up a fight: run deleted, level choice shown
-    Battle,      // a monster's cell: into a fight
-    Exit,        // through the exit door: level cleared, level choice shown
-    BattleWon,   // back to the level map
-    BattleLost,  // run deleted, level choice shown
-    Starved,     // the food ran out: run deleted, level choice shown
-    Boss,        // the boss's cell: into the boss fight
-};
-
 class PlayLevel : public platform::Object {
 public:
     // settings: the play screen's handle of the settings store; handBack: gives the screen back to
-    // the start menu.
+    // the start menu. Finds the play screen's elements: TypeError naming one that is missing.
     PlayLevel(platform::Ref<platform::SharedObject> settings, std::function<void()> handBack, Img& img,
               Sysinfo& sysinfo, SpArr& spArr);
     ~PlayLevel() override;
@@ -63,23 +56,24 @@ public:
     // on a monster, else the monster book when the highest level reached brings a new monster.
     void start();
 
-    // ---- The shared state ----
-    int32_t choosething = -1;  // the selected place of the bag or hero-info panel, −1 none
-    bool show = false;         // the battle's attack values are shown
-    int32_t movingy = 0, movingx = 0;  // swipe displacement in pixels
-    // The swipe's step, None without a swipe; once the step is taken, swipeWaits holds the repeat
-    // back (waitingtime frames so far). ontouchtime: the touch has been taken as a swipe.
-    Step ontouchdirect = Step::None;
-    bool swipeWaits = false;
-    // The party's last step; None once a fight has been set up.
-    Step direct = Step::None;
-    bool ontouchtime = false;
-    int32_t waitingtime = 0;
-    bool showbook = false;  // the book has opened at the level's first fight
-    int32_t tipnum = 0;     // frames since the hint last changed
-    platform::Point posS, posM, posE;  // where the touch began, moved and ended, on "stage"
-    Cell P{0, 0};                      // the target cell of the next step
-    std::vector<Cell> fff;             // the cells the party can step to
+    // The map touches' state, shared by the touch handlers and the walk.
+    struct MapTouch {
+        int32_t movingy = 0, movingx = 0;  // swipe displacement in pixels
+        // The swipe's step, None without a swipe; once the step is taken, swipeWaits holds the
+        // repeat back (waitingtime frames so far). ontouchtime: the touch has been taken as a swipe.
+        Step ontouchdirect = Step::None;
+        bool swipeWaits = false;
+        bool ontouchtime = false;
+        int32_t waitingtime = 0;
+        // The party's last step; None once a fight has been set up.
+        Step direct = Step::None;
+        platform::Point posS, posM, posE;  // where the touch began, moved and ended, on "stage"
+        Cell P{0, 0};                      // the target cell of the next step
+        std::vector<Cell> fff;             // the cells the party can step to
+    };
+    const MapTouch& walking() const noexcept { return mWalk; }
+    // The selected place of the bag or hero-info panel, −1 none.
+    int32_t selection() const noexcept { return choosething; }
 
     // ---- The frame and the result routing ----
     void addlistener();
@@ -97,8 +91,10 @@ public:
     void changesite();
     void walk();
     void showatkinfo();
+    // Ends the swipe in progress, as a panel closes over the map.
+    void resetSwipe();
 
-    // ---- Panels ----
+    // ---- The panels' handlers ----
     void setting();
     void sound();
     void othersound();
@@ -124,33 +120,29 @@ public:
     void skill();
 
 private:
-    // Button handlers that take their own argument.
-    void heroup0() { heroup(0); }
-    void heroup1() { heroup(1); }
-    void heroup2() { heroup(2); }
-    void heroup3() { heroup(3); }
-    void endingbox0() { endingbox(0); }
-    void endingbox1() { endingbox(1); }
-    void endingbox2() { endingbox(2); }
-    void bookFromSettings() { book(true); }
-    void closeSettings() { settingclose(LevelResult::Close); }
+    // The elements of the play screen the level itself works with, found once.
+    struct Screen {
+        Screen(Img& img, SpArr& spArr, int32_t rows);
+        platform::Ref<lumen::Sprite> stage, play, menu, levels;  // "stage", "totgamestage", "menustage", "levelstage"
+        platform::Ref<lumen::Image> menuDimmer;                  // "bg" of the start menu
+        platform::Ref<lumen::Button> setting, bag, skill, atkinfo;
+        platform::Ref<lumen::Image> tip;
+        // The battle curtain "fightstage": its two halves, and the upper half's picture.
+        platform::Ref<lumen::Sprite> curtain, upperCurtain, lowerCurtain;
+        platform::Ref<lumen::Image> curtainPicture;
+        // The view kit's panels: the advertisement reward and the random event.
+        platform::Ref<lumen::Sprite> rewardPanel, eventPanel;
+        // The battle grid's highlight tiles "chooseland" + cell.
+        std::vector<platform::Ref<lumen::Image>> highlights;
+    };
 
-    void resetSwipe();
+    // The handlers of a view (the battle map's, or the level map's).
+    std::vector<Connections::Hook> hooks(bool battleView);
     void play(const std::string& sound);
-    // A refusal: the error sound and the centred message of the battle atlas.
-    void refuse(const std::string& frame);
-    void on(const std::string& key, const std::string& type, void (PlayLevel::*handler)());
-    void off(const std::string& key, const std::string& type, void (PlayLevel::*handler)());
-    // The settings panel's, the book's, the hero-info panel's, the bag's and the ending panel's
-    // buttons.
-    void panelButtons(bool attach, std::initializer_list<std::pair<const char*, void (PlayLevel::*)()>> buttons);
-    bool isBusyRewardSlot() const;
     bool inMapBand(platform::Point p) const;
     Cell cellUnder(platform::Point p) const;
     bool isWalkedGridCell(Cell c) const;
-    const RunRecord& run() const;
-    // Keeps the save copy's book page, and the stored save with it.
-    void setBookPage(int32_t page);
+    const RunRecord& run() const { return runOf(mSysinfo); }
     // The steps of the routes, each when the motion before it has ended.
     void playScreenFaded(LevelResult fffn);
     void menuShown(LevelResult fffn);
@@ -169,9 +161,17 @@ private:
     Img& mImg;
     Sysinfo& mSysinfo;
     SpArr& mSpArr;
+    Screen mScreen;
+    MapTouch mWalk;
+    bool show = false;      // the battle's attack values are shown
+    int32_t tipnum = 0;     // frames since the hint last changed
+    int32_t choosething = -1;
+    SettingsPanel mSettingsPanel;
+    BookPanel mBook;
+    HeroInfoPanel mHeroInfo;
+    BagPanel mBag;
+    EndingPanel mEnding;
     Connections mConnections;
-    bool mBookHidesSetting = false;
-    LevelResult mEndingCode = LevelResult::Close;
 };
 
 }  // namespace game

@@ -2,18 +2,19 @@
 // shop, and the ending panel. Each slides in, takes its buttons once it is up, and gives them back
 // as it leaves.
 
+#include "game/play/PlayPanels.h"
+
 #include "game/play/PlayLevel.h"
 #include "game/rules/Data.h"
 #include "game/settings/Settings.h"
-#include "game/view/Loadingstage.h"
+#include "game/view/Frames.h"
+#include "game/view/Switches.h"
 #include "game/view/effect.h"
-#include "lumen/display/Button.h"
-#include "lumen/display/Image.h"
 #include "lumen/events/Event.h"
 #include "lumen/textures/TextureAtlas.h"
 
 using lumen::Event;
-using platform::makeRef;
+using platform::Callback;
 using platform::Point;
 using platform::Ref;
 
@@ -21,220 +22,248 @@ namespace game {
 
 namespace {
 
-const std::string OPEN = "res/sound/open.mp3";
-const std::string CLICK = "res/sound/click.mp3";
-const std::string GET = "res/sound/get.mp3";
+std::string str(int32_t n) { return std::to_string(n); }
 
-lumen::TextureAtlas& titleAtlas(const Sysinfo& s) { return platform::deref(s.titleAtlas, "the title atlas"); }
-lumen::TextureAtlas& battleAtlas(const Sysinfo& s) { return platform::deref(s.battleAtlas, "the battle atlas"); }
-
-// Shows a modal panel of "topstage": in from above over 0.6 seconds, then done.
-void slideIn(lumen::DisplayObject& panel, double s, std::function<void()> done) {
-    panel.setVisible(true);
-    panel.setAlpha(0);
-    panel.setY(-100 * s);
-    lumen::DisplayObject* p = &panel;
-    tweenTo(panel, 0.6, "easeInOutBack", {{"alpha", 1}, {"y", 0}}, [p, done = std::move(done)] {
-        p->setY(0);
-        p->setAlpha(1);
-        if (done) done();
-    });
-}
-
-// The dimmer under the modal panels comes up.
-void dimIn(lumen::DisplayObject& dimmer) {
-    dimmer.setVisible(true);
-    dimmer.setAlpha(0);
-    tweenTo(dimmer, 0.3, "linear", {{"alpha", 0.95}}, [&dimmer] { dimmer.setAlpha(0.95); });
-}
-
-void dimOut(lumen::DisplayObject& dimmer) {
-    tweenTo(dimmer, 0.6, "linear", {{"alpha", 0}}, [&dimmer] { dimmer.setVisible(false); });
-}
-
-// Strictly inside the element's rectangle, in its own position and size.
-bool strictlyInside(lumen::DisplayObject& e, Point p) {
-    return e.x() < p.x && p.x < e.x() + e.width() && e.y() < p.y && p.y < e.y() + e.height();
+// The element at place i of a row of handles; TypeError naming its key, as the element tables would,
+// when the row has none there.
+template <class T, size_t N>
+T& placeOf(const std::array<Ref<T>, N>& row, int32_t i, const char* key) {
+    if (i < 0 || i >= static_cast<int32_t>(N) || !row[static_cast<size_t>(i)])
+        throw platform::TypeError("no element \"" + std::string(key) + str(i) + "\"");
+    return *row[static_cast<size_t>(i)];
 }
 
 }  // namespace
+
+// A copy would carry hooks bound to the panel it came from, and a level that does not own it.
+static_assert(noneCopyable<SettingsPanel, BookPanel, HeroInfoPanel, BagPanel, EndingPanel>);
+
+Ref<PlayLevel> PlayPanel::hold() const { return Ref<PlayLevel>(&mLevel); }
 
 // ---- Settings ----
 
-void PlayLevel::setting() {
-    play(OPEN);
-    removelistener();
-    effect::showFrame(mImg.at("fail"), titleAtlas(mSysinfo).getTexture(mSysinfo.battleView ? "button19" : "button11"));
-    Ref<PlayLevel> self(this);
-    slideIn(mSpArr.at("settingstage"), mSysinfo.scale, [self] {
-        self->panelButtons(true, {{"book", &PlayLevel::bookFromSettings},
-                                  {"settingsound", &PlayLevel::sound},
-                                  {"settingeffect", &PlayLevel::othersound},
-                                  {"fail", &PlayLevel::fail},
-                                  {"close", &PlayLevel::closeSettings}});
-    });
-    dimIn(mImg.at("settingbg"));
+SettingsPanel::SettingsPanel(PlayLevel& level, Img& img, SpArr& spArr, Sysinfo& sysinfo,
+                             Ref<platform::SharedObject> settings)
+    : PlayPanel(level, img, spArr, sysinfo),
+      mSettings(std::move(settings)),
+      mLayer(spArr.handle("settingstage")),
+      mDimmer(img.handle<lumen::Image>("settingbg")),
+      mBook(img.handle<lumen::Button>("book")),
+      mSound(img.handle<lumen::Button>("settingsound")),
+      mEffects(img.handle<lumen::Button>("settingeffect")),
+      mFail(img.handle<lumen::Button>("fail")),
+      mClose(img.handle<lumen::Button>("close")),
+      mMenuSound(img.handle<lumen::Button>("menusetingsound")),
+      mMenuEffects(img.handle<lumen::Button>("menusetingeffect")) {
+    const std::string& tap = Event::TRIGGERED;
+    mHooks = {{mBook.get(), tap, Callback(this, &SettingsPanel::openBook)},
+              {mSound.get(), tap, Callback(&mLevel, &PlayLevel::sound)},
+              {mEffects.get(), tap, Callback(&mLevel, &PlayLevel::othersound)},
+              {mFail.get(), tap, Callback(&mLevel, &PlayLevel::fail)},
+              {mClose.get(), tap, Callback(this, &SettingsPanel::close)}};
 }
 
-namespace {
+void SettingsPanel::openBook() { mLevel.book(true); }
 
-// Flips a switch of the settings and shows its face on both settings panels.
-void flip(platform::SharedObject& so, Img& img, const Sysinfo& sys, const std::string& key, const char* on,
-          const char* off, std::initializer_list<const char*> buttons) {
-    const bool value = !flagOf(so, key);
-    so.data().set(key, value);
-    const Ref<lumen::Texture> face = titleAtlas(sys).getTexture(value ? on : off);
-    for (const char* b : buttons)
-        if (auto* button = img.get<lumen::Button>(b)) button->setUpState(face);
-    so.flush();
-    so.close();
+void SettingsPanel::close() { mLevel.settingclose(LevelResult::Close); }
+
+void SettingsPanel::open() {
+    sound(effect::OPEN_SOUND);
+    mLevel.removelistener();
+    effect::showFrame(*mFail, titleAtlasOf(mSys).getTexture(mSys.battleView ? "button19" : "button11"));
+    Ref<PlayLevel> level = hold();
+    slideIn(*mLayer, mSys.scale, [level, this] { attach(); });
+    dimIn(*mDimmer);
 }
 
-}  // namespace
-
-void PlayLevel::sound() {
-    play(CLICK);
-    flip(*mSettings, mImg, mSysinfo, settings::SOUNDOFF, "button09", "button10",
-         {"menusetingsound", "settingsound"});
+void SettingsPanel::flipSound() {
+    sound(effect::CLICK_SOUND);
+    flipSwitch(*mSettings, mSys, MUSIC_SWITCH, *mMenuSound, *mSound);
 }
 
-void PlayLevel::othersound() {
+void SettingsPanel::flipEffects() {
     // The click comes before the switch: switching the effects back on is silent.
-    play(CLICK);
-    flip(*mSettings, mImg, mSysinfo, settings::OTHERSOUNDOFF, "button08", "button07",
-         {"menusetingeffect", "settingeffect"});
+    sound(effect::CLICK_SOUND);
+    flipSwitch(*mSettings, mSys, EFFECTS_SWITCH, *mMenuEffects, *mEffects);
+}
+
+void SettingsPanel::leave(std::function<void()> faded) {
+    lumen::Image* dimmer = mDimmer.get();
+    tweenTo(*dimmer, 0.6, "linear", {{"alpha", 0}}, [dimmer, faded = std::move(faded)] {
+        dimmer->setVisible(false);
+        if (faded) faded();
+    });
+    lumen::Sprite* panel = mLayer.get();
+    tweenTo(*panel, 0.4, "easeOutBack", {{"alpha", 0}, {"y", -100 * mSys.scale}}, [panel] {
+        panel->setVisible(false);
+        panel->setAlpha(1);
+    });
+}
+
+void SettingsPanel::fadeAway(bool restore) {
+    lumen::Sprite* panel = mLayer.get();
+    tweenTo(*panel, 0.6, "easeInOutBack", {{"alpha", 0}}, [panel, restore] {
+        panel->setVisible(false);
+        if (restore) panel->setAlpha(1);
+    });
+}
+
+void SettingsPanel::comeBack() {
+    mLayer->setVisible(true);
+    mLayer->setAlpha(0);
+    mLayer->setY(-100 * mSys.scale);
+    tweenTo(*mLayer, 0.6, "easeInOutBack", {{"alpha", 1}, {"y", 0}});
 }
 
 // ---- The monster book ----
 
-void PlayLevel::book(bool hidesetting) {
-    mBookHidesSetting = hidesetting;
-    if (!hidesetting) removelistener();
-    mSysinfo.kit->bookleftrihgt(mSpArr, mSysinfo, mImg, true);
-    Ref<PlayLevel> self(this);
-    slideIn(mSpArr.at("bookstage"), mSysinfo.scale, [self] {
-        self->panelButtons(true, {{"bookleft", &PlayLevel::bookleft},
-                                  {"bookright", &PlayLevel::bookright},
-                                  {"bookback", &PlayLevel::bookback}});
-    });
-    if (hidesetting) {
-        // The settings panel goes away under the book; its dimmer stays.
-        lumen::Sprite& panel = mSpArr.at("settingstage");
-        tweenTo(panel, 0.6, "easeInOutBack", {{"alpha", 0}}, [&panel] {
-            panel.setVisible(false);
-            panel.setAlpha(1);
-        });
-    } else {
-        dimIn(mImg.at("settingbg"));
-    }
+BookPanel::BookPanel(PlayLevel& level, Img& img, SpArr& spArr, Sysinfo& sysinfo, Ref<platform::SharedObject> settings,
+                     SettingsPanel& settingsPanel)
+    : PlayPanel(level, img, spArr, sysinfo),
+      mSettings(std::move(settings)),
+      mSettingsPanel(settingsPanel),
+      mLayer(spArr.handle("bookstage")),
+      mDimmer(img.handle<lumen::Image>("settingbg")),
+      mLeft(img.handle<lumen::Button>("bookleft")),
+      mRight(img.handle<lumen::Button>("bookright")),
+      mBack(img.handle<lumen::Button>("bookback")) {
+    const std::string& tap = Event::TRIGGERED;
+    mHooks = {{mLeft.get(), tap, Callback(&mLevel, &PlayLevel::bookleft)},
+              {mRight.get(), tap, Callback(&mLevel, &PlayLevel::bookright)},
+              {mBack.get(), tap, Callback(&mLevel, &PlayLevel::bookback)}};
 }
 
-void PlayLevel::bookright() {
-    setBookPage(mSysinfo.save.bookPage + 1);
-    mSysinfo.kit->bookleftrihgt(mSpArr, mSysinfo, mImg);
-    play(OPEN);
+void BookPanel::setPage(int32_t page) {
+    mSys.save.bookPage = page;
+    platform::deref(mSys.rules, "the rules").setBookPage(page);
+    // A copy the play screen keeps beside the save; nothing reads it back.
+    mSettings->data().set(settings::DATA, mSys.save.toValue());
+    mSettings->flush();
 }
 
-void PlayLevel::bookleft() {
-    setBookPage(mSysinfo.save.bookPage - 1);
-    mSysinfo.kit->bookleftrihgt(mSpArr, mSysinfo, mImg);
-    play(OPEN);
+void BookPanel::open(bool hidesetting) {
+    mHidesSetting = hidesetting;
+    if (!hidesetting) mLevel.removelistener();
+    kit().bookleftrihgt(mSpArr, mSys, mImg, true);
+    Ref<PlayLevel> level = hold();
+    slideIn(*mLayer, mSys.scale, [level, this] { attach(); });
+    // Over the settings panel, which goes away under the book; its dimmer stays.
+    if (hidesetting)
+        mSettingsPanel.fadeAway(true);
+    else
+        dimIn(*mDimmer);
 }
 
-void PlayLevel::bookback() {
-    setBookPage(0);
-    play(OPEN);
-    panelButtons(false, {{"bookleft", &PlayLevel::bookleft},
-                         {"bookright", &PlayLevel::bookright},
-                         {"bookback", &PlayLevel::bookback}});
-    const bool hidesetting = mBookHidesSetting;
-    if (hidesetting) {
-        lumen::Sprite& panel = mSpArr.at("settingstage");
-        panel.setVisible(true);
-        panel.setAlpha(0);
-        panel.setY(-100 * mSysinfo.scale);
-        tweenTo(panel, 0.6, "easeInOutBack", {{"alpha", 1}, {"y", 0}});
-    } else {
-        dimOut(mImg.at("settingbg"));
-    }
-    Ref<PlayLevel> self(this);
-    lumen::Sprite& book = mSpArr.at("bookstage");
-    tweenTo(book, 0.4, "easeOutBack", {{"alpha", 0}}, [self, hidesetting, &book] {
-        book.setVisible(false);
-        book.setAlpha(1);
-        self->mSysinfo.kit->RemoveDV(self->mSpArr, "showmob", "", "bookstage");
-        if (!hidesetting && !self->mSysinfo.battleView) self->addlistener();
-        self->resetSwipe();
+void BookPanel::openAtFirstFight() {
+    if (showbook) return;
+    showbook = true;
+    setPage(1);
+    open(false);
+}
+
+void BookPanel::turn(int32_t by) {
+    setPage(mSys.save.bookPage + by);
+    kit().bookleftrihgt(mSpArr, mSys, mImg);
+    sound(effect::OPEN_SOUND);
+}
+
+void BookPanel::close() {
+    setPage(0);
+    sound(effect::OPEN_SOUND);
+    detach();
+    const bool hidesetting = mHidesSetting;
+    if (hidesetting)
+        mSettingsPanel.comeBack();
+    else
+        dimOut(*mDimmer);
+    Ref<PlayLevel> level = hold();
+    tweenTo(*mLayer, 0.4, "easeOutBack", {{"alpha", 0}}, [level, this, hidesetting] {
+        mLayer->setVisible(false);
+        mLayer->setAlpha(1);
+        kit().RemoveDV(mSpArr, "showmob", "", "bookstage");
+        if (!hidesetting && !mSys.battleView) level->addlistener();
+        level->resetSwipe();
     });
 }
 
 // ---- Hero info and upgrades ----
 
-void PlayLevel::heroinfo() {
-    mImg.at<lumen::Button>("setting").setEnabled(false);
+HeroInfoPanel::HeroInfoPanel(PlayLevel& level, Img& img, SpArr& spArr, Sysinfo& sysinfo, int32_t& selection)
+    : PlayPanel(level, img, spArr, sysinfo),
+      choosething(selection),
+      mLayer(spArr.handle("heroinfostage")),
+      mSetting(img.handle<lumen::Button>("setting")),
+      mBack(img.handle<lumen::Button>("heroinfoback")) {
+    for (int32_t i = 0; i < static_cast<int32_t>(mUps.size()); ++i)
+        mUps[static_cast<size_t>(i)] = img.handle<lumen::Button>("heroup" + str(i));
+    const std::string& tap = Event::TRIGGERED;
+    mHooks = {{mUps[0].get(), tap, Callback(this, &HeroInfoPanel::up0)},
+              {mUps[1].get(), tap, Callback(this, &HeroInfoPanel::up1)},
+              {mUps[2].get(), tap, Callback(this, &HeroInfoPanel::up2)},
+              {mUps[3].get(), tap, Callback(this, &HeroInfoPanel::up3)},
+              {mBack.get(), tap, Callback(&mLevel, &PlayLevel::heroinfoback)}};
+}
+
+void HeroInfoPanel::up0() { mLevel.heroup(0); }
+void HeroInfoPanel::up1() { mLevel.heroup(1); }
+void HeroInfoPanel::up2() { mLevel.heroup(2); }
+void HeroInfoPanel::up3() { mLevel.heroup(3); }
+
+void HeroInfoPanel::open() {
+    mSetting->setEnabled(false);
     // The panel opens on the first place of the party that holds a hero (a party may start with a
     // gap, and an empty place has no hero to show).
     choosething = 0;
     for (int32_t j = 0; j < PARTY_PLACES; ++j) {
-        if (run().partyHero(static_cast<size_t>(j))) {
+        if (runOf(mSys).partyHero(static_cast<size_t>(j))) {
             choosething = j;
             break;
         }
     }
-    mSysinfo.kit->renewheroupgrade(mSysinfo, mImg, choosething);
-    play(OPEN);
-    Ref<PlayLevel> self(this);
-    tweenTo(mSpArr.at("heroinfostage"), 0.5, "easeInOut", {{"y", 0}}, [self] {
-        self->panelButtons(true, {{"heroup0", &PlayLevel::heroup0},
-                                  {"heroup1", &PlayLevel::heroup1},
-                                  {"heroup2", &PlayLevel::heroup2},
-                                  {"heroup3", &PlayLevel::heroup3},
-                                  {"heroinfoback", &PlayLevel::heroinfoback}});
-    });
+    kit().renewheroupgrade(mSys, mImg, choosething);
+    sound(effect::OPEN_SOUND);
+    Ref<PlayLevel> level = hold();
+    tweenTo(*mLayer, 0.5, "easeInOut", {{"y", 0}}, [level, this] { attach(); });
 }
 
-void PlayLevel::heroinfoback() {
+void HeroInfoPanel::close() {
     choosething = -1;
-    panelButtons(false, {{"heroup0", &PlayLevel::heroup0},
-                         {"heroup1", &PlayLevel::heroup1},
-                         {"heroup2", &PlayLevel::heroup2},
-                         {"heroup3", &PlayLevel::heroup3},
-                         {"heroinfoback", &PlayLevel::heroinfoback}});
-    play(OPEN);
-    Ref<PlayLevel> self(this);
-    tweenTo(mSpArr.at("heroinfostage"), 0.5, "easeInOut", {{"y", mSysinfo.height}}, [self] {
-        self->mImg.at<lumen::Button>("setting").setEnabled(true);
-        self->resetSwipe();
+    detach();
+    sound(effect::OPEN_SOUND);
+    Ref<PlayLevel> level = hold();
+    tweenTo(*mLayer, 0.5, "easeInOut", {{"y", mSys.height}}, [level, this] {
+        mSetting->setEnabled(true);
+        level->resetSwipe();
     });
 }
 
-void PlayLevel::hero(Point p0) {
-    const double s = mSysinfo.scale, H = mSysinfo.height;
+void HeroInfoPanel::touch(Point p0) {
+    const double s = mSys.scale, H = mSys.height;
     if (p0.y > H - 440 * s) {
         for (int32_t j = 0; j < PARTY_PLACES; ++j) {
             const bool hit = (124 * j + 14) * s <= p0.x && p0.x <= (124 * j + 130) * s && H - 440 * s <= p0.y &&
                              p0.y <= H - 330 * s;
-            if (hit && run().partyHero(static_cast<size_t>(j)) && j != choosething) {
+            if (hit && runOf(mSys).partyHero(static_cast<size_t>(j)) && j != choosething) {
                 choosething = j;
-                play(CLICK);
-                mSysinfo.kit->renewheroupgrade(mSysinfo, mImg, j);
+                sound(effect::CLICK_SOUND);
+                kit().renewheroupgrade(mSys, mImg, j);
             }
         }
     }
-    if (p0.y < H - 515 * s) heroinfoback();
+    if (p0.y < H - 515 * s) mLevel.heroinfoback();
 }
 
-void PlayLevel::heroup(int32_t p0) {
-    const std::optional<int32_t> id = run().partyHero(static_cast<size_t>(std::max(choosething, 0)));
+void HeroInfoPanel::upgrade(int32_t i) {
+    const std::optional<int32_t> id = runOf(mSys).partyHero(static_cast<size_t>(std::max(choosething, 0)));
     if (!id) return;
-    switch (platform::deref(mSysinfo.rules, "the rules").upgrade(p0, *id)) {
+    switch (platform::deref(mSys.rules, "the rules").upgrade(i, *id)) {
         case Data::NOT_ENOUGH_GOLD: refuse("battle28"); break;
         case Data::AT_MAXIMUM: refuse("battle36"); break;
         case Data::DONE:
-            play(GET);
-            mSysinfo.kit->load(mSysinfo);
-            mSysinfo.kit->renewheroupgrade(mSysinfo, mImg, choosething);
-            mSysinfo.kit->gamecenterupgrade(mSpArr, mSysinfo);
+            sound(effect::GET_SOUND);
+            kit().load(mSys);
+            kit().renewheroupgrade(mSys, mImg, choosething);
+            kit().gamecenterupgrade(mSpArr, mSys);
             break;
         default: break;
     }
@@ -242,68 +271,78 @@ void PlayLevel::heroup(int32_t p0) {
 
 // ---- Bag and shop ----
 
-bool PlayLevel::isBusyRewardSlot() const {
-    const lumen::DisplayObject* slot = mImg.get("shopthing9");
-    return slot && effect::shows(*slot, battleAtlas(mSysinfo).getTexture(effect::REWARD_BUSY));
+BagPanel::BagPanel(PlayLevel& level, Img& img, SpArr& spArr, Sysinfo& sysinfo, int32_t& selection)
+    : PlayPanel(level, img, spArr, sysinfo),
+      choosething(selection),
+      mLayer(spArr.handle("bagpackstage")),
+      mSetting(img.handle<lumen::Button>("setting")),
+      mSell(img.handle<lumen::Button>("bagsell")),
+      mUse(img.handle<lumen::Button>("baguse")),
+      mBack(img.handle<lumen::Button>("bagback")) {
+    for (int32_t i = 0; i < BAG_PLACES; ++i) mPlaces[static_cast<size_t>(i)] = img.handle<lumen::Image>("thing" + str(i));
+    for (int32_t i = 0; i < static_cast<int32_t>(mShop.size()); ++i)
+        if (i != 8) mShop[static_cast<size_t>(i)] = img.handle<lumen::Image>("shopthing" + str(i));
+    const std::string& tap = Event::TRIGGERED;
+    mHooks = {{mSell.get(), tap, Callback(&mLevel, &PlayLevel::bagsell)},
+              {mUse.get(), tap, Callback(&mLevel, &PlayLevel::baguse)},
+              {mBack.get(), tap, Callback(&mLevel, &PlayLevel::bagback)}};
 }
 
-void PlayLevel::bag() {
-    mImg.at<lumen::Button>("setting").setEnabled(false);
+bool BagPanel::isBusyRewardSlot() const {
+    return effect::shows(*mShop[9], battleAtlasOf(mSys).getTexture(effect::REWARD_BUSY));
+}
+
+void BagPanel::open() {
+    mSetting->setEnabled(false);
     choosething = -1;
-    mSysinfo.kit->renewbag(mSysinfo, mImg);
-    play(OPEN);
-    Ref<PlayLevel> self(this);
-    tweenTo(mSpArr.at("bagpackstage"), 0.5, "easeInOut", {{"y", 0}}, [self] {
-        self->panelButtons(true, {{"bagsell", &PlayLevel::bagsell},
-                                  {"baguse", &PlayLevel::baguse},
-                                  {"bagback", &PlayLevel::bagback}});
+    kit().renewbag(mSys, mImg);
+    sound(effect::OPEN_SOUND);
+    Ref<PlayLevel> level = hold();
+    tweenTo(*mLayer, 0.5, "easeInOut", {{"y", 0}}, [level, this] { attach(); });
+}
+
+void BagPanel::close() {
+    if (isBusyRewardSlot()) return;
+    sound(effect::OPEN_SOUND);
+    detach();
+    Ref<PlayLevel> level = hold();
+    tweenTo(*mLayer, 0.5, "easeInOut", {{"y", mSys.height}}, [level, this] {
+        mSetting->setEnabled(true);
+        level->resetSwipe();
     });
 }
 
-void PlayLevel::bagback() {
+void BagPanel::touch(Point p) {
     if (isBusyRewardSlot()) return;
-    play(OPEN);
-    panelButtons(false, {{"bagsell", &PlayLevel::bagsell},
-                         {"baguse", &PlayLevel::baguse},
-                         {"bagback", &PlayLevel::bagback}});
-    Ref<PlayLevel> self(this);
-    tweenTo(mSpArr.at("bagpackstage"), 0.5, "easeInOut", {{"y", mSysinfo.height}}, [self] {
-        self->mImg.at<lumen::Button>("setting").setEnabled(true);
-        self->resetSwipe();
-    });
-}
-
-void PlayLevel::bagontouch(Point p) {
-    if (isBusyRewardSlot()) return;
-    const double s = mSysinfo.scale, H = mSysinfo.height;
+    const double s = mSys.scale, H = mSys.height;
     if (H - 420 * s <= p.y && p.y <= H - 90 * s) {
         for (int32_t i = 0; i < BAG_PLACES; ++i) {
-            lumen::DisplayObject& place = mImg.at("thing" + std::to_string(i));
+            lumen::Image& place = *mPlaces[static_cast<size_t>(i)];
             if (place.visible() && strictlyInside(place, p)) {
-                play(CLICK);
-                mSysinfo.kit->changebag(mImg, mSysinfo, i);
+                sound(effect::CLICK_SOUND);
+                kit().changebag(mImg, mSys, i);
                 choosething = i;
                 return;
             }
         }
     } else if (H - 740 * s <= p.y && p.y < H - 420 * s) {
         for (int32_t i : {0, 1, 2, 3, 4, 5, 6, 7, 9}) {
-            if (strictlyInside(mImg.at("shopthing" + std::to_string(i)), p)) {
-                play(CLICK);
-                mSysinfo.kit->changeshop(mSpArr, mImg, mSysinfo, i);
+            if (strictlyInside(*mShop[static_cast<size_t>(i)], p)) {
+                sound(effect::CLICK_SOUND);
+                kit().changeshop(mSpArr, mImg, mSys, i);
                 choosething = i;
                 return;
             }
         }
     } else if (p.y < H - 740 * s) {
-        bagback();
+        mLevel.bagback();
     }
 }
 
-void PlayLevel::baguse() {
-    Sysinfo& sys = mSysinfo;
-    if (!effect::shows(mImg.at("baguse"), battleAtlas(sys).getTexture("battle18"))) {
-        shop();
+void BagPanel::use() {
+    Sysinfo& sys = mSys;
+    if (!effect::shows(*mUse, battleAtlasOf(sys).getTexture("battle18"))) {
+        mLevel.shop();
         return;
     }
     const int32_t k = choosething;
@@ -314,15 +353,15 @@ void PlayLevel::baguse() {
     const bool isFood = item && *item >= ItemCode::FOOD_20 && *item <= ItemCode::FOOD_80;
     const double s = sys.scale;
     auto flyFood = [&] {
-        lumen::DisplayObject& place = mImg.at("thing" + std::to_string(k));
-        sys.kit->getthing(mSpArr, sys, mImg, "battle37", place.x() + 42 * s, place.y() + 38 * s, 323 * s,
-                          sys.height - 485 * s, 0);
+        lumen::Image& place = *mPlaces[static_cast<size_t>(k)];
+        kit().getthing(mSpArr, sys, mImg, "battle37", place.x() + 42 * s, place.y() + 38 * s, 323 * s,
+                       sys.height - 485 * s, 0);
         choosething = -1;
     };
     if (sys.battleView) {
         if (isFood) {
             rules.usebag(battle, k);
-            play(GET);
+            sound(effect::GET_SOUND);
             flyFood();
             return;
         }
@@ -331,24 +370,24 @@ void PlayLevel::baguse() {
             refuse("battle35");
             return;
         }
-        play("res/sound/drink.mp3");
+        sound("res/sound/drink.mp3");
         sys.save = Data::readSave();
-        sys.kit->renewbag(sys, mImg);
+        kit().renewbag(sys, mImg);
         choosething = -1;
-        sys.kit->renewhero(sys, mSpArr, mImg);
+        kit().renewhero(sys, mSpArr, mImg);
         return;
     }
     if (rules.usebag(battle, k, false)) {
-        play(GET);
+        sound(effect::GET_SOUND);
         flyFood();
     } else {
         refuse("battle35");
     }
 }
 
-void PlayLevel::shop() {
+void BagPanel::buy() {
     if (isBusyRewardSlot()) return;
-    Sysinfo& sys = mSysinfo;
+    Sysinfo& sys = mSys;
     const int32_t m = platform::deref(sys.rules, "the rules").buy(choosething);
     sys.save = Data::readSave();
     if (m == Data::NOT_ENOUGH_GOLD) {
@@ -356,100 +395,149 @@ void PlayLevel::shop() {
     } else if (m == Data::BAG_FULL) {
         refuse("button26");
     } else if (m >= 0 && m < BAG_PLACES) {
-        play(GET);
-        lumen::DisplayObject& from = mImg.at("shopthing" + std::to_string(choosething));
-        lumen::DisplayObject& to = mImg.at("thing" + std::to_string(m));
-        sys.kit->getthing(mSpArr, sys, mImg, "potion" + std::to_string(sys.save.bag[static_cast<size_t>(m)].value_or(0)),
-                          from.x(), from.y(), to.x(), to.y(), 2);
+        sound(effect::GET_SOUND);
+        // A bought item lands in a bag place from the shop place selected.
+        lumen::Image& from = placeOf(mShop, choosething, "shopthing");
+        lumen::Image& to = *mPlaces[static_cast<size_t>(m)];
+        kit().getthing(mSpArr, sys, mImg, "potion" + str(sys.save.bag[static_cast<size_t>(m)].value_or(0)), from.x(),
+                       from.y(), to.x(), to.y(), 2);
     }
 }
 
-void PlayLevel::bagsell() {
-    Sysinfo& sys = mSysinfo;
+void BagPanel::sell() {
+    Sysinfo& sys = mSys;
     const int32_t k = choosething;
     if (k < 0 || k >= BAG_PLACES) return;
-    play(GET);
+    sound(effect::GET_SOUND);
     platform::deref(sys.rules, "the rules").sellbag(k);
     sys.save = Data::readSave();
     const double s = sys.scale;
-    lumen::DisplayObject& place = mImg.at("thing" + std::to_string(k));
-    sys.kit->getthing(mSpArr, sys, mImg, "battle26", place.x() + 42 * s, place.y() + 38 * s, 443 * s,
-                      sys.height - 483 * s, 0);
-    if (sys.save.gold >= 1000) sys.kit->gamecenterupgrade(mSpArr, sys);
+    lumen::Image& place = *mPlaces[static_cast<size_t>(k)];
+    kit().getthing(mSpArr, sys, mImg, "battle26", place.x() + 42 * s, place.y() + 38 * s, 443 * s,
+                   sys.height - 483 * s, 0);
+    if (sys.save.gold >= 1000) kit().gamecenterupgrade(mSpArr, sys);
     choosething = -1;
 }
 
 // ---- The ending panel ----
 
-void PlayLevel::endinggetgold(LevelResult f) {
-    Sysinfo& sys = mSysinfo;
-    mEndingCode = f;
-    const bool victory = f == LevelResult::Exit;
-    lumen::TextureAtlas& title = titleAtlas(sys);
-    mImg.at("endingyes").setVisible(false);
-    for (int32_t i = 0; i < 3; ++i) {
-        mSpArr.at("endinggetgold" + std::to_string(i)).setVisible(false);
-        effect::showFrame(mImg.at("endingbox" + std::to_string(i)), title.getTexture("rnd0"));
+EndingPanel::EndingPanel(PlayLevel& level, Img& img, SpArr& spArr, Sysinfo& sysinfo, SettingsPanel& settingsPanel)
+    : PlayPanel(level, img, spArr, sysinfo),
+      mSettingsPanel(settingsPanel),
+      mLayer(spArr.handle("endingstage")),
+      mDimmer(img.handle<lumen::Image>("settingbg")),
+      mLogo(img.handle<lumen::Image>("endinggoldlogo")),
+      mLogo2(img.handle<lumen::Image>("endinggoldlogo2")),
+      mYes(img.handle<lumen::Button>("endingyes")) {
+    for (int32_t i = 0; i < static_cast<int32_t>(mBoxes.size()); ++i) {
+        mBoxes[static_cast<size_t>(i)] = img.handle<lumen::Button>("endingbox" + str(i));
+        mBoxGold[static_cast<size_t>(i)] = spArr.handle("endinggetgold" + str(i));
     }
-    play(victory ? "res/sound/win.mp3" : "res/sound/fail.mp3");
-    mImg.at("endingbox0").setVisible(victory);
-    mImg.at("endingbox2").setVisible(victory);
-    effect::showFrame(mImg.at("endinggoldlogo"), title.getTexture(victory ? "image04" : "image02"));
-    effect::showFrame(mImg.at("endinggoldlogo2"), title.getTexture(victory ? "image33" : "image37"));
-    sys.kit->point(run().level, mImg, sys, 2, "endinglevelnum", Sysinfo::TITLE_ATLAS);
-    sys.kit->point(sys.save.gold, mImg, sys, 5, "endinggold", Sysinfo::TITLE_ATLAS);
-    if (f == LevelResult::GiveUp) {
-        lumen::Sprite& panel = mSpArr.at("settingstage");
-        tweenTo(panel, 0.6, "easeInOutBack", {{"alpha", 0}}, [&panel] { panel.setVisible(false); });
-    }
-    Ref<PlayLevel> self(this);
-    slideIn(mSpArr.at("endingstage"), sys.scale, [self] {
-        self->panelButtons(true, {{"endingbox0", &PlayLevel::endingbox0},
-                                  {"endingbox1", &PlayLevel::endingbox1},
-                                  {"endingbox2", &PlayLevel::endingbox2},
-                                  {"endingyes", &PlayLevel::endingyes}});
-    });
-    dimIn(mImg.at("settingbg"));
+    const std::string& tap = Event::TRIGGERED;
+    mHooks = {{mBoxes[0].get(), tap, Callback(this, &EndingPanel::box0)},
+              {mBoxes[1].get(), tap, Callback(this, &EndingPanel::box1)},
+              {mBoxes[2].get(), tap, Callback(this, &EndingPanel::box2)},
+              {mYes.get(), tap, Callback(&mLevel, &PlayLevel::endingyes)}};
 }
 
-void PlayLevel::endingbox(int32_t n) {
-    Sysinfo& sys = mSysinfo;
-    lumen::DisplayObject& box = mImg.at("endingbox" + std::to_string(n));
-    const Ref<lumen::Texture> opened = titleAtlas(sys).getTexture("image35");
+void EndingPanel::box0() { mLevel.endingbox(0); }
+void EndingPanel::box1() { mLevel.endingbox(1); }
+void EndingPanel::box2() { mLevel.endingbox(2); }
+
+void EndingPanel::open(LevelResult result) {
+    Sysinfo& sys = mSys;
+    mResult = result;
+    const bool victory = result == LevelResult::Exit;
+    lumen::TextureAtlas& title = titleAtlasOf(sys);
+    mYes->setVisible(false);
+    for (size_t i = 0; i < mBoxes.size(); ++i) {
+        mBoxGold[i]->setVisible(false);
+        effect::showFrame(*mBoxes[i], title.getTexture("rnd0"));
+    }
+    sound(victory ? "res/sound/win.mp3" : "res/sound/fail.mp3");
+    mBoxes[0]->setVisible(victory);
+    mBoxes[2]->setVisible(victory);
+    effect::showFrame(*mLogo, title.getTexture(victory ? "image04" : "image02"));
+    effect::showFrame(*mLogo2, title.getTexture(victory ? "image33" : "image37"));
+    kit().point(runOf(sys).level, mImg, sys, 2, "endinglevelnum", Sysinfo::TITLE_ATLAS);
+    kit().point(sys.save.gold, mImg, sys, 5, "endinggold", Sysinfo::TITLE_ATLAS);
+    if (result == LevelResult::GiveUp) mSettingsPanel.fadeAway(false);
+    Ref<PlayLevel> level = hold();
+    slideIn(*mLayer, sys.scale, [level, this] { attach(); });
+    dimIn(*mDimmer);
+}
+
+void EndingPanel::openBox(int32_t n) {
+    Sysinfo& sys = mSys;
+    lumen::Button& box = placeOf(mBoxes, n, "endingbox");
+    const Ref<lumen::Texture> opened = titleAtlasOf(sys).getTexture("image35");
     if (effect::shows(box, opened)) return;
-    play(GET);
+    sound(effect::GET_SOUND);
     effect::showFrame(box, opened);
     const int32_t g = platform::deref(sys.rules, "the rules")
-                          .everyaward(mEndingCode == LevelResult::Exit ? Data::AWARD_EXIT_BOX : Data::AWARD_LOST_BOX);
-    const std::string counter = "endinggetgold" + std::to_string(n);
-    sys.kit->point(g, mImg, sys, 2, counter, Sysinfo::TITLE_ATLAS);
-    mSpArr.at(counter).setVisible(true);
+                          .everyaward(mResult == LevelResult::Exit ? Data::AWARD_EXIT_BOX : Data::AWARD_LOST_BOX);
+    kit().point(g, mImg, sys, 2, "endinggetgold" + str(n), Sysinfo::TITLE_ATLAS);
+    mBoxGold[static_cast<size_t>(n)]->setVisible(true);
     sys.save = Data::readSave();
 
     const double s = sys.scale;
-    Ref<PlayLevel> self(this);
-    sys.kit->flyCoin(mSpArr, sys, "endingstage", Point{box.x() + 42 * s, box.y() + 38 * s}, [self] {
-        Sysinfo& landed = self->mSysinfo;
-        landed.kit->point(landed.save.gold, self->mImg, landed, 5, "endinggold", Sysinfo::TITLE_ATLAS);
-        if (landed.save.gold >= 1000) landed.kit->gamecenterupgrade(self->mSpArr, landed);
-        self->mImg.at("endingyes").setVisible(true);
+    Ref<PlayLevel> level = hold();
+    kit().flyCoin(mSpArr, sys, "endingstage", Point{box.x() + 42 * s, box.y() + 38 * s}, [level, this] {
+        kit().point(mSys.save.gold, mImg, mSys, 5, "endinggold", Sysinfo::TITLE_ATLAS);
+        if (mSys.save.gold >= 1000) kit().gamecenterupgrade(mSpArr, mSys);
+        mYes->setVisible(true);
     });
 }
 
-void PlayLevel::endingyes() {
-    play(OPEN);
-    panelButtons(false, {{"endingbox0", &PlayLevel::endingbox0},
-                         {"endingbox1", &PlayLevel::endingbox1},
-                         {"endingbox2", &PlayLevel::endingbox2},
-                         {"endingyes", &PlayLevel::endingyes}});
-    Ref<PlayLevel> self(this);
-    const LevelResult f = mEndingCode;
-    lumen::Sprite& panel = mSpArr.at("endingstage");
-    tweenTo(panel, 0.5, "easeOutBack", {{"alpha", 0}, {"y", -100 * mSysinfo.scale}}, [self, f, &panel] {
-        panel.setVisible(false);
-        self->settingclose(f);
-    });
-    dimOut(mImg.at("settingbg"));
+void EndingPanel::confirm() {
+    sound(effect::OPEN_SOUND);
+    detach();
+    Ref<PlayLevel> level = hold();
+    const LevelResult result = mResult;
+    slideOut(*mLayer, mSys.scale, [level, result] { level->settingclose(result); });
+    dimOut(*mDimmer);
 }
+
+// ---- The level's handlers of the panels ----
+
+void PlayLevel::setting() { mSettingsPanel.open(); }
+
+void PlayLevel::sound() { mSettingsPanel.flipSound(); }
+
+void PlayLevel::othersound() { mSettingsPanel.flipEffects(); }
+
+void PlayLevel::book(bool hidesetting) { mBook.open(hidesetting); }
+
+void PlayLevel::bookright() { mBook.turn(1); }
+
+void PlayLevel::bookleft() { mBook.turn(-1); }
+
+void PlayLevel::bookback() { mBook.close(); }
+
+void PlayLevel::heroinfo() { mHeroInfo.open(); }
+
+void PlayLevel::heroinfoback() { mHeroInfo.close(); }
+
+void PlayLevel::hero(Point p0) { mHeroInfo.touch(p0); }
+
+void PlayLevel::heroup(int32_t p0) { mHeroInfo.upgrade(p0); }
+
+void PlayLevel::bag() { mBag.open(); }
+
+void PlayLevel::bagback() { mBag.close(); }
+
+void PlayLevel::bagontouch(Point p) { mBag.touch(p); }
+
+void PlayLevel::baguse() { mBag.use(); }
+
+void PlayLevel::shop() { mBag.buy(); }
+
+void PlayLevel::bagsell() { mBag.sell(); }
+
+void PlayLevel::endinggetgold(LevelResult f) { mEnding.open(f); }
+
+void PlayLevel::endingbox(int32_t n) { mEnding.openBox(n); }
+
+void PlayLevel::endingyes() { mEnding.confirm(); }
 
 }  // namespace game

@@ -64,11 +64,11 @@ void PlayLevel::skill() {
 
     const int32_t f = battle.useskill(sys);
     if (f != fight::SKILL_USED) {
-        refuse(f == fight::SKILL_NO_HP ? "button25" : "battle27");
+        kit.refuse(mSpArr, sys, f == fight::SKILL_NO_HP ? "button25" : "battle27");
         return;
     }
     battle.clear(sys, mImg);
-    mImg.at<lumen::Button>("skill").setEnabled(false);
+    mScreen.skill->setEnabled(false);
     play("res/sound/fuwen.mp3");
 
     const BattleRecord& B = *sys.battleRecord;
@@ -133,7 +133,7 @@ void PlayLevel::skill() {
 
     use->marks = use->type == 2 ? AREA_MARKS : MARKS;
     Ref<PlayLevel> level(this);
-    onFrames(mSpArr.at("stage"), [level, use](int32_t frame) { return level->skillFrame(*use, frame); });
+    onFrames(*mScreen.stage, [level, use](int32_t frame) { return level->skillFrame(*use, frame); });
 }
 
 bool PlayLevel::skillFrame(SkillUse& use, int32_t wait2222) {
@@ -194,7 +194,7 @@ void PlayLevel::skillEnd(int32_t type, int32_t acting) {
     Ref<PlayLevel> level(this);
     const bool won = gghhh == PARTY_PLACES;
     if (won) {
-        onFrames(mSpArr.at("stage"), [level](int32_t wait) {
+        onFrames(*mScreen.stage, [level](int32_t wait) {
             if (level->mSysinfo.gaveUp) return true;
             if (wait < WIN_WAIT) return false;
             platform::deref(level->mSysinfo.battle, "the battle").endfight(level->mSysinfo, level->mImg, true);
@@ -206,7 +206,7 @@ void PlayLevel::skillEnd(int32_t type, int32_t acting) {
     const HeroRecord& h = sys.battleRecord->heroes.at(static_cast<size_t>(acting));
     if (h.ap <= 0) {
         kit.point(0, mImg, sys, 2, "ap", Sysinfo::BATTLE_ATLAS);
-        onFrames(mSpArr.at("stage"), [level](int32_t wait) {
+        onFrames(*mScreen.stage, [level](int32_t wait) {
             if (level->mSysinfo.gaveUp) return true;
             if (wait < PASS_WAIT) return false;
             fight& battle = platform::deref(level->mSysinfo.battle, "the battle");
@@ -217,7 +217,7 @@ void PlayLevel::skillEnd(int32_t type, int32_t acting) {
     } else {
         platform::deref(sys.battle, "the battle").canchoose(mSpArr, sys, mImg, acting);
     }
-    mImg.at<lumen::Button>("skill").setEnabled(true);
+    mScreen.skill->setEnabled(true);
 }
 
 }  // namespace game

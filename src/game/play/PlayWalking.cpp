@@ -44,59 +44,54 @@ bool PlayLevel::isWalkedGridCell(Cell c) const {
 }
 
 void PlayLevel::mapstageontouch(lumen::TouchEvent* e) {
-    lumen::Sprite& stage = mSpArr.at("stage");
+    lumen::Sprite& stage = *mScreen.stage;
     lumen::Touch* touch = e ? e->getTouch(&stage) : nullptr;
     if (!touch) return;
     const Point at = touch->getLocation(&stage);
     const std::string& phase = touch->phase();
+    MapTouch& w = mWalk;
 
     if (phase == lumen::TouchPhase::BEGAN) {
-        posS = at;
-        if (mSysinfo.battleView && mSpArr.at("bagpackstage").y() != 0) {
-            lumen::DisplayObject& button = mImg.at("atkinfo");
-            if (button.x() < posS.x && posS.x < button.x() + button.width() && button.y() < posS.y &&
-                posS.y < button.y() + button.height())
-                showatkinfo();
-        }
+        w.posS = at;
+        if (mSysinfo.battleView && mBag.layer().y() != 0 && strictlyInside(*mScreen.atkinfo, w.posS)) showatkinfo();
     } else if (phase == lumen::TouchPhase::MOVED) {
-        if (mSysinfo.battleView || ontouchtime) return;
-        posM = at;
-        movingx = truncate(posS.x - posM.x);
-        movingy = truncate(posS.y - posM.y);
+        if (mSysinfo.battleView || w.ontouchtime) return;
+        w.posM = at;
+        w.movingx = truncate(w.posS.x - w.posM.x);
+        w.movingy = truncate(w.posS.y - w.posM.y);
         // Positive: the finger went left, or up.
         Step swipe = Step::None;
-        if (std::abs(movingx) > std::abs(movingy)) {
-            if (std::abs(movingx) > SWIPE) swipe = movingx >= 1 ? Step::Left : Step::Right;
-        } else if (std::abs(movingy) > SWIPE) {
-            swipe = movingy >= 1 ? Step::Up : Step::Down;
+        if (std::abs(w.movingx) > std::abs(w.movingy)) {
+            if (std::abs(w.movingx) > SWIPE) swipe = w.movingx >= 1 ? Step::Left : Step::Right;
+        } else if (std::abs(w.movingy) > SWIPE) {
+            swipe = w.movingy >= 1 ? Step::Up : Step::Down;
         }
-        P = moved(run().map.party, swipe);
+        w.P = moved(run().map.party, swipe);
         if (swipe != Step::None) {
-            ontouchdirect = swipe;
-            ontouchtime = true;
+            w.ontouchdirect = swipe;
+            w.ontouchtime = true;
         }
     } else if (phase == lumen::TouchPhase::ENDED) {
-        posE = at;
-        if (mSpArr.at("bagpackstage").y() == 0 && !mSpArr.at("adgoldstage").visible()) {
+        w.posE = at;
+        if (mBag.layer().y() == 0 && !mScreen.rewardPanel->visible()) {
             resetSwipe();
-            bagontouch(posE);
-        } else if (mSpArr.at("heroinfostage").y() == 0) {
+            bagontouch(w.posE);
+        } else if (mHeroInfo.layer().y() == 0) {
             resetSwipe();
-            hero(posE);
+            hero(w.posE);
         } else if (mSysinfo.battleView) {
             fight& battle = platform::deref(mSysinfo.battle, "the battle");
-            if (!mSpArr.at("fightstage").visible() && !mSpArr.at("bookstage").visible() && battle.canwalk &&
-                mImg.at<lumen::Button>("skill").enabled() && inMapBand(posE)) {
-                P = cellUnder(posE);
-                const lumen::DisplayObject* tile =
-                    P.x >= 0 && P.x < COLUMNS && P.y >= 0 && P.y < mSysinfo.rows
-                        ? mImg.get("chooseland" + std::to_string(P.index()))
-                        : nullptr;
-                if (tile && tile->visible()) battle.movehero(mSpArr, mImg, mSysinfo, P);
+            if (!mScreen.curtain->visible() && !mBook.layer().visible() && battle.canwalk && mScreen.skill->enabled() &&
+                inMapBand(w.posE)) {
+                w.P = cellUnder(w.posE);
+                const lumen::Image* tile = w.P.x >= 0 && w.P.x < COLUMNS && w.P.y >= 0 && w.P.y < mSysinfo.rows
+                                               ? mScreen.highlights.at(static_cast<size_t>(w.P.index())).get()
+                                               : nullptr;
+                if (tile && tile->visible()) battle.movehero(mSpArr, mImg, mSysinfo, w.P);
             }
             if (show) showatkinfo();
         } else {
-            if (!ontouchtime && inMapBand(posE)) P = cellUnder(posE);
+            if (!w.ontouchtime && inMapBand(w.posE)) w.P = cellUnder(w.posE);
             changesite();
             resetSwipe();
         }
@@ -104,27 +99,30 @@ void PlayLevel::mapstageontouch(lumen::TouchEvent* e) {
 }
 
 void PlayLevel::ontouchmoving() {
-    if (swipeWaits) {
-        waitingtime += 1;
-        if (waitingtime == SWIPE_REPEAT) {
-            swipeWaits = false;
-            waitingtime = 0;
+    MapTouch& w = mWalk;
+    if (w.swipeWaits) {
+        w.waitingtime += 1;
+        if (w.waitingtime == SWIPE_REPEAT) {
+            w.swipeWaits = false;
+            w.waitingtime = 0;
         }
     }
-    if (!ontouchtime || swipeWaits || ontouchdirect == Step::None) return;
-    P = moved(run().map.party, ontouchdirect);
-    swipeWaits = true;
+    if (!w.ontouchtime || w.swipeWaits || w.ontouchdirect == Step::None) return;
+    w.P = moved(run().map.party, w.ontouchdirect);
+    w.swipeWaits = true;
     changesite();
 }
 
+// Any panel up keeps the party where it is.
 void PlayLevel::changesite() {
     const double H = mSysinfo.height;
-    if (mSpArr.at("endingstage").visible() || mSpArr.at("rndthingstage").visible() ||
-        mSpArr.at("bookstage").visible() || mSpArr.at("bagpackstage").y() != H || mSpArr.at("heroinfostage").y() != H)
+    if (mEnding.layer().visible() || mScreen.eventPanel->visible() || mBook.layer().visible() ||
+        mBag.layer().y() != H || mHeroInfo.layer().y() != H)
         return;
-    if (isWalkedGridCell(P) && ontouchdirect == Step::None) {
+    const Cell P = mWalk.P;
+    if (isWalkedGridCell(P) && mWalk.ontouchdirect == Step::None) {
         walk();
-    } else if (std::any_of(fff.begin(), fff.end(), [&](const Cell& c) { return c == P; })) {
+    } else if (std::any_of(mWalk.fff.begin(), mWalk.fff.end(), [&](const Cell& c) { return c == P; })) {
         walk();
     }
 }
@@ -133,6 +131,7 @@ void PlayLevel::walk() {
     Sysinfo& sys = mSysinfo;
     effect& kit = *sys.kit;
     const Cell c = run().map.party;
+    const Cell P = mWalk.P;
     play("res/sound/walk2.mp3");
     const double s = sys.scale;
     if (lumen::DisplayObject* marker = mImg.get("Bstart")) {
@@ -145,13 +144,13 @@ void PlayLevel::walk() {
         }
     }
     if (c.x > P.x)
-        direct = Step::Left;
+        mWalk.direct = Step::Left;
     else if (c.x < P.x)
-        direct = Step::Right;
+        mWalk.direct = Step::Right;
     else if (c.y > P.y)
-        direct = Step::Up;
+        mWalk.direct = Step::Up;
     else if (c.y < P.y)
-        direct = Step::Down;
+        mWalk.direct = Step::Down;
     platform::deref(sys.rules, "the rules").changewalk(P.x, P.y);
     kit.load(sys);
     kit.changewalk(sys, mSpArr);
@@ -174,7 +173,7 @@ void PlayLevel::walk() {
                 play("res/sound/win.mp3");
                 endinggetgold(LevelResult::Exit);
                 break;
-            default: fff = kit.renewBmap(mSpArr, sys, mImg); break;
+            default: mWalk.fff = kit.renewBmap(mSpArr, sys, mImg); break;
         }
     }
     kit.changeBmapnum(mSpArr, sys, mImg);

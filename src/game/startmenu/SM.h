@@ -10,26 +10,28 @@
 // once it has settled; the hero panel cross-fades with the level panel instead. A run starts by
 // drawing its level map and fading the menu into the play layers; then gameplayboolean is raised.
 //
+// The start screen and each panel are objects of their own (MenuPanels.h) that find their
+// elements when the menu is made; the menu's handlers of their buttons forward to them.
+//
 // The settings store is the mailbox to the main object: the switches write "soundoff",
 // "othersoundoff", "chn" with "rel" = 0 (rebuild in the new language), the leaderboard button
 // "showleader"; a starting run "bgm" and "battlestop".
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "game/view/Handlers.h"
 #include "game/view/Img.h"
 #include "game/view/SpArr.h"
 #include "game/view/Sysinfo.h"
-#include "platform/Callback.h"
+#include "game/view/effect.h"
 #include "platform/Geom.h"
 #include "platform/Object.h"
 #include "platform/SharedObject.h"
 
 namespace lumen {
-class EventDispatcher;
 class Sprite;
 class TouchEvent;
 }  // namespace lumen
@@ -38,11 +40,14 @@ namespace game {
 
 class SM : public platform::Object {
 public:
-    static inline const std::string CLICK_SOUND = "res/sound/click.mp3";
-    static inline const std::string OPEN_SOUND = "res/sound/open.mp3";
-    static inline const std::string GET_SOUND = "res/sound/get.mp3";
+    static inline const std::string& CLICK_SOUND = effect::CLICK_SOUND;
+    static inline const std::string& OPEN_SOUND = effect::OPEN_SOUND;
+    static inline const std::string& GET_SOUND = effect::GET_SOUND;
 
+    // Finds the start menu's elements and shows the start screen. A start menu whose elements are
+    // missing still leaves one that World can poll; what went wrong is in the log.
     SM(Img& img, Sysinfo& sysinfo, SpArr& spArr);
+    ~SM() override;
     std::string qualifiedClassName() const override { return "SM"; }
 
     // Set when the player has started or continued a run; World then starts the play screen and
@@ -50,7 +55,7 @@ public:
     bool gameplayboolean = false;
 
     // The party being chosen: hero ids by party place 0 to 4, empty where none.
-    const std::vector<std::optional<int32_t>>& party() const noexcept { return arr; }
+    const std::vector<std::optional<int32_t>>& party() const;
     // Where the last finished touch on a panel ended, on "stage".
     platform::Point lastTouch() const noexcept { return posE; }
 
@@ -90,15 +95,14 @@ public:
     void continuegame();
 
 private:
-    // The handlers attached in each state: the start screen's six buttons, a panel's buttons, the
-    // touches on "stage" of the level and hero panels.
+    // The start screen, its panels, and the elements the menu moves itself.
+    struct Parts;
+    // Which part's handlers a motion attaches once it has ended.
     enum class Handlers : uint8_t { StartScreen, Settings, Award, Levels, Heroes };
-    struct Hook {
-        lumen::EventDispatcher* target;
-        const std::string* type;
-        platform::Callback listener;
-    };
 
+    Parts& parts() const;
+    void attach(Handlers set);
+    void detach(Handlers set);
     void panelEntrance(lumen::Sprite& panel, Handlers handlers);
     void panelExit(lumen::Sprite& panel, bool restore);
     // The panel leaves upwards, fading out, and is hidden (with restore, at y 0 and alpha 1 again).
@@ -106,39 +110,16 @@ private:
     void dimmerOut();
     // The panel fades in where it stands; its handlers come when it is in.
     void fadeIn(lumen::Sprite& panel, Handlers handlers);
-    // The refusal of a tap: the error sound and the message frame centred on the menu.
-    void refuse(const std::string& frame);
     void sound(const std::string& path);
-    // The frame of the title atlas.
-    platform::Ref<lumen::Texture> frame(const std::string& name) const;
     // Whether the event holds a touch on "stage" that has ended; if so, its point is kept.
     bool finishedTouch(lumen::TouchEvent* event);
-    // Whether the touch point lies strictly inside the element's own rectangle.
-    bool hit(const std::string& key) const;
-
-    std::vector<Hook> hooks(Handlers set);
-    void attach(Handlers set);
-    void detach(Handlers set);
-    void backToLevels() { chooseheroback(false); }
-    // Flips a sound switch of the settings and shows its state on the menu's and the play
-    // screen's button.
-    void flipSwitch(const std::string& key, const std::string& button, const std::string& twin, const char* offFace,
-                    const char* onFace);
-    void tapCard(int32_t j);
-    void tapPlace(int32_t i);
-    void renewHeroes();
-    void turnPage(int32_t by);
-    int32_t levelPage() const;
 
     Img& mImg;
     Sysinfo& mSysinfo;
     SpArr& mSpArr;
     platform::Ref<platform::SharedObject> so;
-    std::vector<std::optional<int32_t>> arr;
     platform::Point posE;
-    // The level picked for the run.
-    int32_t mLevel = 1;
-    Connections mConnections;
+    std::unique_ptr<Parts> mParts;
 };
 
 }  // namespace game

@@ -28,6 +28,38 @@ Ref<lumen::Tween> tweenTo(lumen::DisplayObject& target, double seconds, std::str
     return tween;
 }
 
+void slideIn(lumen::DisplayObject& panel, double scale, std::function<void()> done) {
+    panel.setVisible(true);
+    panel.setAlpha(0);
+    panel.setY(-100 * scale);
+    lumen::DisplayObject* p = &panel;
+    tweenTo(panel, 0.6, "easeInOutBack", {{"alpha", 1}, {"y", 0}}, [p, done = std::move(done)] {
+        p->setY(0);
+        p->setAlpha(1);
+        if (done) done();
+    });
+}
+
+void slideOut(lumen::DisplayObject& panel, double scale, std::function<void()> done) {
+    lumen::DisplayObject* p = &panel;
+    tweenTo(panel, 0.5, "easeOutBack", {{"alpha", 0}, {"y", -100 * scale}}, [p, done = std::move(done)] {
+        p->setVisible(false);
+        if (done) done();
+    });
+}
+
+void dimIn(lumen::DisplayObject& dimmer) {
+    dimmer.setVisible(true);
+    dimmer.setAlpha(0);
+    lumen::DisplayObject* d = &dimmer;
+    tweenTo(dimmer, 0.3, "linear", {{"alpha", 0.95}}, [d] { d->setAlpha(0.95); });
+}
+
+void dimOut(lumen::DisplayObject& dimmer) {
+    lumen::DisplayObject* d = &dimmer;
+    tweenTo(dimmer, 0.6, "linear", {{"alpha", 0}}, [d] { d->setVisible(false); });
+}
+
 void onFrames(lumen::DisplayObject& on, std::function<bool(int32_t)> step) {
     lumen::DisplayObject* layer = &on;
     auto count = std::make_shared<int32_t>(0);
@@ -35,6 +67,10 @@ void onFrames(lumen::DisplayObject& on, std::function<bool(int32_t)> step) {
                         Callback::withSelf([layer, count, step = std::move(step)](const Callback& self) {
                             if (step(++*count)) layer->removeEventListener(lumen::Event::ENTER_FRAME, self);
                         }));
+}
+
+bool strictlyInside(lumen::DisplayObject& e, platform::Point p) {
+    return e.x() < p.x && p.x < e.x() + e.width() && e.y() < p.y && p.y < e.y() + e.height();
 }
 
 Connections::~Connections() {
@@ -53,6 +89,14 @@ void Connections::off(lumen::EventDispatcher& target, const std::string& type, c
     std::erase_if(mLinks, [&](const Link& l) {
         return l.target.get() == &target && l.type == type && l.listener == listener;
     });
+}
+
+void Connections::on(const std::vector<Hook>& hooks) {
+    for (const Hook& h : hooks) on(*h.target, h.type, h.listener);
+}
+
+void Connections::off(const std::vector<Hook>& hooks) {
+    for (const Hook& h : hooks) off(*h.target, h.type, h.listener);
 }
 
 bool Connections::has(const lumen::EventDispatcher& target, std::string_view type, const Callback& listener) const {

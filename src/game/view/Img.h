@@ -8,6 +8,7 @@
 //
 //   img.at<lumen::Button>("newgame").setEnabled(false);  // TypeError: missing, or not a Button
 //   img.at("bg").setVisible(true);                      // any element
+//   Ref<lumen::Button> close = img.handle<lumen::Button>("close");  // found once, kept
 //   for (auto& digit : img.digitsAt("menugold")) …      // a counter's digits
 
 #include <string>
@@ -47,6 +48,11 @@ public:
     T& at(std::string_view key) const {
         if (T* p = get<T>(key)) return *p;
         throw platform::TypeError(missing(key, "element"));
+    }
+    // at<T> as a handle that keeps the element: for the screens that find their elements once.
+    template <class T = lumen::DisplayObject>
+    platform::Ref<T> handle(std::string_view key) const {
+        return platform::Ref<T>(&at<T>(key));
     }
     // The counter under key, or null.
     Digits* digits(std::string_view key);

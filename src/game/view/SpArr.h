@@ -30,6 +30,8 @@ public:
     // The sprite stored under key; TypeError naming the key when there is none, as the original's
     // access to a missing layer ended the handler.
     lumen::Sprite& at(std::string_view key) const;
+    // at as a handle that keeps the sprite: for the screens that find their layers once.
+    platform::Ref<lumen::Sprite> handle(std::string_view key) const { return platform::Ref<lumen::Sprite>(&at(key)); }
     size_t size() const noexcept { return mSprites.size(); }
 
 private:

@@ -19,6 +19,7 @@
 
 #include "game/rules/Records.h"
 #include "game/view/NameMap.h"
+#include "platform/Error.h"
 #include "platform/Object.h"
 
 namespace lumen {
@@ -99,5 +100,10 @@ public:
 private:
     NameMap<bool> mBusy;
 };
+
+// The run copy; TypeError when there is none.
+inline const RunRecord& runOf(const Sysinfo& sysinfo) {
+    return platform::deref(sysinfo.run ? &*sysinfo.run : nullptr, "the run copy");
+}
 
 }  // namespace game

@@ -161,6 +161,17 @@ void effect::hitImage(SpArr& spArr, Sysinfo& sysinfo, const std::string& S, cons
                  .releaseTexture = lunm != 0, .growPerFrame = scr, .yPerFrame = fly, .size = orgsize, .layer = sp});
 }
 
+void playSound(const Sysinfo& sysinfo, const std::string& sound) {
+    platform::deref(sysinfo.loader, "the loader").PlaySound(sound);
+}
+
+void effect::refuse(SpArr& spArr, Sysinfo& sysinfo, const std::string& frame, const std::string& layer) {
+    playSound(sysinfo, ERROR_SOUND);
+    showMessage(spArr, sysinfo,
+                {.frame = frame, .x = "center", .y = "center", .fadeFrames = 1, .stayFrames = 60, .yPerFrame = -2,
+                 .layer = layer});
+}
+
 void effect::showMessage(SpArr& spArr, Sysinfo& sysinfo, const Message& message) {
     const std::string& name = message.frame;
     if (sysinfo.busy(name)) return;
@@ -173,7 +184,7 @@ void effect::showMessage(SpArr& spArr, Sysinfo& sysinfo, const Message& message)
         return;
     }
     if (name == LOW_FOOD) {
-        platform::deref(sysinfo.loader, "the loader").PlaySound(ERROR_SOUND);
+        playSound(sysinfo, ERROR_SOUND);
         sysinfo.setBusy(name, true);
     }
 

@@ -37,6 +37,9 @@
 
 namespace game {
 
+// Plays a sound effect through the loader; TypeError when there is none.
+void playSound(const Sysinfo& sysinfo, const std::string& sound);
+
 class effect : public platform::Object {
 public:
     // Registers the blend mode "overlay" (the lamp lights) the first time.
@@ -231,9 +234,18 @@ public:
     // Today's local date as [year, month 1 to 12, day].
     virtual std::array<int32_t, 3> gettime();
 
+    // The screens' common sound effects: a panel opening or closing, a tap taken, gold or an item
+    // got, a tap refused.
+    static inline const std::string OPEN_SOUND = "res/sound/open.mp3";
+    static inline const std::string CLICK_SOUND = "res/sound/click.mp3";
+    static inline const std::string GET_SOUND = "res/sound/get.mp3";
     static inline const std::string ERROR_SOUND = "res/sound/error.mp3";
     // The message that shows once at a time, with the error sound.
     static inline const std::string LOW_FOOD = "battle24";
+
+    // The refusal of a tap, as every screen gives it: the error sound, and the frame as a message
+    // centred on the layer for a second.
+    void refuse(SpArr& spArr, Sysinfo& sysinfo, const std::string& frame, const std::string& layer = "uistage");
 
 private:
     // Takes the armature of the key down, wherever its sprite is.

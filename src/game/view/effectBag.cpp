@@ -80,7 +80,7 @@ void effect::changeshop(SpArr& spArr, Img& img, Sysinfo& sysinfo, int32_t n) {
         box.timeout = 0;
         box.monitor->addEventListener(platform::UrlMonitor::STATUS, Callback(&box, &RewardBox::checkHTTP));
         box.monitor->start();
-        box.connections.on(spArr.at("stage"), Event::ENTER_FRAME, Callback(&box, &RewardBox::TimeoutFun));
+        box.connections.on(*box.stage, Event::ENTER_FRAME, Callback(&box, &RewardBox::TimeoutFun));
     } else {
         use.setEnabled(true);
         showFrame(img.at("thingtip"), battleAtlasOf(sysinfo).getTexture(
@@ -92,10 +92,25 @@ void effect::changeshop(SpArr& spArr, Img& img, Sysinfo& sysinfo, int32_t n) {
     frame.setY(img.at(slot).y());
 }
 
+effect::RewardBox::RewardBox(effect& kit, SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t n)
+    : kit(kit),
+      sp(spArr),
+      sys(sysinfo),
+      img(img),
+      n(n),
+      stage(spArr.handle("stage")),
+      panel(spArr.handle("adgoldstage")),
+      won(spArr.handle("adgetgold")),
+      box(img.handle<lumen::Button>("adbox")),
+      yes(img.handle<lumen::Button>("adyes")),
+      logo(img.handle<lumen::Image>("adgoldlogo")),
+      tip(img.handle<lumen::Image>("adgoldtip")),
+      dimmer(img.handle<lumen::Image>("settingbg")) {}
+
 void effect::RewardBox::TimeoutFun() {
     timeout += 1;
     if (timeout < PROBE_FRAMES) return;
-    connections.off(sp.at("stage"), Event::ENTER_FRAME, Callback(this, &RewardBox::TimeoutFun));
+    connections.off(*stage, Event::ENTER_FRAME, Callback(this, &RewardBox::TimeoutFun));
     // A late answer is ignored, and the check itself ends too.
     monitor->removeEventListener(platform::UrlMonitor::STATUS, Callback(this, &RewardBox::checkHTTP));
     monitor->stop();
@@ -105,7 +120,7 @@ void effect::RewardBox::TimeoutFun() {
 void effect::RewardBox::checkHTTP() {
     monitor->stop();
     monitor->removeEventListener(platform::UrlMonitor::STATUS, Callback(this, &RewardBox::checkHTTP));
-    connections.off(sp.at("stage"), Event::ENTER_FRAME, Callback(this, &RewardBox::TimeoutFun));
+    connections.off(*stage, Event::ENTER_FRAME, Callback(this, &RewardBox::TimeoutFun));
     if (!monitor->available()) {
         refuse();
         return;
@@ -117,12 +132,11 @@ void effect::RewardBox::checkHTTP() {
 }
 
 void effect::RewardBox::refuse() {
-    kit.showMessage(sp, sys, {.frame = "battle27", .x = "center", .y = "center", .fadeFrames = 1, .stayFrames = 60,
-                              .yPerFrame = -2, .layer = "topstage"});
-    playSound(sys, ERROR_SOUND);
+    kit.refuse(sp, sys, "battle27", "topstage");
     restoreFace();
 }
 
+// The slot is the one the showing was asked for, found when its panel closes.
 void effect::RewardBox::restoreFace() {
     showFrame(img.at("shopthing" + std::to_string(n)),
               battleAtlasOf(sys).getTexture("potion" + std::to_string(sys.shop.at(static_cast<size_t>(n)))));
@@ -134,50 +148,39 @@ void effect::showad(Sysinfo& sysinfo, Img& img, SpArr& spArr, int32_t n) {
     Ref<RewardBox> box = mRewardBox;
     playSound(sysinfo, OPEN_SOUND);
     lumen::TextureAtlas& title = titleAtlasOf(sysinfo);
-    showFrame(img.at("adgoldlogo"), title.getTexture("battle24"));
-    showFrame(img.at("adbox"), title.getTexture("rnd0"));
-    showFrame(img.at("adgoldtip"), title.getTexture("battle23"));
-    spArr.at("adgetgold").setVisible(false);
-    img.at("adbox").setVisible(false);
-    img.at("adyes").setVisible(false);
+    showFrame(*box->logo, title.getTexture("battle24"));
+    showFrame(*box->box, title.getTexture("rnd0"));
+    showFrame(*box->tip, title.getTexture("battle23"));
+    box->won->setVisible(false);
+    box->box->setVisible(false);
+    box->yes->setVisible(false);
     point(sysinfo.save.gold, img, sysinfo, 5, "adgold", Sysinfo::TITLE_ATLAS);
 
-    const double s = sysinfo.scale;
-    lumen::Sprite& panel = spArr.at("adgoldstage");
-    panel.setVisible(true);
-    panel.setAlpha(0);
-    panel.setY(-100 * s);
-    tweenTo(panel, 0.6, "easeInOutBack", {{"alpha", 1}, {"y", 0}}, [box, &panel] {
-        panel.setY(0);
-        panel.setAlpha(1);
+    slideIn(*box->panel, sysinfo.scale, [box] {
         box->fff = 0;
-        box->connections.on(box->sp.at("stage"), Event::ENTER_FRAME, Callback(box.get(), &RewardBox::waiting));
+        box->connections.on(*box->stage, Event::ENTER_FRAME, Callback(box.get(), &RewardBox::waiting));
     });
-    lumen::DisplayObject& dimmer = img.at("settingbg");
-    dimmer.setVisible(true);
-    dimmer.setAlpha(0);
-    tweenTo(dimmer, 0.3, "linear", {{"alpha", 0.95}}, [&dimmer] { dimmer.setAlpha(0.95); });
+    dimIn(*box->dimmer);
 }
 
 void effect::RewardBox::waiting() {
     fff += 1;
     if (fff < AD_WAIT) return;
-    connections.off(sp.at("stage"), Event::ENTER_FRAME, Callback(this, &RewardBox::waiting));
-    connections.on(img.at("adbox"), Event::TRIGGERED, Callback(this, &RewardBox::adbox));
-    connections.on(img.at("adyes"), Event::TRIGGERED, Callback(this, &RewardBox::adyes));
-    showFrame(img.at("adgoldtip"), titleAtlasOf(sys).getTexture("battle25"));
-    img.at("adbox").setVisible(true);
+    connections.off(*stage, Event::ENTER_FRAME, Callback(this, &RewardBox::waiting));
+    connections.on(*box, Event::TRIGGERED, Callback(this, &RewardBox::adbox));
+    connections.on(*yes, Event::TRIGGERED, Callback(this, &RewardBox::adyes));
+    showFrame(*tip, titleAtlasOf(sys).getTexture("battle25"));
+    box->setVisible(true);
 }
 
 void effect::RewardBox::adbox() {
-    lumen::DisplayObject& box = img.at("adbox");
     const Ref<lumen::Texture> opened = titleAtlasOf(sys).getTexture("image35");
-    if (shows(box, opened)) return;
-    playSound(sys, "res/sound/get.mp3");
-    showFrame(box, opened);
+    if (shows(*box, opened)) return;
+    playSound(sys, GET_SOUND);
+    showFrame(*box, opened);
     const int32_t g = platform::deref(sys.rules, "the rules").everyaward(Data::AWARD_ADVERT);
     kit.point(g, img, sys, 2, "adgetgold", Sysinfo::TITLE_ATLAS);
-    sp.at("adgetgold").setVisible(true);
+    won->setVisible(true);
     sys.save = Data::readSave();
     if (sys.save.gold >= 1000) kit.gamecenterupgrade(sp, sys);
 
@@ -188,20 +191,17 @@ void effect::RewardBox::adbox() {
         self->kit.point(gold, self->img, sys, 5, "adgold", Sysinfo::TITLE_ATLAS);
         self->kit.point(gold, self->img, sys, 5, "gold3", Sysinfo::BATTLE_ATLAS);
         self->kit.point(gold, self->img, sys, 5, "gold", Sysinfo::BATTLE_ATLAS);
-        self->img.at("adyes").setVisible(true);
+        self->yes->setVisible(true);
     });
 }
 
 void effect::RewardBox::adyes() {
     restoreFace();
     playSound(sys, OPEN_SOUND);
-    connections.off(img.at("adbox"), Event::TRIGGERED, Callback(this, &RewardBox::adbox));
-    connections.off(img.at("adyes"), Event::TRIGGERED, Callback(this, &RewardBox::adyes));
-    const double s = sys.scale;
-    lumen::Sprite& panel = sp.at("adgoldstage");
-    tweenTo(panel, 0.5, "easeOutBack", {{"alpha", 0}, {"y", -100 * s}}, [&panel] { panel.setVisible(false); });
-    lumen::DisplayObject& dimmer = img.at("settingbg");
-    tweenTo(dimmer, 0.6, "linear", {{"alpha", 0}}, [&dimmer] { dimmer.setVisible(false); });
+    connections.off(*box, Event::TRIGGERED, Callback(this, &RewardBox::adbox));
+    connections.off(*yes, Event::TRIGGERED, Callback(this, &RewardBox::adyes));
+    slideOut(*panel, sys.scale);
+    dimOut(*dimmer);
 }
 
 }  // namespace game

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "game/view/Frames.h"
 #include "game/view/effect.h"
 #include "lumen/display/Button.h"
 #include "lumen/textures/TextureAtlas.h"
@@ -31,7 +32,7 @@ void effect::bookleftrihgt(SpArr& spArr, Sysinfo& sysinfo, Img& img, bool start)
     const int32_t g = sysinfo.save.highestLevel;
     if (!start) RemoveDV(spArr, "showmob", "", "bookstage");
     point(p + 1, img, sysinfo, 2, "bookpage", Sysinfo::TITLE_ATLAS);
-    lumen::TextureAtlas& title = platform::deref(sysinfo.titleAtlas, "the title atlas");
+    lumen::TextureAtlas& title = titleAtlasOf(sysinfo);
     lumen::DisplayObject& info = img.at("bookgameinfo");
     lumen::DisplayObject& name = img.at("bookname");
     lumen::DisplayObject& text = img.at("bookinfo");

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "game/rules/Data.h"
+#include "game/view/Frames.h"
 #include "game/view/Handlers.h"
 #include "game/view/effect.h"
 #include "lumen/textures/TextureAtlas.h"
@@ -19,7 +20,7 @@ void effect::renewheroupgrade(Sysinfo& sysinfo, Img& img, int32_t n) {
     point(save.gold, img, sysinfo, 5, "gold3", Sysinfo::BATTLE_ATLAS);
     point(run.food, img, sysinfo, 4, "food3", Sysinfo::BATTLE_ATLAS);
 
-    lumen::TextureAtlas& atlas = platform::deref(sysinfo.battleAtlas, "the battle atlas");
+    lumen::TextureAtlas& atlas = battleAtlasOf(sysinfo);
     for (int32_t j = 0; j < PARTY_PLACES; ++j) {
         lumen::DisplayObject& portrait = img.at("herobg" + std::to_string(j));
         portrait.setVisible(false);

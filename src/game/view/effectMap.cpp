@@ -4,6 +4,7 @@
 #include <array>
 
 #include "game/rules/Data.h"
+#include "game/view/Frames.h"
 #include "game/view/Handlers.h"
 #include "game/view/Loadingstage.h"
 #include "game/view/effect.h"
@@ -46,17 +47,9 @@ std::vector<Step> stepsOf(int32_t piece) {
     }
 }
 
-const RunRecord& runOf(const Sysinfo& sysinfo) {
-    return platform::deref(sysinfo.run ? &*sysinfo.run : nullptr, "the run copy");
-}
-
-lumen::TextureAtlas& battleAtlas(const Sysinfo& sysinfo) {
-    return platform::deref(sysinfo.battleAtlas, "the battle atlas");
-}
-
 // A new image of the battle-atlas frame, at the layout scale, placed at (x, y) pixels.
 Ref<lumen::Image> newImage(const Sysinfo& sysinfo, const std::string& frame, double x, double y) {
-    auto image = makeRef<lumen::Image>(battleAtlas(sysinfo).getTexture(frame));
+    auto image = makeRef<lumen::Image>(battleAtlasOf(sysinfo).getTexture(frame));
     image->setScaleX(sysinfo.scale);
     image->setScaleY(sysinfo.scale);
     image->setX(x);
@@ -161,7 +154,7 @@ int32_t effect::getevent(SpArr& spArr, Sysinfo& sysinfo, Img& img, std::optional
             if (!thing) return EVENT_NONE;
             Ref<lumen::Image> B(thing);
             B->setAlpha(0);
-            showFrame(*B, battleAtlas(sysinfo).getTexture("map8"));
+            showFrame(*B, battleAtlasOf(sysinfo).getTexture("map8"));
             tweenTo(*B, 0.5, "easeInBack", {{"alpha", 1}}, [self, B, aa, sys, sp, im] {
                 const double k = sys->scale;
                 if (aa <= 0) return;  // nothing was in it for the rules
@@ -185,14 +178,13 @@ int32_t effect::getevent(SpArr& spArr, Sysinfo& sysinfo, Img& img, std::optional
                 loader.PlaySound("res/sound/unlock.mp3");
                 return EVENT_EXIT;
             }
-            loader.PlaySound(ERROR_SOUND);
-            message("battle42");
+            refuse(spArr, sysinfo, "battle42");
             return EVENT_NONE;
         case ObjectCode::FULL_HEAL:
             loader.PlaySound(GET);
             rules.getfullhp(cell);
             if (lumen::DisplayObject* thing = img.get(thingKey))
-                showFrame(*thing, battleAtlas(sysinfo).getTexture("map9"));
+                showFrame(*thing, battleAtlasOf(sysinfo).getTexture("map9"));
             message("battle48");
             sysinfo.save = Data::readSave();
             load(sysinfo);
@@ -201,7 +193,7 @@ int32_t effect::getevent(SpArr& spArr, Sysinfo& sysinfo, Img& img, std::optional
             loader.PlaySound(GET);
             rules.getfood(cell);
             lumen::DisplayObject* thing = img.get(thingKey);
-            if (thing) showFrame(*thing, battleAtlas(sysinfo).getTexture("map10"));
+            if (thing) showFrame(*thing, battleAtlasOf(sysinfo).getTexture("map10"));
             message("battle47");
             if (thing)
                 getthing(spArr, sysinfo, img, "battle37", thing->x() + 29.5 * s, thing->y() + 29.5 * s, 218 * s, 3 * s, 2);

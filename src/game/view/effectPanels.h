@@ -4,33 +4,23 @@
 // the panel). The view kit holds the showing in progress; a new one replaces it.
 
 #include <cstdint>
-
 #include <string>
 
+#include "game/view/Frames.h"
 #include "game/view/Handlers.h"
 #include "game/view/Loadingstage.h"
 #include "game/view/effect.h"
+#include "lumen/display/Button.h"
+#include "lumen/display/Image.h"
+#include "lumen/display/Sprite.h"
 #include "lumen/textures/TextureAtlas.h"
 #include "platform/UrlMonitor.h"
 
 namespace game {
 
-// The atlases in their slots; TypeError naming one that is not loaded.
-inline lumen::TextureAtlas& titleAtlasOf(const Sysinfo& s) { return platform::deref(s.titleAtlas, "the title atlas"); }
-inline lumen::TextureAtlas& battleAtlasOf(const Sysinfo& s) {
-    return platform::deref(s.battleAtlas, "the battle atlas");
-}
-// Plays a sound effect through the loader.
-inline void playSound(const Sysinfo& s, const std::string& sound) {
-    platform::deref(s.loader, "the loader").PlaySound(sound);
-}
-inline const std::string OPEN_SOUND = "res/sound/open.mp3";
-inline const std::string GET_SOUND = "res/sound/get.mp3";
-inline const std::string CLICK_SOUND = "res/sound/click.mp3";
-
+// The panel's elements are found as a showing starts: a key that is not there fails then.
 struct effect::RandomEvent : platform::Object {
-    RandomEvent(effect& kit, SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t x, int32_t y)
-        : kit(kit), sp(spArr), sys(sysinfo), img(img), x(x), y(y) {}
+    RandomEvent(effect& kit, SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t x, int32_t y);
 
     // Accept: pays 5 food and turns to the outcome page.
     void getrndthing();
@@ -45,12 +35,15 @@ struct effect::RandomEvent : platform::Object {
     Img& img;
     int32_t x, y;
     int32_t f = 0;  // the outcome, 0 to 6
+    // "rndthingstage" with its offer page and outcome page, and the counter of the gold won.
+    platform::Ref<lumen::Sprite> panel, offer, outcome, won;
+    platform::Ref<lumen::Button> accept, decline, box, close;
+    platform::Ref<lumen::Image> outcomeTip, dimmer;
     Connections connections;
 };
 
 struct effect::RewardBox : platform::Object {
-    RewardBox(effect& kit, SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t n)
-        : kit(kit), sp(spArr), sys(sysinfo), img(img), n(n) {}
+    RewardBox(effect& kit, SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t n);
 
     // The check: 120 frames to answer.
     void TimeoutFun();
@@ -71,6 +64,10 @@ struct effect::RewardBox : platform::Object {
     int32_t timeout = 0;
     int32_t fff = 0;
     platform::Ref<platform::UrlMonitor> monitor;
+    // "adgoldstage", and the counter of the gold won.
+    platform::Ref<lumen::Sprite> stage, panel, won;
+    platform::Ref<lumen::Button> box, yes;
+    platform::Ref<lumen::Image> logo, tip, dimmer;
     Connections connections;
 };
 

@@ -2,6 +2,7 @@
 // multiplier and mark, and how an element's frame is changed and tested.
 
 #include "devodeVuder/animation/Animation.h"
+#include "game/view/Frames.h"
 #include "game/view/Handlers.h"
 #include "game/view/effect.h"
 #include "lumen/display/Button.h"
@@ -48,7 +49,7 @@ void effect::flyCoin(SpArr& spArr, Sysinfo& sysinfo, const std::string& layer, s
                      std::function<void()> landed) {
     const double s = sysinfo.scale;
     auto coin = platform::makeRef<lumen::Image>(
-        platform::deref(sysinfo.titleAtlas, "the title atlas").getTexture("battle26"));
+        titleAtlasOf(sysinfo).getTexture("battle26"));
     coin->setScaleX(s);
     coin->setScaleY(s);
     coin->setX(at ? at->x : (sysinfo.width - coin->width()) / 2);
@@ -72,7 +73,7 @@ void effect::changeBmapnum(SpArr& /*spArr*/, Sysinfo& sysinfo, Img& img) {
     point(run.food, img, sysinfo, 4, "food3", Sysinfo::BATTLE_ATLAS, "s");
     point(run.level, img, sysinfo, 2, "floor", Sysinfo::BATTLE_ATLAS, "s");
     point(run.steps, img, sysinfo, 3, "step", Sysinfo::BATTLE_ATLAS, "s");
-    lumen::TextureAtlas& atlas = platform::deref(sysinfo.battleAtlas, "the battle atlas");
+    lumen::TextureAtlas& atlas = battleAtlasOf(sysinfo);
     showFrame(img.at("key"), atlas.getTexture(run.keyFound ? "battle38" : "battle39"));
 }
 

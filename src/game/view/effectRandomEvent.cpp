@@ -28,30 +28,46 @@ enum Outcome : int32_t { GOLD = 0, FIGHT = 1, FOOD = 2, HEAL = 3, LOST_FOOD = 4,
 
 effect::~effect() = default;
 
+effect::RandomEvent::RandomEvent(effect& kit, SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t x, int32_t y)
+    : kit(kit),
+      sp(spArr),
+      sys(sysinfo),
+      img(img),
+      x(x),
+      y(y),
+      panel(spArr.handle("rndthingstage")),
+      offer(spArr.handle("rndthingstage0")),
+      outcome(spArr.handle("rndthingstage1")),
+      won(spArr.handle("rndgold")),
+      accept(img.handle<lumen::Button>("getrndthing")),
+      decline(img.handle<lumen::Button>("loserndthing")),
+      box(img.handle<lumen::Button>("rndthingevent")),
+      close(img.handle<lumen::Button>("rndthingyes")),
+      outcomeTip(img.handle<lumen::Image>("rndthingtip2")),
+      dimmer(img.handle<lumen::Image>("settingbg")) {}
+
 void effect::getrnd(SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t x, int32_t y) {
     mRandomEvent = makeRef<RandomEvent>(*this, spArr, sysinfo, img, x, y);
     Ref<RandomEvent> panel = mRandomEvent;
-    const RunRecord& run = platform::deref(sysinfo.run ? &*sysinfo.run : nullptr, "the run copy");
+    const RunRecord& run = runOf(sysinfo);
     point(sysinfo.save.gold, img, sysinfo, 5, "rndthinggold", Sysinfo::TITLE_ATLAS);
     point(run.food, img, sysinfo, 4, "rndthingfood", Sysinfo::TITLE_ATLAS);
     playSound(sysinfo, OPEN_SOUND);
-    spArr.at("rndthingstage0").setVisible(true);
-    spArr.at("rndthingstage1").setVisible(false);
+    panel->offer->setVisible(true);
+    panel->outcome->setVisible(false);
 
     const double s = sysinfo.scale;
-    lumen::Sprite& stage = spArr.at("rndthingstage");
+    lumen::Sprite& stage = *panel->panel;
     stage.setVisible(true);
     stage.setAlpha(0);
     stage.setY(-100 * s);
     tweenTo(stage, 0.6, "easeInOutBack", {{"alpha", 1}, {"y", 0}}, [panel, &stage] {
-        panel->connections.on(panel->img.at("getrndthing"), Event::TRIGGERED,
-                              Callback(panel.get(), &RandomEvent::getrndthing));
-        panel->connections.on(panel->img.at("loserndthing"), Event::TRIGGERED,
-                              Callback(panel.get(), &RandomEvent::loserndthing));
+        panel->connections.on(*panel->accept, Event::TRIGGERED, Callback(panel.get(), &RandomEvent::getrndthing));
+        panel->connections.on(*panel->decline, Event::TRIGGERED, Callback(panel.get(), &RandomEvent::loserndthing));
         stage.setY(0);
         stage.setAlpha(1);
     });
-    lumen::DisplayObject& dimmer = img.at("settingbg");
+    lumen::Image& dimmer = *panel->dimmer;
     dimmer.setVisible(true);
     dimmer.setAlpha(0);
     tweenTo(dimmer, 0.3, "linear", {{"alpha", 0.95}}, [&dimmer] {
@@ -72,49 +88,43 @@ void effect::getrnd(SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t x, int32_t
 
 void effect::RandomEvent::getrndthing() {
     if (!platform::deref(sys.rules, "the rules").getrndthing()) {
-        playSound(sys, ERROR_SOUND);
-        kit.showMessage(sp, sys, {.frame = "battle29", .x = "center", .y = "center", .fadeFrames = 1, .stayFrames = 60,
-                                  .yPerFrame = -2, .layer = "topstage"});
+        kit.refuse(sp, sys, "battle29", "topstage");
         return;
     }
     kit.load(sys);
     kit.point(sys.run ? sys.run->food : 0, img, sys, 4, "rndthingfood", Sysinfo::TITLE_ATLAS);
-    sp.at("rndgold").setVisible(false);
-    img.at("rndthingyes").setVisible(false);
-    showFrame(img.at("rndthingevent"), titleAtlasOf(sys).getTexture("rnd" + std::to_string(f)));
-    showFrame(img.at("rndthingtip2"), titleAtlasOf(sys).getTexture("rnds" + std::to_string(f)));
+    won->setVisible(false);
+    close->setVisible(false);
+    showFrame(*box, titleAtlasOf(sys).getTexture("rnd" + std::to_string(f)));
+    showFrame(*outcomeTip, titleAtlasOf(sys).getTexture("rnds" + std::to_string(f)));
     playSound(sys, CLICK_SOUND);
-    connections.off(img.at("getrndthing"), Event::TRIGGERED, Callback(this, &RandomEvent::getrndthing));
-    connections.off(img.at("loserndthing"), Event::TRIGGERED, Callback(this, &RandomEvent::loserndthing));
+    connections.off(*accept, Event::TRIGGERED, Callback(this, &RandomEvent::getrndthing));
+    connections.off(*decline, Event::TRIGGERED, Callback(this, &RandomEvent::loserndthing));
 
-    lumen::Sprite& offer = sp.at("rndthingstage0");
-    tweenTo(offer, 0.5, "easeOutBack", {{"alpha", 0}}, [&offer] {
-        offer.setVisible(false);
-        offer.setAlpha(1);
+    lumen::Sprite& offerPage = *offer;
+    tweenTo(offerPage, 0.5, "easeOutBack", {{"alpha", 0}}, [&offerPage] {
+        offerPage.setVisible(false);
+        offerPage.setAlpha(1);
     });
-    lumen::Sprite& outcome = sp.at("rndthingstage1");
-    outcome.setAlpha(0);
-    outcome.setVisible(true);
+    lumen::Sprite& outcomePage = *outcome;
+    outcomePage.setAlpha(0);
+    outcomePage.setVisible(true);
     Ref<RandomEvent> self(this);
-    tweenTo(outcome, 0.5, "linear", {{"alpha", 1}}, [self] {
-        self->connections.on(self->img.at("rndthingevent"), Event::TRIGGERED,
-                             Callback(self.get(), &RandomEvent::rndthingevent));
-        self->connections.on(self->img.at("rndthingyes"), Event::TRIGGERED,
-                             Callback(self.get(), &RandomEvent::loserndthing));
+    tweenTo(outcomePage, 0.5, "linear", {{"alpha", 1}}, [self] {
+        self->connections.on(*self->box, Event::TRIGGERED, Callback(self.get(), &RandomEvent::rndthingevent));
+        self->connections.on(*self->close, Event::TRIGGERED, Callback(self.get(), &RandomEvent::loserndthing));
     });
 }
 
 void effect::RandomEvent::loserndthing() {
     playSound(sys, OPEN_SOUND);
-    for (const char* key : {"getrndthing", "loserndthing", "rndthingevent", "rndthingyes"}) {
+    for (lumen::Button* button : {accept.get(), decline.get(), box.get(), close.get()}) {
         for (auto handler : {&RandomEvent::getrndthing, &RandomEvent::loserndthing, &RandomEvent::rndthingevent})
-            connections.off(img.at(key), Event::TRIGGERED, Callback(this, handler));
+            connections.off(*button, Event::TRIGGERED, Callback(this, handler));
     }
-    const double s = sys.scale;
-    lumen::Sprite& stage = sp.at("rndthingstage");
-    tweenTo(stage, 0.5, "easeOutBack", {{"alpha", 0}, {"y", -100 * s}}, [&stage] { stage.setVisible(false); });
-    lumen::DisplayObject& dimmer = img.at("settingbg");
-    tweenTo(dimmer, 0.3, "linear", {{"alpha", 0}}, [&dimmer] { dimmer.setVisible(false); });
+    slideOut(*panel, sys.scale);
+    lumen::Image& d = *dimmer;
+    tweenTo(d, 0.3, "linear", {{"alpha", 0}}, [&d] { d.setVisible(false); });
 }
 
 void effect::RandomEvent::rndthingevent() {
@@ -134,14 +144,13 @@ void effect::RandomEvent::rndthingevent() {
     };
     switch (f) {
         case GOLD: {
-            lumen::Button& box = img.at<lumen::Button>("rndthingevent");
             const Ref<lumen::Texture> opened = titleAtlasOf(sys).getTexture("image35");
-            if (shows(box, opened)) return;
+            if (shows(*box, opened)) return;
             playSound(sys, GET_SOUND);
-            showFrame(box, opened);
+            showFrame(*box, opened);
             const int32_t g = rules.everyaward(Data::AWARD_EVENT, cell);
             kit.point(g, img, sys, 2, "rndgold", Sysinfo::TITLE_ATLAS);
-            sp.at("rndgold").setVisible(true);
+            won->setVisible(true);
             sys.save = Data::readSave();
             kit.load(sys);
             kit.changeBmapnum(sp, sys, img);
@@ -153,7 +162,7 @@ void effect::RandomEvent::rndthingevent() {
                 Sysinfo& landed = self->sys;
                 self->kit.point(landed.save.gold, self->img, landed, 5, "rndthinggold", Sysinfo::TITLE_ATLAS);
                 if (landed.save.gold >= 1000) self->kit.gamecenterupgrade(self->sp, landed);
-                self->img.at("rndthingyes").setVisible(true);
+                self->close->setVisible(true);
             });
             return;
         }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/settings/Settings.h"
+#include "game/view/Frames.h"
 #include "game/view/effect.h"
 #include "lumen/display/Button.h"
 #include "lumen/textures/TextureAtlas.h"
@@ -17,7 +18,7 @@ namespace game {
 void effect::renewlevelstage(SpArr& /*spArr*/, Sysinfo& sysinfo, Img& img) {
     // A page outside the six (an old or edited save) would number levels that do not exist.
     const int32_t p = std::clamp(sysinfo.save.levelPage, 0, LEVEL_PAGES - 1);
-    lumen::TextureAtlas& atlas = platform::deref(sysinfo.titleAtlas, "the title atlas");
+    lumen::TextureAtlas& atlas = titleAtlasOf(sysinfo);
     const Ref<lumen::Texture> open = atlas.getTexture("level");
     const Ref<lumen::Texture> closed = atlas.getTexture("closed");
     for (int32_t column = 0; column < LEVEL_COLUMNS; ++column) {
@@ -42,7 +43,7 @@ void effect::renewchooseherostage(SpArr& /*spArr*/, Sysinfo& sysinfo, Img& img,
                                   const std::vector<std::optional<int32_t>>& arr) {
     const SaveRecord& save = sysinfo.save;
     point(save.gold, img, sysinfo, 5, "menugold", Sysinfo::BATTLE_ATLAS, "s");
-    lumen::TextureAtlas& atlas = platform::deref(sysinfo.titleAtlas, "the title atlas");
+    lumen::TextureAtlas& atlas = titleAtlasOf(sysinfo);
     auto entry = [&arr](size_t i) { return i < arr.size() ? arr[i] : std::nullopt; };
     bool anyHero = false;
     for (int32_t i = 0; i < PARTY_PLACES; ++i) {

@@ -117,7 +117,8 @@ struct Painter {
         const long clipTop = std::max(0L, std::lround(std::min(top, bottom)));
         const long clipBottom = std::min<long>(canvas.height, std::lround(std::max(top, bottom)));
 
-        const double lineHeight = 1.2 * pixelSize;
+        // The step the field laid its lines out with, so the text fills the box it was measured for.
+        const double lineHeight = face->ascent() + face->descent() + format.leading * std::abs(p.scaleY);
         const double gutterX = NativeTextField::GUTTER * p.scaleX, gutterY = NativeTextField::GUTTER * p.scaleY;
         const double innerWidth = right - left - 2 * gutterX;
         for (size_t i = 0; i < field.lines().size(); ++i) {

@@ -99,7 +99,7 @@ TEST(CellEvents, TheExitDoorOpensOnlyWithTheKey) {
     f.step(40);
     EXPECT_FALSE(f.layer("endingstage").visible());
     // Without the key the party stays on the door; the rooms beyond it open as usual.
-    EXPECT_EQ(f.gp->level()->fff.size(), 2u);
+    EXPECT_EQ(f.gp->level()->walking().fff.size(), 2u);
 
     game::RunRecord run = f.storedRun();
     run.keyFound = true;

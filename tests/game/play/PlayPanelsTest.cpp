@@ -193,7 +193,7 @@ TEST(PlayPanels, HeroInfoBuysUpgradesForTheChosenHero) {
     EXPECT_DOUBLE_EQ(f.layer("heroinfostage").y(), 0);
     EXPECT_FALSE(f.button("setting").enabled());
     // A party with a gap opens on its first hero.
-    EXPECT_EQ(f.gp->level()->choosething, 1);
+    EXPECT_EQ(f.gp->level()->selection(), 1);
     EXPECT_FALSE(f.element("herobg0").visible());
     EXPECT_TRUE(f.shows("herobg1", Sysinfo::BATTLE_ATLAS, "button32"));
     const game::HeroRecord one = game::Data::readSave().heroes[0];
@@ -225,15 +225,15 @@ TEST(PlayPanels, HeroInfoBuysUpgradesForTheChosenHero) {
     // The next portrait shows hero 3; a tap above the panel closes it.
     f.clearLog();
     f.tap(f.center("herobg2"));
-    EXPECT_EQ(f.gp->level()->choosething, 2);
+    EXPECT_EQ(f.gp->level()->selection(), 2);
     EXPECT_TRUE(f.played("res/sound/click.mp3"));
     f.tap(f.center("herobg0"));  // an empty place
-    EXPECT_EQ(f.gp->level()->choosething, 2);
+    EXPECT_EQ(f.gp->level()->selection(), 2);
     f.tap({320, 100});
     f.step(SETTLE);
     EXPECT_DOUBLE_EQ(f.layer("heroinfostage").y(), f.sys().height);
     EXPECT_TRUE(f.button("setting").enabled());
-    EXPECT_EQ(f.gp->level()->choosething, -1);
+    EXPECT_EQ(f.gp->level()->selection(), -1);
 }
 
 TEST(PlayPanels, TheBagUsesSellsAndBuys) {
@@ -393,5 +393,30 @@ TEST(PlayPanels, TheEndingPanelGivesItsBoxesAndLeadsToTheLevelChoice) {
         EXPECT_TRUE(f.gp->clear);
         EXPECT_FALSE(f.sys().battleView);
         EXPECT_FALSE(f.layer("Bmapstage").visible());
+    }
+}
+
+// A panel's element that the screen lacks stops the level as it is made, naming the element,
+// instead of at the first tap on it.
+TEST(PlayPanels, ALevelWhoseScreenLacksAnElementFailsAsItIsMadeNamingIt) {
+    struct Case {
+        const char* key;
+        bool layer;
+    };
+    for (const Case c : {Case{"bookback", false}, Case{"heroup3", false}, Case{"shopthing9", false},
+                         Case{"endingbox2", false}, Case{"fightstage1", true}, Case{"endinggetgold0", true}}) {
+        SCOPED_TRACE(c.key);
+        PlayFixture f;
+        f.startLevel(testsupport::corridor());
+        if (c.layer)
+            f.sp().erase(c.key);
+        else
+            f.img().erase(c.key);
+        try {
+            platform::makeRef<game::PlayLevel>(game::openSettings(), [] {}, f.img(), f.sys(), f.sp());
+            ADD_FAILURE() << "the level was made";
+        } catch (const platform::TypeError& e) {
+            EXPECT_NE(e.message().find(std::string("\"") + c.key + "\""), std::string::npos) << e.message();
+        }
     }
 }

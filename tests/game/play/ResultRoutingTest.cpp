@@ -38,7 +38,7 @@ TEST(ResultRouting, AWonFightLeadsBackToTheMapWithItsRoomsOpened) {
     f.startLevel(monsterMap());
     intoFight(f);
     EXPECT_EQ(f.sys().battleRecord->entry, game::Step::Right);
-    EXPECT_EQ(f.gp->level()->direct, game::Step::None);
+    EXPECT_EQ(f.gp->level()->walking().direct, game::Step::None);
     // The rooms beyond the monster are still closed.
     EXPECT_FALSE(f.storedRun().map.walked[static_cast<size_t>((Cell{5, 3}).index())]);
 
@@ -52,7 +52,7 @@ TEST(ResultRouting, AWonFightLeadsBackToTheMapWithItsRoomsOpened) {
     EXPECT_DOUBLE_EQ(f.layer("totgamestage").alpha(), 1);
     EXPECT_TRUE(f.layer("Bmapstage").visible());
     EXPECT_TRUE(f.storedRun().map.walked[static_cast<size_t>((Cell{5, 3}).index())]);
-    EXPECT_EQ(f.gp->level()->fff, (std::vector<Cell>{{3, 3}, {5, 3}}));
+    EXPECT_EQ(f.gp->level()->walking().fff, (std::vector<Cell>{{3, 3}, {5, 3}}));
     f.tap(f.cellPoint({5, 3}));
     EXPECT_EQ(f.run().map.party, (Cell{5, 3}));
 }

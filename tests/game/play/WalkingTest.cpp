@@ -22,9 +22,9 @@ TEST(Walking, TheStartOpensTheRoomsAroundThePartyForAFoodEach) {
     PlayFixture f;
     PlayLevel& level = f.startLevel(testsupport::corridor(), {1}, 90);
     // The middle of the corridor leads left, right and up: three rooms, three food.
-    EXPECT_EQ(level.fff, (std::vector<Cell>{{2, 3}, {4, 3}, {3, 2}}));
+    EXPECT_EQ(level.walking().fff, (std::vector<Cell>{{2, 3}, {4, 3}, {3, 2}}));
     EXPECT_EQ(f.storedRun().food, 87);
-    for (Cell c : level.fff) EXPECT_TRUE(walked(f.storedRun(), c));
+    for (Cell c : level.walking().fff) EXPECT_TRUE(walked(f.storedRun(), c));
     EXPECT_FALSE(walked(f.storedRun(), {1, 3}));
     // Their fog lifts; a room not yet reached keeps it.
     f.step(31);
@@ -40,9 +40,9 @@ TEST(Walking, ATapWalksToANeighbourOrAnyWalkedRoom) {
     f.tap(f.cellPoint({4, 3}));
     EXPECT_EQ(f.run().map.party, (Cell{4, 3}));
     EXPECT_EQ(f.run().steps, 1);
-    EXPECT_EQ(level.direct, Step::Right);
+    EXPECT_EQ(level.walking().direct, Step::Right);
     EXPECT_EQ(f.run().food, 86);  // the room on the right opened
-    EXPECT_EQ(level.fff, (std::vector<Cell>{{3, 3}, {5, 3}}));
+    EXPECT_EQ(level.walking().fff, (std::vector<Cell>{{3, 3}, {5, 3}}));
     EXPECT_EQ(f.counter("step"), "001");
     EXPECT_EQ(f.counter("food3"), "0086");
     EXPECT_TRUE(f.played("res/sound/walk2.mp3"));
@@ -62,13 +62,13 @@ TEST(Walking, ATapWalksToANeighbourOrAnyWalkedRoom) {
     f.tap(f.cellPoint({2, 3}));
     EXPECT_EQ(f.run().map.party, (Cell{2, 3}));
     EXPECT_EQ(f.run().steps, 2);
-    EXPECT_EQ(level.direct, Step::Left);
+    EXPECT_EQ(level.walking().direct, Step::Left);
     EXPECT_DOUBLE_EQ(f.element("Bstart").scaleX(), -s);
 
     // The party's own cell is a step too.
     f.tap(f.cellPoint({2, 3}));
     EXPECT_EQ(f.run().steps, 3);
-    EXPECT_EQ(level.direct, Step::Left);
+    EXPECT_EQ(level.walking().direct, Step::Left);
 }
 
 TEST(Walking, ASwipeStepsPastSixtyPixelsAndRepeatsWhileHeld) {
@@ -79,7 +79,7 @@ TEST(Walking, ASwipeStepsPastSixtyPixelsAndRepeatsWhileHeld) {
     Point from = f.cellPoint({3, 3});
     f.touch("began", from);
     f.touch("moved", {from.x - 60, from.y});
-    EXPECT_FALSE(level.ontouchtime);
+    EXPECT_FALSE(level.walking().ontouchtime);
     f.touch("ended", {from.x - 60, from.y});
     EXPECT_EQ(f.run().map.party, (Cell{2, 3}));
     EXPECT_EQ(f.run().steps, 1);
@@ -88,8 +88,8 @@ TEST(Walking, ASwipeStepsPastSixtyPixelsAndRepeatsWhileHeld) {
     from = f.cellPoint({2, 3});
     f.touch("began", from);
     f.touch("moved", {from.x - 61, from.y});
-    EXPECT_EQ(level.ontouchdirect, Step::Left);
-    EXPECT_TRUE(level.swipeWaits);
+    EXPECT_EQ(level.walking().ontouchdirect, Step::Left);
+    EXPECT_TRUE(level.walking().swipeWaits);
     EXPECT_EQ(f.run().map.party, (Cell{1, 3}));
     EXPECT_EQ(f.run().steps, 2);
     f.step(20);
@@ -98,12 +98,12 @@ TEST(Walking, ASwipeStepsPastSixtyPixelsAndRepeatsWhileHeld) {
     EXPECT_EQ(f.run().map.party, (Cell{0, 3}));
     // Further movement of the same finger changes nothing; against the edge no step is taken.
     f.touch("moved", {from.x + 200, from.y + 200});
-    EXPECT_EQ(level.ontouchdirect, Step::Left);
-    EXPECT_TRUE(level.swipeWaits);
+    EXPECT_EQ(level.walking().ontouchdirect, Step::Left);
+    EXPECT_TRUE(level.walking().swipeWaits);
     f.step(21);
     f.touch("ended", {from.x + 200, from.y + 200});
-    EXPECT_EQ(level.ontouchdirect, Step::None);
-    EXPECT_FALSE(level.ontouchtime);
+    EXPECT_EQ(level.walking().ontouchdirect, Step::None);
+    EXPECT_FALSE(level.walking().ontouchtime);
     EXPECT_EQ(f.run().map.party, (Cell{0, 3}));
     EXPECT_EQ(f.run().steps, 3);
 

@@ -602,3 +602,19 @@ TEST(StartMenu, ContinuingResumesTheStoredRun) {
     EXPECT_TRUE(f.sounds->asks(CLICK));
     EXPECT_TRUE(f.shows("Bstart", Sysinfo::BATTLE_ATLAS, "map12"));
 }
+
+// A part's element that the screen lacks is found missing as the menu is made, and named in the log;
+// the menu is still there for World to poll.
+TEST(StartMenu, AMenuWhoseScreenLacksAnElementSaysWhichAsItIsMade) {
+    for (const char* key : {"continuegame", "menusetingclose", "yes", "level14", "usehero5", "settingsound"}) {
+        SCOPED_TRACE(key);
+        Menu f;
+        f.img().erase(key);
+        f.clearLog();
+        SM& sm = f.open();
+        EXPECT_TRUE(f.f.app.trace.contains("the start menu could not start"));
+        EXPECT_TRUE(f.f.app.trace.contains(std::string("\"") + key + "\""));
+        EXPECT_FALSE(sm.gameplayboolean);
+        EXPECT_THROW(sm.newgame(), platform::TypeError);
+    }
+}

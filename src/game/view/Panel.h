@@ -1,0 +1,62 @@
+#pragma once
+// Panel: what every panel of a screen works with — the element tables and shared slots, and the
+// listeners of its buttons. A panel finds its elements once, in its constructor, as typed handles
+// (a key that is not there fails then, not at a tap), and sets there the hooks its buttons call;
+// its screen attaches and detaches them as the panel comes and goes.
+//
+//   class BookPanel : Panel {
+//       BookPanel(Img& img, SpArr& spArr, Sysinfo& sysinfo, Level& level)
+//           : Panel(img, spArr, sysinfo, "uistage"), mBack(img.handle<lumen::Button>("bookback")) {
+//           mHooks = {{mBack.get(), Event::TRIGGERED, Callback(&level, &Level::bookback)}};
+//       }
+//       platform::Ref<lumen::Button> mBack;
+//   };
+//
+// Not copyable: the hooks are bound to the panel and its screen, which own it.
+
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "game/view/Handlers.h"
+#include "game/view/Img.h"
+#include "game/view/SpArr.h"
+#include "game/view/Sysinfo.h"
+
+namespace game {
+
+class effect;
+
+class Panel {
+public:
+    void attach() { mConnections.on(mHooks); }
+    void detach() { mConnections.off(mHooks); }
+
+protected:
+    // messageLayer: the layer a refusal's message shows on, over this panel's screen.
+    Panel(Img& img, SpArr& spArr, Sysinfo& sysinfo, std::string messageLayer)
+        : mImg(img), mSpArr(spArr), mSys(sysinfo), mMessageLayer(std::move(messageLayer)) {}
+    ~Panel() = default;
+
+    void sound(const std::string& path) const;
+    // The refusal of a tap: the error sound, and the frame as a message centred on the screen.
+    void refuse(const std::string& frame) const;
+    // The view kit; TypeError when there is none.
+    effect& kit() const;
+
+    Img& mImg;
+    SpArr& mSpArr;
+    Sysinfo& mSys;
+    std::vector<Connections::Hook> mHooks;
+
+private:
+    std::string mMessageLayer;
+    Connections mConnections;
+};
+
+// For pinning that no panel of a screen can be copied: its hooks are bound to it.
+template <class... P>
+inline constexpr bool noneCopyable = ((!std::is_copy_constructible_v<P> && !std::is_copy_assignable_v<P>) && ...);
+
+}  // namespace game
