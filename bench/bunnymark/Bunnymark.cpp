@@ -344,12 +344,28 @@ std::optional<double> measure(Side& side, int count, int warmup, int frames, std
     return took.count() / frames;
 }
 
-// The most sprites (to within 2 %) that still draw in at most 1000 / 60 ms a frame.
-std::optional<int> spritesAt60(Side& side, int warmup, int frames, std::string& why) {
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The most sprites (to within 2 %) that still draw in at most 1000 / 60 ms a frame, each probe the
+// median of `runs` measurements.
+std::optional<int> spritesAt60(Side& side, int warmup, int frames, int runs, std::string& why) {
     constexpr double budget = 1000.0 / 60;
+    auto probe = [&](int count) -> std::optional<double> {
+        std::vector<double> ms;
+        for (int i = 0; i < runs; ++i) {
+            const auto m = measure(side, count, warmup, frames, why);
+            if (!m) return std::nullopt;
+            ms.push_back(*m);
+        }
+        return median(ms);
+    };
     int lo = 0, hi = 500;
     for (;;) {
-        const auto ms = measure(side, hi, warmup, frames, why);
+        const auto ms = probe(hi);
         if (!ms) return std::nullopt;
         if (*ms > budget) break;
         lo = hi;
@@ -358,7 +374,7 @@ std::optional<int> spritesAt60(Side& side, int warmup, int frames, std::string& 
     }
     while (hi - lo > std::max(10, lo / 50)) {
         const int mid = (lo + hi) / 2;
-        const auto ms = measure(side, mid, warmup, frames, why);
+        const auto ms = probe(mid);
         if (!ms) return std::nullopt;
         (*ms <= budget ? lo : hi) = mid;
     }
@@ -383,7 +399,7 @@ std::vector<int> parseCounts(const std::string& text) {
 int main(int argc, char** argv) {
     CLI::App app{"bunnymark: the framework's sprites against SDL2's own renderer, side by side"};
     std::string renderer = "soft", baseline = "auto", sprites = "1000,5000,20000";
-    int frames = 120, warmup = 20;
+    int frames = 120, warmup = 20, repeat = 1;
     bool at60 = false;
     app.add_option("--renderer", renderer, "Our GPU device: soft, gl, or null (the CPU side only)")
         ->check(CLI::IsMember({"soft", "gl", "null"}));
@@ -393,6 +409,9 @@ int main(int argc, char** argv) {
     app.add_option("--sprites", sprites, "Sprite counts, separated by commas");
     app.add_option("--frames", frames, "Frames measured per count")->check(CLI::Range(1, 100000));
     app.add_option("--warmup", warmup, "Frames run before measuring")->check(CLI::Range(0, 100000));
+    app.add_option("--repeat", repeat, "Runs per count, the two sides taking turns; the medians are printed "
+                                       "(a machine busy with other work gives noisy single runs)")
+        ->check(CLI::Range(1, 1000));
     app.add_flag("--at-60fps", at60, "Also find how many sprites each side keeps at 60 frames per second");
     CLI11_PARSE(app, argc, argv);
 
@@ -409,37 +428,44 @@ int main(int argc, char** argv) {
     std::unique_ptr<SdlSide> theirs;
     if (baseline != "none") theirs = std::make_unique<SdlSide>(baseline == "opengl");
 
-    std::printf("%dx%d, %dx%d sprites, nearest sampling, mean of %d frames after %d\n", W, H, BUNNY_W, BUNNY_H,
+    std::printf("%dx%d, %dx%d sprites, nearest sampling, mean of %d frames after %d", W, H, BUNNY_W, BUNNY_H,
                 frames, warmup);
+    if (repeat > 1) std::printf(", median of %d runs taking turns (ratio: median of the runs' ratios)", repeat);
+    std::printf("\n");
     std::printf("%8s  %16s  %16s  %6s\n", "sprites", (ours.name() + " ms").c_str(),
                 theirs ? (theirs->name() + " ms").c_str() : "-", "ratio");
     int status = 0;
     for (const int n : counts) {
         std::string why;
-        const auto a = measure(ours, n, warmup, frames, why);
-        if (!a) {
-            std::fprintf(stderr, "bunnymark: %s cannot run: %s\n", ours.name().c_str(), why.c_str());
-            return 1;
-        }
-        std::optional<double> b;
-        if (theirs) {
-            b = measure(*theirs, n, warmup, frames, why);
+        std::vector<double> oursMs, theirsMs, ratios;
+        for (int run = 0; run < repeat; ++run) {
+            const auto a = measure(ours, n, warmup, frames, why);
+            if (!a) {
+                std::fprintf(stderr, "bunnymark: %s cannot run: %s\n", ours.name().c_str(), why.c_str());
+                return 1;
+            }
+            oursMs.push_back(*a);
+            if (!theirs) continue;
+            const auto b = measure(*theirs, n, warmup, frames, why);
             if (!b) {
                 std::fprintf(stderr, "bunnymark: %s cannot run: %s\n", theirs->name().c_str(), why.c_str());
                 theirs.reset();
                 status = 1;
+                continue;
             }
+            theirsMs.push_back(*b);
+            ratios.push_back(*a / *b);
         }
-        if (b) std::printf("%8d  %16.3f  %16.3f  %6.2f\n", n, *a, *b, *a / *b);
-        else std::printf("%8d  %16.3f  %16s  %6s\n", n, *a, "-", "-");
+        if (theirs) std::printf("%8d  %16.3f  %16.3f  %6.2f\n", n, median(oursMs), median(theirsMs), median(ratios));
+        else std::printf("%8d  %16.3f  %16s  %6s\n", n, median(oursMs), "-", "-");
         std::fflush(stdout);
     }
     if (at60) {
         const int probe = std::max(10, frames / 3);
         std::string why;
-        if (const auto n = spritesAt60(ours, warmup, probe, why)) std::printf("%s: %d sprites at 60 fps\n", ours.name().c_str(), *n);
+        if (const auto n = spritesAt60(ours, warmup, probe, std::min(repeat, 3), why)) std::printf("%s: %d sprites at 60 fps\n", ours.name().c_str(), *n);
         if (theirs)
-            if (const auto n = spritesAt60(*theirs, warmup, probe, why))
+            if (const auto n = spritesAt60(*theirs, warmup, probe, std::min(repeat, 3), why))
                 std::printf("%s: %d sprites at 60 fps\n", theirs->name().c_str(), *n);
     }
     SDL_Quit();

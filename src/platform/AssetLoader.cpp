@@ -1,6 +1,10 @@
 #include "platform/AssetLoader.h"
 
+#include <future>
+#include <map>
+#include <memory>
 #include <optional>
+#include <utility>
 
 #include "platform/Assets.h"
 #include "platform/Completions.h"
@@ -38,25 +42,69 @@ void later(const Lifeline& owner, const std::string& path, Fetch fetch, Loaded l
 
 }  // namespace
 
+namespace {
+
+// What decoding an image gave: the image, or why there is none.
+struct Decoded {
+    Ref<BitmapData> image;
+    std::string error;
+};
+
+Decoded decode(const std::string& file, bool withMipLevels) {
+    try {
+        Ref<BitmapData> image = loadImageFile(file);
+        if (withMipLevels) image->prepareTexels(true);
+        return {std::move(image), {}};
+    } catch (const Error& e) {
+        return {nullptr, e.message()};
+    }
+}
+
+// Decodings started ahead, by file and whether with mip levels; main thread only. Each is taken
+// by one load, which moves the result out: no reference to the image stays behind on another
+// thread (reference counts belong to the main thread).
+using Decoding = std::shared_ptr<std::future<Decoded>>;
+std::map<std::pair<std::string, bool>, Decoding>& prefetched() {
+    static std::map<std::pair<std::string, bool>, Decoding> decodings;
+    return decodings;
+}
+
+}  // namespace
+
+void prefetchAssetImage(const std::string& path, bool withMipLevels) {
+    std::string file;
+    try {
+        file = assetLocation(path);
+    } catch (const Error&) {
+        return;  // the load itself will say why
+    }
+    auto& decodings = prefetched();
+    const auto key = std::pair(file, withMipLevels);
+    if (decodings.count(key)) return;
+    decodings.emplace(key, std::make_shared<std::future<Decoded>>(std::async(std::launch::async, decode, file, withMipLevels)));
+}
+
 void loadAssetImage(const Lifeline& owner, const std::string& path, std::function<void(Ref<BitmapData>)> loaded,
                     AssetFailed failed, bool withMipLevels) {
     const std::string file = assetLocation(path);
+    Decoding ahead;
+    auto& decodings = prefetched();
+    if (const auto it = decodings.find(std::pair(file, withMipLevels)); it != decodings.end()) {
+        ahead = std::move(it->second);
+        decodings.erase(it);
+    }
     // The receivers go back to the main thread in either completion, with whatever they hold.
     CompletionQueue::instance().postWork(
-        owner.watch(), [path, file, withMipLevels, loaded = std::move(loaded),
+        owner.watch(), [path, file, withMipLevels, ahead, loaded = std::move(loaded),
                         failed = std::move(failed)]() mutable -> std::function<void()> {
-            try {
-                Ref<BitmapData> image = loadImageFile(file);
-                if (withMipLevels) image->mipLevels();
-                return [image = std::move(image), loaded = std::move(loaded)] { loaded(image); };
-            } catch (const Error& e) {
-                return [path, message = e.message(), failed = std::move(failed)] {
-                    if (failed)
-                        failed(message);
-                    else
-                        trace("Could not load " + path + ": " + message);
-                };
-            }
+            Decoded result = ahead ? ahead->get() : decode(file, withMipLevels);
+            if (result.image) return [image = std::move(result.image), loaded = std::move(loaded)] { loaded(image); };
+            return [path, message = std::move(result.error), failed = std::move(failed)] {
+                if (failed)
+                    failed(message);
+                else
+                    trace("Could not load " + path + ": " + message);
+            };
         });
 }
 

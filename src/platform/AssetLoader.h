@@ -26,10 +26,15 @@ inline constexpr size_t MAX_ASSET_BYTES = size_t(64) << 20;
 using AssetFailed = std::function<void(const std::string& why)>;
 
 // The image (PNG or JPEG), read and decoded on a thread of its own (CompletionQueue::postWork),
-// with its mip levels made there too when asked (for a mip-mapped texture). ArgumentError at once
+// with the texels of a mip-mapped texture made there too when asked (BitmapData::prepareTexels). ArgumentError at once
 // for a path that leaves the assets.
 void loadAssetImage(const Lifeline& owner, const std::string& path, std::function<void(Ref<BitmapData>)> loaded,
                     AssetFailed failed = {}, bool withMipLevels = false);
+// Starts reading and decoding the image now, on a thread of its own, for a loadAssetImage of the
+// same path (and the same withMipLevels) still to come, which then takes this result instead of
+// decoding again; its completion keeps the place of that call. For the few large images a
+// screen cannot do without, so that their decoding overlaps what comes before.
+void prefetchAssetImage(const std::string& path, bool withMipLevels = false);
 // The file's text.
 void loadAssetText(const Lifeline& owner, const std::string& path, std::function<void(const std::string&)> loaded,
                    AssetFailed failed = {});

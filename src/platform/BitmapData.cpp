@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <utility>
 
 #include "platform/Error.h"
 #include "platform/Numbers.h"
@@ -45,6 +47,14 @@ BitmapData::BitmapData(int width, int height, bool transparent, uint32_t fillCol
         int64_t(width) * int64_t(height) > MAX_PIXELS)
         throw ArgumentError("Invalid BitmapData");
     mPixels.assign(size_t(width) * size_t(height), stored(fillColor));
+}
+
+BitmapData::BitmapData(int width, int height, bool transparent, PixelBuffer&& pixels)
+    : mWidth(width), mHeight(height), mTransparent(transparent) {
+    if (width < 1 || height < 1 || width > MAX_SIDE || height > MAX_SIDE ||
+        int64_t(width) * int64_t(height) > MAX_PIXELS || pixels.size() != size_t(width) * size_t(height))
+        throw ArgumentError("Invalid BitmapData");
+    mPixels = std::move(pixels);
 }
 
 void BitmapData::check() const {
@@ -118,7 +128,7 @@ void BitmapData::copyPixels(const BitmapData& source, const Rectangle& sourceRec
     // The destination offset of the unclipped rectangle's corner, moved by what the clip removed.
     const double dx = std::trunc(destPoint.x) + (s.x0 - std::trunc(sourceRect.x));
     const double dy = std::trunc(destPoint.y) + (s.y0 - std::trunc(sourceRect.y));
-    const std::vector<uint32_t> copy = &source == this ? mPixels : std::vector<uint32_t>();
+    const PixelBuffer copy = &source == this ? mPixels : PixelBuffer();
     const uint32_t* src = &source == this ? copy.data() : source.mPixels.data();
     changing();
     for (int y = s.y0; y < s.y1; ++y) {
@@ -140,7 +150,7 @@ void BitmapData::draw(const BitmapData& source, const Matrix* matrix, bool smoot
     inv.invert();
     if (inv.a == 0 && inv.b == 0 && inv.c == 0 && inv.d == 0) return;  // singular: nothing visible
 
-    const std::vector<uint32_t> srcCopy = &source == this ? mPixels : std::vector<uint32_t>();
+    const PixelBuffer srcCopy = &source == this ? mPixels : PixelBuffer();
     const uint32_t* src = &source == this ? srcCopy.data() : source.mPixels.data();
     const int sw = source.mWidth, sh = source.mHeight;
     auto texel = [&](int x, int y) -> uint32_t {
@@ -285,6 +295,57 @@ const std::vector<Ref<BitmapData>>& BitmapData::mipLevels() const {
     }
     return mMipLevels;
 }
+
+namespace {
+
+uint32_t premultiplied(uint32_t c, uint32_t a) { return (c * a + 127) / 255; }
+
+// Straight pixels to premultiplied ones; a bitmap without transparency is opaque whatever its
+// alpha bytes say.
+void premultiplyRow(const uint32_t* in, uint32_t* out, int n, bool opaque) {
+    for (int x = 0; x < n; ++x) {
+        const uint32_t c = in[x];
+        const uint32_t a = opaque ? 0xFF : c >> 24;
+        out[x] = a == 0xFF ? (c | 0xFF000000u)
+                           : a << 24 | premultiplied((c >> 16) & 0xFF, a) << 16 | premultiplied((c >> 8) & 0xFF, a) << 8 |
+                                 premultiplied(c & 0xFF, a);
+    }
+}
+
+}  // namespace
+
+void BitmapData::premultiplyInto(uint32_t* out, int width, int height) const {
+    check();
+    for (int y = 0; y < height; ++y)
+        premultiplyRow(mPixels.data() + size_t(y) * size_t(mWidth), out + size_t(y) * size_t(width), width, !mTransparent);
+}
+
+void BitmapData::prepareTexels(bool withMipLevels) const {
+    check();
+    mTexels.clear();
+    auto level0 = [this] {
+        PixelBuffer texels(mPixels.size());
+        premultiplyInto(texels.data(), mWidth, mHeight);
+        return texels;
+    };
+    if (!withMipLevels) {
+        mTexels.push_back(level0());
+        return;
+    }
+    // Level 0 on a thread of its own while this one makes the mip levels, which only read the
+    // pixels too.
+    std::future<PixelBuffer> first = std::async(std::launch::async, level0);
+    const std::vector<Ref<BitmapData>>& mips = mipLevels();
+    mTexels.push_back(first.get());
+    for (const Ref<BitmapData>& mip : mips) {
+        premultiplyRow(mip->mPixels.data(), mip->mPixels.data(), int(mip->mPixels.size()), !mTransparent);
+        mTexels.push_back(std::move(mip->mPixels));
+    }
+    // Their pixels are gone: nobody may see them again.
+    mMipLevels.clear();
+}
+
+std::vector<PixelBuffer> BitmapData::takeTexels() const { return std::exchange(mTexels, {}); }
 
 Ref<BitmapData> BitmapData::clone() const {
     check();

@@ -10,6 +10,7 @@
 #include "platform/ByteArray.h"
 #include "platform/Geom.h"
 #include "platform/Object.h"
+#include "platform/PixelBuffer.h"
 
 namespace platform {
 
@@ -23,6 +24,10 @@ public:
     // ArgumentError "Invalid BitmapData" unless 1 <= width, height <= MAX_SIDE and the pixel
     // count stays within MAX_PIXELS.
     BitmapData(int width, int height, bool transparent = true, uint32_t fillColor = 0xFFFFFFFF);
+    // Takes over pixels, width × height straight ARGB words row by row (decoders fill a buffer of
+    // their own, in place); opaque bitmaps' pixels must be opaque. ArgumentError as above, or when
+    // the count differs.
+    BitmapData(int width, int height, bool transparent, PixelBuffer&& pixels);
     std::string qualifiedClassName() const override { return "native.display::BitmapData"; }
 
     // Every access after dispose() throws ArgumentError "Invalid BitmapData".
@@ -58,6 +63,16 @@ public:
     const std::vector<Ref<BitmapData>>& mipLevels() const;
     void releaseMipLevels() const { mMipLevels.clear(); }
 
+    // The pixels premultiplied, as textures hold them: level 0 and, when asked, every level of
+    // mipLevels after it, each premultiplied from that level (whose pixels it takes over: the mip
+    // levels are used up). Made ahead by prepareTexels, on the thread that decoded the bitmap, so
+    // that a texture upload only has to hand them on; takeTexels hands them over once, and gives
+    // none when none were made or the pixels changed since.
+    void prepareTexels(bool withMipLevels) const;
+    std::vector<PixelBuffer> takeTexels() const;
+    // The top-left width × height pixels premultiplied into out, in rows of width pixels.
+    void premultiplyInto(uint32_t* out, int width, int height) const;
+
     Ref<BitmapData> clone() const;
     // Releases the pixels.
     void dispose();
@@ -75,14 +90,18 @@ private:
     IntRect clipped(const Rectangle& r) const;
     uint32_t stored(uint32_t argb) const { return mTransparent ? argb : (argb | 0xFF000000u); }
     // Every change of the pixels goes through here first.
-    void changing() { mMipLevels.clear(); }
+    void changing() {
+        mMipLevels.clear();
+        mTexels.clear();
+    }
 
     int mWidth;
     int mHeight;
     bool mTransparent;
     bool mDisposed = false;
-    std::vector<uint32_t> mPixels;
+    PixelBuffer mPixels;
     mutable std::vector<Ref<BitmapData>> mMipLevels;
+    mutable std::vector<PixelBuffer> mTexels;
 };
 
 }  // namespace platform

@@ -13,6 +13,7 @@
 
 #include "platform/Error.h"
 #include "platform/Files.h"
+#include "platform/PlainPng.h"
 #include "platform/ScopeExit.h"
 
 namespace platform {
@@ -50,6 +51,7 @@ Ref<BitmapData> decodePng(const uint8_t* data, size_t size) {
     // The header chunk comes first by the format's rule: a picture too large is refused before the
     // decoder reads anything else.
     if (size >= 24 && std::memcmp(data + 12, "IHDR", 4) == 0) checkSize(bigEndian(data + 16), bigEndian(data + 20));
+    if (Ref<BitmapData> plain = decodePlainPng(data, size)) return plain;
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;

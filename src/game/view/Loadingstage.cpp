@@ -36,6 +36,8 @@ Loadingstage::Loadingstage(Img& img, Sysinfo& sysinfo, SpArr& spArr)
             },
             [this](const std::string& why) { cannotLoad(LOADING_IMAGE, why); });
     });
+    // The atlases take longest to decode: that starts now, while the loading picture loads.
+    for (const std::string& atlas : atlasNames()) platform::prefetchAssetImage(atlas + ".png", /*withMipLevels=*/true);
 }
 
 Loadingstage::~Loadingstage() {
@@ -98,11 +100,16 @@ void Loadingstage::showLoadingScreen(const Ref<platform::BitmapData>& picture) {
     loadingmp3();
 }
 
-void Loadingstage::loadingtexture() {
+std::array<std::string, 3> Loadingstage::atlasNames() const {
     const bool chn = mSysinfo.language == "chn";
-    loadAtlas(chn ? "res/tittleCN" : "res/tittleEN", mSysinfo.titleAtlas);
-    loadAtlas("res/map", mSysinfo.mapAtlas);
-    loadAtlas(chn ? "res/battleCN" : "res/battleEN", mSysinfo.battleAtlas);
+    return {chn ? "res/tittleCN" : "res/tittleEN", "res/map", chn ? "res/battleCN" : "res/battleEN"};
+}
+
+void Loadingstage::loadingtexture() {
+    const std::array<std::string, 3> names = atlasNames();
+    loadAtlas(names[0], mSysinfo.titleAtlas);
+    loadAtlas(names[1], mSysinfo.mapAtlas);
+    loadAtlas(names[2], mSysinfo.battleAtlas);
 }
 
 // The picture first, then its frame table.

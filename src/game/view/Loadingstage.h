@@ -81,6 +81,8 @@ public:
 private:
     void showLoadingScreen(const platform::Ref<platform::BitmapData>& picture);
     void loadingtexture();
+    // The title, map and battle atlases of the player's language, without the file extension.
+    std::array<std::string, 3> atlasNames() const;
     void loadAtlas(const std::string& name, lumen::TextureAtlas*& slot);
     void loadingbone();
     void loadPackage(const std::string& package, platform::Ref<platform::ByteArray> (*bytes)(),

@@ -313,6 +313,10 @@ void RenderSupport::setStencilReferenceValue(uint32_t value) {
 QuadBatch& RenderSupport::currentBatch() const { return *mQuadBatches[mCurrentQuadBatchID]; }
 
 void RenderSupport::batchQuad(Quad* quad, double parentAlpha, Texture* texture, std::string_view smoothing) {
+    batchQuad(quad, parentAlpha, texture, TextureSmoothing::idOf(smoothing));
+}
+
+void RenderSupport::batchQuad(Quad* quad, double parentAlpha, Texture* texture, TextureSmoothing::Id smoothing) {
     platform::deref(quad, "quad");
     if (currentBatch().isStateChange(quad->tinted(), parentAlpha, texture, smoothing, mBlendMode, 1))
         finishQuadBatch();
@@ -321,7 +325,7 @@ void RenderSupport::batchQuad(Quad* quad, double parentAlpha, Texture* texture, 
 
 void RenderSupport::batchQuadBatch(QuadBatch* quadBatch, double parentAlpha) {
     platform::deref(quadBatch, "quadBatch");
-    if (currentBatch().isStateChange(quadBatch->tinted(), parentAlpha, quadBatch->texture(), quadBatch->smoothing(),
+    if (currentBatch().isStateChange(quadBatch->tinted(), parentAlpha, quadBatch->texture(), quadBatch->smoothingId(),
                                      mBlendMode, quadBatch->numQuads()))
         finishQuadBatch();
     currentBatch().addQuadBatch(quadBatch, parentAlpha, &mModelViewMatrix, mBlendMode);

@@ -15,6 +15,7 @@
 
 #include "lumen/display/BlendMode.h"
 #include "lumen/textures/Texture.h"
+#include "lumen/textures/TextureSmoothing.h"
 #include "lumen/core/Internal.h"
 #include "platform/Geom.h"
 #include "platform/Object.h"
@@ -108,6 +109,7 @@ public:
     // Adds the quad to the current batch, starting a new one when the render state changes.
     virtual void batchQuad(Quad* quad, double parentAlpha, Texture* texture = nullptr,
                            std::string_view smoothing = {});
+    void batchQuad(Quad* quad, double parentAlpha, Texture* texture, TextureSmoothing::Id smoothing);
     virtual void batchQuadBatch(QuadBatch* quadBatch, double parentAlpha);
     // Draws the current batch when it holds quads and moves on to the next.
     virtual void finishQuadBatch();

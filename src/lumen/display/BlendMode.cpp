@@ -1,11 +1,9 @@
 #include "lumen/display/BlendMode.h"
 
-#include <deque>
-#include <limits>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
+#include "lumen/utils/NameIds.h"
 #include "platform/Error.h"
 
 namespace lumen {
@@ -13,27 +11,9 @@ namespace lumen {
 namespace {
 
 // Every name seen so far, by id; the first ones are the built-in modes, "auto" first.
-struct Names {
-    std::deque<std::string> byId;
-    std::unordered_map<std::string_view, BlendMode::Id> ids;
-
-    Names() {
-        for (const char* name : {"auto", "none", "normal", "add", "multiply", "screen", "erase", "mask", "below"})
-            intern(name);
-    }
-    BlendMode::Id intern(std::string_view name) {
-        if (const auto it = ids.find(name); it != ids.end()) return it->second;
-        if (byId.size() > std::numeric_limits<BlendMode::Id>::max())
-            throw platform::ArgumentError("Invalid blend mode");
-        const auto id = static_cast<BlendMode::Id>(byId.size());
-        byId.emplace_back(name);
-        ids.emplace(byId.back(), id);
-        return id;
-    }
-};
-
-Names& names() {
-    static Names sNames;
+NameIds<BlendMode::Id>& names() {
+    static NameIds<BlendMode::Id> sNames({"auto", "none", "normal", "add", "multiply", "screen", "erase", "mask", "below"},
+                                         "Invalid blend mode");
     return sNames;
 }
 
@@ -80,7 +60,7 @@ std::array<Table, 2>& tables() {
 
 BlendMode::Id BlendMode::idOf(std::string_view mode) { return names().intern(mode); }
 
-const std::string& BlendMode::nameOf(Id id) { return names().byId.at(id); }
+const std::string& BlendMode::nameOf(Id id) { return names().name(id); }
 
 const BlendMode::Factors& BlendMode::getBlendFactors(Id mode, bool premultipliedAlpha) {
     const Table& table = tables()[premultipliedAlpha ? 1 : 0];
@@ -90,9 +70,9 @@ const BlendMode::Factors& BlendMode::getBlendFactors(Id mode, bool premultiplied
 
 const BlendMode::Factors& BlendMode::getBlendFactors(std::string_view mode, bool premultipliedAlpha) {
     // A name never seen has no entry: asking for it does not make it an id.
-    const auto it = names().ids.find(mode);
-    if (it == names().ids.end()) throw platform::ArgumentError("Invalid blend mode");
-    return getBlendFactors(it->second, premultipliedAlpha);
+    const Id* id = names().find(mode);
+    if (!id) throw platform::ArgumentError("Invalid blend mode");
+    return getBlendFactors(*id, premultipliedAlpha);
 }
 
 void BlendMode::registerMode(std::string_view name, std::string_view sourceFactor, std::string_view destFactor,

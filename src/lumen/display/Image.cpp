@@ -29,6 +29,7 @@ Image::Image(Ref<Texture> texture)
     mVertexData->setTexCoords(3, 1.0, 1.0);
     mTexture = std::move(texture);
     mSmoothing = TextureSmoothing::BILINEAR;
+    mSmoothingId = TextureSmoothing::BILINEAR_ID;
     mVertexDataCache = platform::makeRef<VertexData>(4, mTexture->premultipliedAlpha());
     mVertexDataCacheInvalid = true;
 }
@@ -70,6 +71,7 @@ void Image::setTexture(Ref<Texture> value) {
 void Image::setSmoothing(const std::string& value) {
     if (!TextureSmoothing::isValid(value)) throw platform::ArgumentError("Invalid smoothing mode: " + value);
     mSmoothing = value;
+    mSmoothingId = TextureSmoothing::idOf(value);
 }
 
 void Image::copyVertexDataTo(VertexData& targetData, int32_t targetVertexID) {
@@ -86,7 +88,7 @@ void Image::copyVertexDataTransformedTo(VertexData& targetData, int32_t targetVe
 }
 
 void Image::render(RenderSupport& support, double parentAlpha) {
-    support.batchQuad(this, parentAlpha, mTexture.get(), mSmoothing);
+    support.batchQuad(this, parentAlpha, mTexture.get(), mSmoothingId);
 }
 
 }  // namespace lumen

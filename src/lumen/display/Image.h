@@ -11,6 +11,7 @@
 
 #include "lumen/display/Quad.h"
 #include "lumen/textures/Texture.h"
+#include "lumen/textures/TextureSmoothing.h"
 
 namespace platform {
 class Bitmap;
@@ -42,6 +43,7 @@ public:
     virtual const std::string& smoothing() const { return mSmoothing; }
     // ArgumentError "Invalid smoothing mode: <value>" for any other name.
     virtual void setSmoothing(const std::string& value);
+    TextureSmoothing::Id smoothingId() const noexcept { return mSmoothingId; }
 
     void copyVertexDataTo(VertexData& targetData, int32_t targetVertexID = 0) override;
     void copyVertexDataTransformedTo(VertexData& targetData, int32_t targetVertexID = 0,
@@ -55,6 +57,7 @@ private:
     bool mVertexDataCacheInvalid;
     platform::Ref<Texture> mTexture;
     std::string mSmoothing;
+    TextureSmoothing::Id mSmoothingId;
     // mVertexData with the texture's own adjustment applied (its frame moves the corners, a
     // sub-texture maps the coordinates into its region); what batches copy.
     platform::Ref<VertexData> mVertexDataCache;

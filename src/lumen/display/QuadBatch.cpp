@@ -84,7 +84,7 @@ void QuadBatch::reset() {
     if (mTexture && mOwnsTexture) mTexture->dispose();
     mNumQuads = 0;
     mTexture = nullptr;
-    mSmoothing.clear();
+    mSmoothing = TextureSmoothing::UNSET_ID;
     mSyncRequired = true;
 }
 
@@ -104,11 +104,11 @@ Ref<QuadBatch> QuadBatch::clone() {
 
 void QuadBatch::addQuad(Quad* quad, double parentAlpha, Texture* texture, std::string_view smoothing,
                         const Matrix* modelViewMatrix, std::string_view blendMode) {
-    addQuad(quad, parentAlpha, texture, smoothing, modelViewMatrix,
+    addQuad(quad, parentAlpha, texture, TextureSmoothing::idOf(smoothing), modelViewMatrix,
             blendMode.empty() ? OWN_MODE : BlendMode::idOf(blendMode));
 }
 
-void QuadBatch::addQuad(Quad* quad, double parentAlpha, Texture* texture, std::string_view smoothing,
+void QuadBatch::addQuad(Quad* quad, double parentAlpha, Texture* texture, TextureSmoothing::Id smoothing,
                         const Matrix* modelViewMatrix, BlendMode::Id blendMode) {
     platform::deref(quad, "quad");
     const Matrix& matrix = modelViewMatrix ? *modelViewMatrix : quad->transformationMatrix();
@@ -120,7 +120,7 @@ void QuadBatch::addQuad(Quad* quad, double parentAlpha, Texture* texture, std::s
         assignBlendMode(blendMode == OWN_MODE ? quad->blendModeId() : blendMode);
         mTexture = Ref<Texture>(texture);
         mTinted = mForceTinted || quad->tinted() || parentAlpha != 1.0;
-        mSmoothing.assign(smoothing);
+        mSmoothing = smoothing;
         mVertexData->setPremultipliedAlpha(quad->premultipliedAlpha());
     }
 
@@ -164,10 +164,11 @@ void QuadBatch::addQuadBatch(QuadBatch* quadBatch, double parentAlpha, const Mat
 
 bool QuadBatch::isStateChange(bool tinted, double parentAlpha, Texture* texture, std::string_view smoothing,
                               std::string_view blendMode, int32_t numQuads) const {
-    return isStateChange(tinted, parentAlpha, texture, smoothing, BlendMode::idOf(blendMode), numQuads);
+    return isStateChange(tinted, parentAlpha, texture, TextureSmoothing::idOf(smoothing), BlendMode::idOf(blendMode),
+                         numQuads);
 }
 
-bool QuadBatch::isStateChange(bool tinted, double parentAlpha, Texture* texture, std::string_view smoothing,
+bool QuadBatch::isStateChange(bool tinted, double parentAlpha, Texture* texture, TextureSmoothing::Id smoothing,
                               BlendMode::Id blendMode, int32_t numQuads) const {
     if (mNumQuads == 0) return false;
     if (int64_t{mNumQuads} + numQuads > MAX_NUM_QUADS) return true;
@@ -314,7 +315,7 @@ const std::string& QuadBatch::getImageProgramName(bool tinted, bool mipMap, bool
 
 platform::Program3D* QuadBatch::getProgram(bool tinted) {
     const std::string& name =
-        mTexture ? getImageProgramName(tinted, mTexture->mipMapping(), mTexture->repeat(), mTexture->format(), mSmoothing)
+        mTexture ? getImageProgramName(tinted, mTexture->mipMapping(), mTexture->repeat(), mTexture->format(), smoothing())
                  : QUAD_PROGRAM_NAME;
     RenderHost& host = platform::deref(RenderHost::current(), "current framework instance");
     if (platform::Program3D* program = host.getProgram(name)) return program;
@@ -322,7 +323,7 @@ platform::Program3D* QuadBatch::getProgram(bool tinted) {
     if (!mTexture) return host.registerProgramFromSource(name, QUAD_VERTEX_SHADER, QUAD_FRAGMENT_SHADER);
 
     const std::string flags =
-        RenderSupport::getTextureLookupFlags(mTexture->format(), mTexture->mipMapping(), mTexture->repeat(), mSmoothing);
+        RenderSupport::getTextureLookupFlags(mTexture->format(), mTexture->mipMapping(), mTexture->repeat(), smoothing());
     std::string fragmentShader = tinted ? IMAGE_FRAGMENT_SHADER_TINTED : IMAGE_FRAGMENT_SHADER;
     fragmentShader.replace(fragmentShader.find(FLAGS_PLACEHOLDER), FLAGS_PLACEHOLDER.size(), flags);
     return host.registerProgramFromSource(name, tinted ? IMAGE_VERTEX_SHADER_TINTED : IMAGE_VERTEX_SHADER,

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "lumen/display/DisplayObject.h"
+#include "lumen/textures/TextureSmoothing.h"
 #include "lumen/utils/VertexData.h"
 #include "platform/NativeEventDispatcher.h"
 
@@ -60,7 +61,7 @@ public:
     virtual void addQuad(Quad* quad, double parentAlpha = 1.0, Texture* texture = nullptr,
                          std::string_view smoothing = {}, const platform::Matrix* modelViewMatrix = nullptr,
                          std::string_view blendMode = {});
-    void addQuad(Quad* quad, double parentAlpha, Texture* texture, std::string_view smoothing,
+    void addQuad(Quad* quad, double parentAlpha, Texture* texture, TextureSmoothing::Id smoothing,
                  const platform::Matrix* modelViewMatrix, BlendMode::Id blendMode);
     // Error "Exceeded maximum number of quads!" when the sum would pass MAX_NUM_QUADS.
     virtual void addQuadBatch(QuadBatch* quadBatch, double parentAlpha = 1.0,
@@ -70,7 +71,7 @@ public:
     // Whether content of that state needs another batch.
     virtual bool isStateChange(bool tinted, double parentAlpha, Texture* texture, std::string_view smoothing,
                                std::string_view blendMode, int32_t numQuads = 1) const;
-    bool isStateChange(bool tinted, double parentAlpha, Texture* texture, std::string_view smoothing,
+    bool isStateChange(bool tinted, double parentAlpha, Texture* texture, TextureSmoothing::Id smoothing,
                        BlendMode::Id blendMode, int32_t numQuads) const;
 
     // Flattening. compile turns object's subtree, in drawing order and relative to object, into as
@@ -101,7 +102,8 @@ public:
     bool tinted() const noexcept { return mTinted || mForceTinted; }
     Texture* texture() const noexcept { return mTexture.get(); }
     // Empty for untextured batches.
-    const std::string& smoothing() const noexcept { return mSmoothing; }
+    const std::string& smoothing() const { return TextureSmoothing::nameOf(mSmoothing); }
+    TextureSmoothing::Id smoothingId() const noexcept { return mSmoothing; }
     bool premultipliedAlpha() const noexcept { return mVertexData->premultipliedAlpha(); }
     bool batchable() const noexcept { return mBatchable; }
     virtual void setBatchable(bool value) { mBatchable = value; }
@@ -145,7 +147,7 @@ private:
     bool mOwnsTexture = false;
     bool mTinted = false;
     platform::Ref<Texture> mTexture;
-    std::string mSmoothing;
+    TextureSmoothing::Id mSmoothing = TextureSmoothing::UNSET_ID;
     platform::Ref<platform::VertexBuffer3D> mVertexBuffer;
     std::vector<uint32_t> mIndexData;
     platform::Ref<platform::IndexBuffer3D> mIndexBuffer;

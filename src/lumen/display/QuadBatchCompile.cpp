@@ -84,13 +84,13 @@ int32_t QuadBatch::compileObject(DisplayObject* object, std::vector<Ref<QuadBatc
         auto* quad = dynamic_cast<Quad*>(object);
         auto* batch = dynamic_cast<QuadBatch*>(object);
         Texture* texture;
-        std::string_view smoothing;
+        TextureSmoothing::Id smoothing = TextureSmoothing::UNSET_ID;
         bool tinted;
         int32_t numQuads;
         if (quad) {
             auto* image = dynamic_cast<Image*>(quad);
             texture = image ? image->texture() : nullptr;
-            if (image) smoothing = image->smoothing();
+            if (image) smoothing = TextureSmoothing::idOf(image->smoothing());
             tinted = quad->tinted();
             numQuads = 1;
         } else {
@@ -101,7 +101,7 @@ int32_t QuadBatch::compileObject(DisplayObject* object, std::vector<Ref<QuadBatc
         }
 
         QuadBatch* current = quadBatches[static_cast<size_t>(quadBatchID)].get();
-        if (current->isStateChange(tinted, alpha * objectAlpha, texture, smoothing, blendMode, numQuads)) {
+        if (current->isStateChange(tinted, alpha * objectAlpha, texture, smoothing, BlendMode::idOf(blendMode), numQuads)) {
             ++quadBatchID;
             if (quadBatches.size() <= static_cast<size_t>(quadBatchID))
                 quadBatches.push_back(platform::makeRef<QuadBatch>());
@@ -111,7 +111,8 @@ int32_t QuadBatch::compileObject(DisplayObject* object, std::vector<Ref<QuadBatc
         }
         // Both multiply by the object's own alpha.
         if (quad)
-            current->addQuad(quad, alpha, texture, smoothing, &transformationMatrix, blendMode);
+            current->addQuad(quad, alpha, texture, smoothing, &transformationMatrix,
+                             blendMode.empty() ? OWN_MODE : BlendMode::idOf(blendMode));
         else
             current->addQuadBatch(batch, alpha, &transformationMatrix, blendMode);
     } else {
@@ -133,8 +134,8 @@ void QuadBatch::optimize(std::vector<Ref<QuadBatch>>& quadBatches) {
         QuadBatch& batch1 = *quadBatches[i];
         for (size_t j = i + 1; j < quadBatches.size();) {
             const Ref<QuadBatch> batch2 = quadBatches[j];
-            if (!batch1.isStateChange(batch2->tinted(), 1.0, batch2->texture(), batch2->smoothing(),
-                                      batch2->blendMode(), batch2->numQuads())) {
+            if (!batch1.isStateChange(batch2->tinted(), 1.0, batch2->texture(), batch2->smoothingId(),
+                                      batch2->blendModeId(), batch2->numQuads())) {
                 batch1.addQuadBatch(batch2.get());
                 batch2->dispose();
                 quadBatches.erase(quadBatches.begin() + static_cast<std::ptrdiff_t>(j));

@@ -58,13 +58,17 @@ void ConcreteTexture::uploadBitmapData(const BitmapData& source) {
     const BitmapData& data = potData ? *potData : source;
 
     if (auto* texture = dynamic_cast<platform::Texture*>(mBase.get())) {
-        texture->uploadFromBitmapData(data, 0);
-        if (mMipMapping && data.width() > 1 && data.height() > 1) {
-            // Each level from the one above, with a box filter: a fraction of the work of scaling
-            // the whole image down for every level. A loader may have made them off the frame.
-            int32_t level = 1;
-            for (const Ref<BitmapData>& mip : data.mipLevels()) texture->uploadFromBitmapData(*mip, level++);
-            data.releaseMipLevels();
+        const bool mipLevels = mMipMapping && data.width() > 1 && data.height() > 1;
+        // A loader may have made the texels off the frame: then they are only handed on.
+        if (!texture->uploadPreparedTexels(data, mipLevels)) {
+            texture->uploadFromBitmapData(data, 0);
+            if (mipLevels) {
+                // Each level from the one above, with a box filter: a fraction of the work of
+                // scaling the whole image down for every level.
+                int32_t level = 1;
+                for (const Ref<BitmapData>& mip : data.mipLevels()) texture->uploadFromBitmapData(*mip, level++);
+                data.releaseMipLevels();
+            }
         }
     } else if (auto* rectangle = dynamic_cast<platform::RectangleTexture*>(mBase.get())) {
         rectangle->uploadFromBitmapData(data);

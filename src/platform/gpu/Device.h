@@ -13,9 +13,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/BitmapData.h"
 #include "platform/Object.h"
+#include "platform/PixelBuffer.h"
 #include "platform/gpu/Bytecode.h"
 #include "platform/gpu/GpuTypes.h"
 
@@ -62,6 +64,11 @@ struct DeviceTexture {
     // width × height premultiplied ARGB pixels (alpha in the top byte), rows of stride pixels,
     // row 0 at the top; the level's exact size.
     virtual void uploadLevel(int level, const uint32_t* pixels, int stride) = 0;
+    // uploadLevel of a whole level in rows of its width, the buffer handed over: a device that keeps
+    // its texels in memory keeps this buffer instead of copying it.
+    virtual void adoptLevel(int level, PixelBuffer&& pixels, int width) {
+        uploadLevel(level, pixels.data(), width);
+    }
     // Levels 0 to levels.size() − 1, checked to fit the texture, in the texture's own format; the
     // colours are not premultiplied. By default each level is decoded on the CPU and goes through
     // uploadLevel; a device that samples the format itself takes the blocks as they are.

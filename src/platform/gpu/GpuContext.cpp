@@ -46,8 +46,6 @@ const char* samplerFormatName(SamplerFormat f) {
     return "rgba";
 }
 
-uint8_t premultiplied(uint32_t c, uint32_t a) { return uint8_t((c * a + 127) / 255); }
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -172,17 +170,7 @@ void TextureBase::uploadLevel(const BitmapData& source, int level, int width, in
                             " (" + std::to_string(width) + " x " + std::to_string(height) + ")");
     // Bitmaps keep straight alpha; every texture holds premultiplied colours.
     std::vector<uint32_t> pixels(size_t(width) * size_t(height));
-    const uint32_t* src = source.pixels();
-    const bool opaque = !source.transparent();
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const uint32_t c = src[size_t(y) * source.width() + x];
-            const uint32_t a = opaque ? 0xFF : c >> 24;
-            pixels[size_t(y) * width + x] =
-                a == 0xFF ? (c | 0xFF000000u)
-                          : a << 24 | uint32_t(premultiplied((c >> 16) & 0xFF, a)) << 16 |
-                                uint32_t(premultiplied((c >> 8) & 0xFF, a)) << 8 | premultiplied(c & 0xFF, a);
-        }
+    source.premultiplyInto(pixels.data(), width, height);
     mDevice->uploadLevel(level, pixels.data(), width);
 }
 
@@ -192,6 +180,22 @@ void Texture::uploadFromBitmapData(const BitmapData& source, int miplevel) {
         throw RangeError("Mip level " + std::to_string(miplevel) + " is outside the texture's " +
                          std::to_string(numLevels()) + " levels");
     uploadLevel(source, miplevel, std::max(1, width() >> miplevel), std::max(1, height() >> miplevel), "Texture");
+}
+
+bool Texture::uploadPreparedTexels(const BitmapData& source, bool mipLevels) {
+    checkUsable("Texture");
+    std::vector<PixelBuffer> texels = source.takeTexels();
+    const size_t levels = mipLevels ? size_t(numLevels()) : 1;
+    if (format() != TextureFormat::Bgra || source.width() != width() || source.height() != height() ||
+        texels.size() < levels)
+        return false;
+    for (size_t level = 0; level < levels; ++level) {
+        const int w = std::max(1, width() >> level), h = std::max(1, height() >> level);
+        if (texels[level].size() != size_t(w) * size_t(h)) return false;
+    }
+    for (size_t level = 0; level < levels; ++level)
+        device()->adoptLevel(int(level), std::move(texels[level]), std::max(1, width() >> level));
+    return true;
 }
 
 void Texture::uploadCompressedTextureFromByteArray(const ByteArray& data, uint32_t byteArrayOffset, bool async) {

@@ -71,6 +71,11 @@ public:
     // outside the chain, ArgumentError for a bitmap smaller than the level, IllegalOperationError
     // for a compressed texture.
     void uploadFromBitmapData(const BitmapData& source, int miplevel = 0);
+    // Level 0 and, with mipLevels, the whole chain from the texels the bitmap had made ahead
+    // (BitmapData::prepareTexels), handed to the device as they are; false, having uploaded
+    // nothing, when the bitmap has none for this texture's size and levels. Either way the bitmap's
+    // texels are used up.
+    bool uploadPreparedTexels(const BitmapData& source, bool mipLevels);
     // Fills the texture from the CTF file that starts at byteArrayOffset and runs to the end of
     // data. The file must match the texture: its format, its size, a two-dimensional image, and
     // either one level or the texture's whole chain. Anything else — a file cut short, a level of

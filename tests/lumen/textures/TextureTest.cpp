@@ -57,3 +57,16 @@ TEST(TextureSmoothing, KnowsExactlyThreeNames) {
     EXPECT_FALSE(TextureSmoothing::isValid("linear"));
     EXPECT_FALSE(TextureSmoothing::isValid(""));
 }
+
+TEST(TextureSmoothing, IdsStandForNames) {
+    EXPECT_EQ(TextureSmoothing::idOf(""), TextureSmoothing::UNSET_ID);
+    EXPECT_EQ(TextureSmoothing::idOf(TextureSmoothing::NONE), TextureSmoothing::NONE_ID);
+    EXPECT_EQ(TextureSmoothing::idOf(std::string("bi") + "linear"), TextureSmoothing::BILINEAR_ID);
+    EXPECT_EQ(TextureSmoothing::idOf(TextureSmoothing::TRILINEAR), TextureSmoothing::TRILINEAR_ID);
+    // A batch takes whatever name it is given: that gets an id of its own, and its name back.
+    const TextureSmoothing::Id other = TextureSmoothing::idOf("smoothing-id-test");
+    EXPECT_GT(other, TextureSmoothing::TRILINEAR_ID);
+    EXPECT_EQ(TextureSmoothing::idOf("smoothing-id-test"), other);
+    EXPECT_EQ(TextureSmoothing::nameOf(other), "smoothing-id-test");
+    EXPECT_EQ(TextureSmoothing::nameOf(TextureSmoothing::NONE_ID), "none");
+}

@@ -425,6 +425,46 @@ TEST_F(GlBackendTest, PresentedFramesAndLostContexts) {
     EXPECT_EQ(backend->presentedFrame()->getPixel32(0, 0), 0xFF00FF00u);
 }
 
+TEST_F(GlBackendTest, ThePresentedFrameStaysWhatWasShownWhateverTheBackBufferDoesNext) {
+    // After red is presented: what happens to the back buffer, and the frame shown last.
+    enum Step { Present, ClearBlue, ClearGreen, ClearStencilOnly, DrawYellow, Reconfigure };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        uint32_t shown;
+    };
+    const Case cases[] = {
+        {"nothing yet", {}, 0xFFFF0000u},
+        {"a clear of the whole colour buffer", {ClearBlue}, 0xFFFF0000u},
+        {"a clear of the stencil alone", {ClearStencilOnly}, 0xFFFF0000u},
+        {"a draw without a clear", {DrawYellow}, 0xFFFF0000u},
+        {"a new back buffer", {Reconfigure}, 0xFFFF0000u},
+        {"frames taking turns", {ClearBlue, Present, ClearGreen}, 0xFF0000FFu},
+        {"three frames", {ClearBlue, Present, ClearGreen, Present, ClearBlue}, 0xFF00FF00u},
+        {"a draw over the last frame", {ClearBlue, Present, DrawYellow, Present, ClearGreen}, 0xFFFFFF00u},
+    };
+    for (const Case& c : cases) {
+        Fixture f(*backend, 8, 4);
+        auto colors = quadProgram(*f.context, false, false);
+        f.context->clear(1, 0, 0, 1);
+        f.context->present();
+        for (Step step : c.steps) {
+            switch (step) {
+                case Present: f.context->present(); break;
+                case ClearBlue: f.context->clear(0, 0, 1, 1); break;
+                case ClearGreen: f.context->clear(0, 1, 0, 1); break;
+                case ClearStencilOnly: f.context->clear(0, 0, 0, 0, 1, 0, GpuContext::CLEAR_STENCIL); break;
+                case DrawYellow: f.draw(colors.get(), {rect(0, 0, 8, 4, 0xFFFF00)}); break;
+                case Reconfigure: f.context->configureBackBuffer(8, 4, 0); break;
+            }
+        }
+        auto frame = backend->presentedFrame();
+        ASSERT_NE(frame, nullptr) << c.name;
+        EXPECT_EQ(frame->getPixel32(0, 0), c.shown) << c.name;
+        EXPECT_EQ(frame->getPixel32(7, 3), c.shown) << c.name;
+    }
+}
+
 namespace {
 
 // A window host's surface standing on an EGL pbuffer: framebuffer 0 is the pbuffer, and each

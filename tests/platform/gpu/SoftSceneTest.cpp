@@ -274,6 +274,7 @@ TEST(SoftScene, FastPathsMatchTheInterpreterOnAxisAlignedSprites) {
         {50, 30, 44, 32, 2.37, 1.37, 37.57, 27},  // scaled by 0.8
         {10, 50, 40, 12, 40.3, 0.6, 8.3, 10.2},   // flipped and scaled
         {60, 52, 30, 12, 3.1, 2.2, 9.1, 5.2},     // magnified
+        {20, 40, 30, 9, -4e9, -2e9, 4e9, 3e9},    // far past the edges, beyond the fixed-point range
     };
     struct Tint {
         const char* name;
@@ -379,4 +380,61 @@ TEST(SoftScene, TintCacheGivesEachTintsOwnTable) {
         }
     // A tint asked for twice in a row is the same table, not a copy.
     EXPECT_EQ(&cache.get(tints[3].data()), &cache.get(tints[3].data()));
+}
+
+TEST(SoftScene, TexelsMadeAheadAreTheTexelsAnUploadMakes) {
+    // A loader premultiplies a bitmap and its mip levels off the frame; handed to a texture as they
+    // are, they must be exactly what uploading the bitmap and its mip levels gives, for
+    // transparent and opaque bitmaps alike.
+    std::mt19937 rng(5);
+    for (const bool transparent : {true, false}) {
+        auto bmp = makeRef<BitmapData>(16, 8, transparent, 0);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x) bmp->setPixel32(x, y, uint32_t(rng()) & (x < 4 ? 0x00FFFFFFu : 0xFFFFFFFFu));
+        Fixture f(8, 8);
+        auto uploaded = f.context->createTexture(16, 8, "bgra", false);
+        uploaded->uploadFromBitmapData(*bmp, 0);
+        int level = 1;
+        for (const Ref<BitmapData>& mip : bmp->mipLevels()) uploaded->uploadFromBitmapData(*mip, level++);
+        bmp->prepareTexels(true);
+        auto adopted = f.context->createTexture(16, 8, "bgra", false);
+        ASSERT_TRUE(adopted->uploadPreparedTexels(*bmp, true));
+        const auto& a = static_cast<gpu::soft::SoftTexture*>(uploaded->device())->levels;
+        const auto& b = static_cast<gpu::soft::SoftTexture*>(adopted->device())->levels;
+        ASSERT_EQ(a.size(), 5u);
+        ASSERT_EQ(b.size(), a.size());
+        for (size_t i = 0; i < a.size(); ++i) EXPECT_EQ(a[i].texels, b[i].texels) << "level " << i;
+    }
+}
+
+TEST(SoftScene, TexelsMadeAheadGoOnceAndOnlyToATextureTheyFit) {
+    Fixture f(8, 8);
+    auto bmp = makeRef<BitmapData>(8, 8, true, 0x80FF0000);
+    auto texture = f.context->createTexture(8, 8, "bgra", false);
+    EXPECT_FALSE(texture->uploadPreparedTexels(*bmp, false));  // none made
+    bmp->prepareTexels(false);
+    EXPECT_FALSE(texture->uploadPreparedTexels(*bmp, true));  // no mip levels among them
+    bmp->prepareTexels(false);
+    EXPECT_FALSE(f.context->createTexture(16, 8, "bgra", false)->uploadPreparedTexels(*bmp, false));  // another size
+    bmp->prepareTexels(false);
+    bmp->setPixel32(0, 0, 0);
+    EXPECT_FALSE(texture->uploadPreparedTexels(*bmp, false));  // the pixels changed since
+    bmp->prepareTexels(false);
+    EXPECT_TRUE(texture->uploadPreparedTexels(*bmp, false));
+    EXPECT_EQ(static_cast<gpu::soft::SoftTexture*>(texture->device())->levels[0].texels[1], 0x80800000u);
+    EXPECT_FALSE(texture->uploadPreparedTexels(*bmp, false));  // handed over already
+}
+
+TEST(SoftScene, ATextureNeverUploadedDrawsTransparentBlack) {
+    // The device makes a level's texels only when they are first needed.
+    Fixture f(16, 16);
+    f.context->clear(1, 0, 0, 1);
+    f.context->setBlendFactors("one", "zero");
+    auto texture = f.context->createTexture(8, 8, "bgra", false);
+    auto p = quadProgram(*f.context, true, false, NEAREST);
+    f.draw(p.get(), {rect(0, 0, 16, 8)}, texture.get());
+    f.context->present();
+    const auto& pixels = f.backend->presentedPixels();
+    EXPECT_EQ(pixels[0], 0u);
+    EXPECT_EQ(pixels[16 * 12], 0xFFFF0000u);
 }

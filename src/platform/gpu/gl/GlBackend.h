@@ -56,14 +56,24 @@ private:
     std::shared_ptr<GlContext> context(std::string& why);
     // A device saw the context reset: the stage learns it between frames.
     void contextReset();
+    // A device presented its back buffer: the frame stays there, unread, until the device changes
+    // that buffer. Copying it at once would cost a whole frame's copy every frame.
+    void framePresented(unsigned backFramebuffer, int width, int height);
+    // A device is about to change its back buffer: the presented frame still in it moves to the
+    // kept front. Before a clear of the whole colour buffer the two colour buffers trade places
+    // (backColor becomes the front's old one, whose content the clear discards); otherwise the
+    // frame is copied.
+    void keepPresented(unsigned backFramebuffer, unsigned& backColor, bool wholeColorCleared);
     // Copies the bound read framebuffer into the kept front frame.
     void keepFront(int width, int height);
     void releaseFront();
 
     std::shared_ptr<GlContext> mContext;
-    // The last presented frame, a framebuffer of the context.
+    // The last presented frame: a framebuffer of the context, or still a device's back buffer.
     unsigned mFront = 0, mFrontColor = 0;
     int mFrontWidth = 0, mFrontHeight = 0;
+    unsigned mPresentedBack = 0;  // the back buffer holding the presented frame, or 0
+    int mPresentedWidth = 0, mPresentedHeight = 0;
     bool mDriverBlocks = true;
     Lifeline mLifeline;
 };

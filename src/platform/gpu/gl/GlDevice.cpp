@@ -272,13 +272,17 @@ public:
     GlDevice(Ref<GlBackend> backend, ContextRef context) : mBackend(std::move(backend)), mContext(std::move(context)) {}
 
     ~GlDevice() override {
-        if (mContext->makeCurrentIfAlive()) releaseBackBuffer();
+        if (mContext->makeCurrentIfAlive()) {
+            mBackend->keepPresented(mBackFramebuffer, mBackColor, false);
+            releaseBackBuffer();
+        }
     }
 
     std::string driverInfo() const override { return mContext->description(); }
 
     void configureBackBuffer(int width, int height, int, bool depthAndStencil) override {
         mContext->makeCurrent();
+        mBackend->keepPresented(mBackFramebuffer, mBackColor, false);
         releaseBackBuffer();
         mWidth = width;
         mHeight = height;
@@ -315,6 +319,7 @@ public:
 
     void clear(const ClearCall& c) override {
         mContext->makeCurrent();
+        if (!c.target.texture) mBackend->keepPresented(mBackFramebuffer, mBackColor, c.color);
         const bool stencil = bindTarget(c.target);
         clearBound(c.color, quantized(c.red), quantized(c.green), quantized(c.blue), quantized(c.alpha),
                    c.clearStencil && stencil, c.stencil);
@@ -323,6 +328,7 @@ public:
     bool drawTriangles(const DrawCall& c) override {
         mContext->makeCurrent();
         auto& program = static_cast<GlProgram&>(*c.program);
+        if (!c.target.texture) mBackend->keepPresented(mBackFramebuffer, mBackColor, false);
         const bool stencil = bindTarget(c.target);
         // The state no call changes is set again each time too: a window host may have drawn in
         // between.
@@ -397,7 +403,7 @@ public:
         mContext->makeCurrent();
         glBindFramebuffer(GL_READ_FRAMEBUFFER, mBackFramebuffer);
         glDisable(GL_SCISSOR_TEST);
-        mBackend->keepFront(mWidth, mHeight);
+        mBackend->framePresented(mBackFramebuffer, mWidth, mHeight);
         if (GlSurface* surface = mContext->surface()) {
             const int ww = surface->drawableWidth(), wh = surface->drawableHeight();
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
@@ -564,6 +570,28 @@ void GlBackend::finish() {
     glFinish();
 }
 
+void GlBackend::framePresented(unsigned backFramebuffer, int width, int height) {
+    mPresentedBack = backFramebuffer;
+    mPresentedWidth = width;
+    mPresentedHeight = height;
+}
+
+void GlBackend::keepPresented(unsigned backFramebuffer, unsigned& backColor, bool wholeColorCleared) {
+    if (!mPresentedBack || mPresentedBack != backFramebuffer) return;
+    mPresentedBack = 0;
+    if (wholeColorCleared && mFront && mFrontWidth == mPresentedWidth && mFrontHeight == mPresentedHeight) {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, mFront);
+        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, backColor);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, backFramebuffer);
+        glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, mFrontColor);
+        std::swap(backColor, mFrontColor);
+        return;
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, backFramebuffer);
+    glDisable(GL_SCISSOR_TEST);
+    keepFront(mPresentedWidth, mPresentedHeight);
+}
+
 void GlBackend::keepFront(int width, int height) {
     if (width != mFrontWidth || height != mFrontHeight) releaseFront();
     if (!mFront) {
@@ -591,14 +619,17 @@ void GlBackend::releaseFront() {
 }
 
 Ref<BitmapData> GlBackend::presentedFrame() const {
-    if (!mFront) return nullptr;
+    const unsigned source = mPresentedBack ? mPresentedBack : mFront;
+    const int width = mPresentedBack ? mPresentedWidth : mFrontWidth;
+    const int height = mPresentedBack ? mPresentedHeight : mFrontHeight;
+    if (!source) return nullptr;
     mContext->makeCurrent();
-    std::vector<uint32_t> pixels(size_t(mFrontWidth) * size_t(mFrontHeight));
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, mFront);
+    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, source);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    glReadPixels(0, 0, mFrontWidth, mFrontHeight, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
-    auto bitmap = makeRef<BitmapData>(mFrontWidth, mFrontHeight, true, 0);
+    glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, pixels.data());
+    auto bitmap = makeRef<BitmapData>(width, height, true, 0);
     uint32_t* out = bitmap->pixels();
     for (size_t i = 0; i < pixels.size(); ++i) out[i] = unpremultiply(pixels[i]);
     return bitmap;
@@ -608,6 +639,7 @@ void GlBackend::contextReset() {
     // The objects went with the context; the next request makes a new one.
     mFront = mFrontColor = 0;
     mFrontWidth = mFrontHeight = 0;
+    mPresentedBack = 0;
     mContext.reset();
     postCompletion(mLifeline, [this] { loseContext(); });
 }

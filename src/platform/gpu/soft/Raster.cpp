@@ -24,19 +24,13 @@ constexpr int MAX_FLOATS = 4 + 4 * NUM_VARYINGS;
 constexpr double GUARD = 128.0;
 constexpr double MIN_W = 1e-6;
 
-int64_t floorDiv(int64_t a, int64_t b) {  // b > 0
-    return a >= 0 ? a / b : -((-a + b - 1) / b);
-}
-int64_t ceilDiv(int64_t a, int64_t b) { return -floorDiv(-a, b); }
-
 struct Plane {
     double base, dfdx, dfdy;  // affine: the value at the box's first pixel and its steps
     double f[3];              // perspective: the vertex values
     double nx, ny;            // perspective: Σ gx_i f_i, Σ gy_i f_i
 };
 
-struct Setup {
-    int64_t edx[3], edy[3], xa[3], ya[3], bias[3];
+struct Setup : Edges {
     int px0, px1, py0, py1;  // the triangle's pixel box, before the scissor
     bool front, affine;
     double k[3], gx[3], gy[3], Dx, Dy;
@@ -134,75 +128,6 @@ inline void stencilApply(StencilAction a, uint8_t& s, uint8_t ref, uint8_t write
     s = uint8_t((s & ~writeMask) | (v & writeMask));
 }
 
-// The covered pixels of one row after another, from a first row down. On row py the edge values
-// at px = 0 are c = edx·(256·py + 128 − ya) − edy·(128 − xa); a pixel px is covered when every
-// c + bias + sx·px ≥ 0, sx = −256·edy. So an edge with sx > 0 bounds the row on the left at
-// ceil(−cb / sx) = −floor(cb / sx), one with sx < 0 on the right at floor(cb / −sx), and a
-// horizontal one covers all or nothing. cb grows by 256·edx per row, so each floor(cb / d) is
-// carried from row to row with its remainder: exact, and without a division per row.
-class RowWalker {
-public:
-    RowWalker(const Setup& t, int py) {
-        for (int i = 0; i < 3; ++i) {
-            Edge& e = mEdges[i];
-            c[i] = t.edx[i] * (256 * int64_t(py) + 128 - t.ya[i]) - t.edy[i] * (128 - t.xa[i]);
-            e.step = 256 * t.edx[i];
-            const int64_t cb = c[i] + t.bias[i], sx = -256 * t.edy[i];
-            e.side = sx > 0 ? 1 : sx < 0 ? -1 : 0;
-            if (e.side == 0) {
-                e.floor = cb;  // only its sign counts
-                continue;
-            }
-            e.d = sx > 0 ? sx : -sx;
-            e.floor = floorDiv(cb, e.d);
-            e.rem = cb - e.floor * e.d;
-            e.stepFloor = floorDiv(e.step, e.d);
-            e.stepRem = e.step - e.stepFloor * e.d;
-        }
-    }
-
-    // The covered pixels [lo, hi] of the current row inside [bx0, bx1]; false when it has none.
-    bool span(int bx0, int bx1, int& lo, int& hi) const {
-        int64_t l = bx0, h = bx1;
-        for (const Edge& e : mEdges) {
-            if (e.side > 0) l = std::max(l, -e.floor);
-            else if (e.side < 0) h = std::min(h, e.floor);
-            else if (e.floor < 0) return false;
-        }
-        lo = int(l);
-        hi = int(h);
-        return l <= h;
-    }
-
-    void next() {
-        for (int i = 0; i < 3; ++i) {
-            Edge& e = mEdges[i];
-            c[i] += e.step;
-            if (e.side == 0) {
-                e.floor += e.step;
-                continue;
-            }
-            // Without a branch: whether the remainder carries is as good as random.
-            e.rem += e.stepRem;
-            const int64_t carry = e.rem >= e.d;
-            e.rem -= carry * e.d;
-            e.floor += e.stepFloor + carry;
-        }
-    }
-
-    int64_t c[3];  // the edge values at px = 0 of the current row
-
-private:
-    struct Edge {
-        int side = 0;                 // 1: a left bound, −1: a right bound, 0: horizontal
-        int64_t d = 1;                // |sx|
-        int64_t floor = 0, rem = 0;   // cb = floor·d + rem, 0 ≤ rem < d (horizontal: cb itself)
-        int64_t step = 0;             // of cb per row
-        int64_t stepFloor = 0, stepRem = 0;
-    };
-    Edge mEdges[3];
-};
-
 // Walks the covered pixels of a set-up triangle inside the scissor and runs the pixel pipeline:
 // stencil test, shading, stencil update, blending.
 template <BlendKind B, bool Stencil, class Shader>
@@ -249,8 +174,9 @@ inline uint32_t tintTexel(uint32_t c, const float* base, const float* slope, flo
                      quantize(unitChannel(c >> 24) * (base[3] + slope[3] * d)));
 }
 
-// The fast texture paths over planes (all 2D content) without stencil work: whole rows at a time,
-// with the level or levels chosen once per triangle. They perform exactly the operations of
+// The fast texture paths over planes (all 2D content) without stencil work: whole triangles eight
+// pixels at a time where the processor allows, else whole rows at a time, with the level or levels
+// chosen once per triangle. They perform exactly the operations of
 // TextureShader (evaluation, sampleTexture, the tint, blend) pixel by pixel. tint is the first
 // component of the colour varying of the tinted program, or −1.
 template <BlendKind B, bool RepeatU, bool RepeatV, bool Linear, bool TwoLevels>
@@ -288,6 +214,20 @@ void fillTexturePlanes(const Setup& t, const DrawState& s, int coord, int tint, 
             table = &s.tints->get(value);
         }
     }
+    if constexpr (!TwoLevels && RepeatU == RepeatV && B != BlendKind::Generic) {
+        constexpr SpanBlend mode = B == BlendKind::Replace ? SpanBlend::Replace
+                                   : B == BlendKind::Over  ? SpanBlend::Over
+                                                           : SpanBlend::Add;
+        VaryingPlane tintPlanes[4];
+        for (int k = 0; k < 4 && tint >= 0; ++k) {
+            const Plane& pc = t.planes[tint + k];
+            tintPlanes[k] = {pc.base, pc.dfdx, pc.dfdy};
+        }
+        const TextureTriangle wide{RowWalker(t, y0), y0, y1, bx0, bx1, t.px0, t.py0, {pu.base, pu.dfdx, pu.dfdy},
+                                   {pv.base, pv.dfdx, pv.dfdy}, &l0, s.target.color, s.target.width, RepeatU, Linear,
+                                   mode, tint >= 0 && !flatTint ? tintPlanes : nullptr, table};
+        if (fillTextureTriangleWide(wide)) return;
+    }
     RowWalker rows(t, y0);
     for (int py = y0; py <= y1; ++py, rows.next()) {
         int lo, hi;
@@ -307,22 +247,6 @@ void fillTexturePlanes(const Setup& t, const DrawState& s, int coord, int tint, 
         }
         uint32_t* color = s.target.color + size_t(py) * size_t(s.target.width);
         int px = lo;
-        if constexpr (!TwoLevels && RepeatU == RepeatV && B != BlendKind::Generic) {
-            constexpr SpanBlend mode = B == BlendKind::Replace ? SpanBlend::Replace
-                                       : B == BlendKind::Over  ? SpanBlend::Over
-                                                               : SpanBlend::Add;
-            TextureSpan span{&l0, bu, bv, du, dv, lo, hi, t.px0, color, s.target.width, RepeatU, Linear, mode};
-            if (tinted) {
-                span.tintBase = tintBase;
-                span.tintSlope = tintSlope;
-            } else if (flatTint && table->linear) {
-                span.tintLine = table;
-            } else if (flatTint) {
-                span.tintBase = table->value;
-                span.tintSlope = tintSlope;
-            }
-            px = fillTextureSpanWide(span);
-        }
         for (; px <= hi; ++px) {
             const float d = float(px - t.px0);
             const float u = bu + du * d, v = bv + dv * d;
@@ -476,6 +400,14 @@ void fillWith(const Setup& t, const DrawState& s) {
     }
 }
 
+// std::llround without the library call (but for what int64_t cannot hold, NaN among them):
+// x − trunc(x) is exact.
+inline int64_t roundHalfAway(double x) {
+    if (!(std::fabs(x) < 0x1p62)) return std::llround(x);
+    const double t = std::trunc(x);
+    return int64_t(std::fabs(x - t) >= 0.5 ? t + std::copysign(1.0, x) : t);
+}
+
 void rasterize(const DrawState& s, const float* v0, const float* v1, const float* v2) {
     const SoftProgram& p = *s.program;
     const float* v[3] = {v0, v1, v2};
@@ -485,8 +417,8 @@ void rasterize(const DrawState& s, const float* v0, const float* v1, const float
         const double iw = 1.0 / double(v[i][3]);
         const double sx = (double(v[i][0]) * iw * 0.5 + 0.5) * W;
         const double sy = (0.5 - double(v[i][1]) * iw * 0.5) * H;
-        X[i] = std::llround(sx * 256.0);
-        Y[i] = std::llround(sy * 256.0);
+        X[i] = roundHalfAway(sx * 256.0);
+        Y[i] = roundHalfAway(sy * 256.0);
     }
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area == 0) return;
@@ -571,7 +503,7 @@ struct ClipVertex {
     double v[MAX_FLOATS];
 };
 
-double planeDistance(const double* p, int plane) {
+[[gnu::always_inline]] inline double planeDistance(const double* p, int plane) {
     const double x = p[0], y = p[1], z = p[2], w = p[3];
     switch (plane) {
         case 0: return z;                 // near: 0 ≤ z

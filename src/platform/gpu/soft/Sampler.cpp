@@ -26,12 +26,27 @@ SoftTexture::SoftTexture(TextureKind k, int width, int height, int numLevels) : 
         TexLevel& l = levels[size_t(i)];
         l.width = std::max(1, width >> i);
         l.height = std::max(1, height >> i);
-        l.texels.assign(size_t(l.width) * size_t(l.height), 0);
     }
+}
+
+void SoftTexture::materialize() {
+    for (TexLevel& l : levels)
+        if (l.texels.empty()) l.texels.assign(size_t(l.width) * size_t(l.height), 0);
+}
+
+void SoftTexture::adoptLevel(int level, PixelBuffer&& pixels, int width) {
+    TexLevel& l = levels[size_t(level)];
+    if (width != l.width || pixels.size() != size_t(l.width) * size_t(l.height)) {
+        uploadLevel(level, pixels.data(), width);
+        return;
+    }
+    l.texels = std::move(pixels);
+    if (uploads) ++*uploads;
 }
 
 void SoftTexture::uploadLevel(int level, const uint32_t* pixels, int stride) {
     TexLevel& l = levels[size_t(level)];
+    if (l.texels.empty()) l.texels.resize(size_t(l.width) * size_t(l.height));
     for (int y = 0; y < l.height; ++y)
         std::memcpy(&l.texels[size_t(y) * l.width], pixels + size_t(y) * size_t(stride), size_t(l.width) * 4);
     if (uploads) ++*uploads;

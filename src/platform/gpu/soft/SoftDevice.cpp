@@ -65,7 +65,11 @@ public:
         DrawState s;
         s.program = &prog;
         s.fragmentConstants = c.fragmentConstants;
-        for (int i = 0; i < NUM_SAMPLERS; ++i) s.textures[i] = static_cast<const SoftTexture*>(c.textures[size_t(i)]);
+        for (int i = 0; i < NUM_SAMPLERS; ++i) {
+            auto* texture = static_cast<SoftTexture*>(c.textures[size_t(i)]);
+            if (texture) texture->materialize();
+            s.textures[i] = texture;
+        }
         s.target = surface(c.target);
         if (c.scissor) {
             s.clipX0 = c.scissor->x;
@@ -145,6 +149,7 @@ private:
     Surface surface(const RenderTarget& t) {
         if (!t.texture) return {mWidth, mHeight, mColor.data(), mStencil.empty() ? nullptr : mStencil.data()};
         auto* tex = static_cast<SoftTexture*>(t.texture);
+        tex->materialize();
         TexLevel& l = tex->levels[0];
         if (t.depthAndStencil && tex->stencil.empty()) tex->stencil.assign(l.texels.size(), 0);
         return {l.width, l.height, l.texels.data(), t.depthAndStencil ? tex->stencil.data() : nullptr};

@@ -38,14 +38,18 @@ struct SoftIndexBuffer final : DeviceIndexBuffer {
 
 struct TexLevel {
     int width = 0, height = 0;
-    std::vector<uint32_t> texels;
+    PixelBuffer texels;
 };
 
 struct SoftTexture final : DeviceTexture {
     SoftTexture(TextureKind kind, int width, int height, int levels);
     void uploadLevel(int level, const uint32_t* pixels, int stride) override;
+    void adoptLevel(int level, PixelBuffer&& pixels, int width) override;
+    // Gives every level not uploaded its texels, transparent black: before the texture is drawn
+    // from or into. (Made only then, a level that is uploaded first is never written twice.)
+    void materialize();
     TextureKind kind;
-    std::vector<TexLevel> levels;  // every level exists from the start, transparent black
+    std::vector<TexLevel> levels;
     std::vector<uint8_t> stencil;  // made when the texture is first a target with depth and stencil
     uint64_t* uploads = nullptr;
 };

@@ -1,40 +1,47 @@
 #pragma once
-// Wide (several pixels per step) versions of the fast paths' commonest spans.
+// Wide (several pixels per step) fills of the fast paths' commonest triangles.
 
 #include <cstdint>
 
+#include "platform/gpu/soft/Rows.h"
 #include "platform/gpu/soft/SoftInternal.h"
 
 namespace platform::gpu::soft {
 
-// How a span's colours meet the target: replacing it (one, zero), over it (one,
+// How a triangle's colours meet the target: replacing it (one, zero), over it (one,
 // oneMinusSourceAlpha) or added to it (one, one).
 enum class SpanBlend : uint8_t { Replace, Over, Add };
 
-// Pixels first..last of one row: the texture coordinates are base + slope × float(px − origin) in
-// float arithmetic; one level, bilinear or nearest. With a tint (the tinted program's colour varying), each
-// channel k (r, g, b, a) of a sample is multiplied by tintBase[k] + tintSlope[k] × float(px −
-// origin) and quantised, as the program's mul does; or, for a constant tint whose TintTable is
-// linear, computed from its mul and add.
-struct TextureSpan {
+// A varying over a triangle's pixels: on row py, pixel px, it is
+// float(base + dfdy × (py − y0)) + float(dfdx) × float(px − x0) in float arithmetic, (x0, y0) the
+// first pixel of the triangle's box.
+struct VaryingPlane {
+    double base, dfdx, dfdy;
+};
+
+// One textured triangle on planes, one texture level, bilinear or nearest, without stencil work.
+// With a tint (the tinted program's colour varying), each channel k (r, g, b, a) of a sample is
+// multiplied by the tint's channel and quantised, as the program's mul does.
+struct TextureTriangle {
+    RowWalker rows;      // at row y0
+    int y0, y1, x0, x1;  // the rows, and the columns within each, to fill
+    int originX, originY;
+    VaryingPlane u, v;
     const TexLevel* level;
-    float baseU, baseV, slopeU, slopeV;
-    int first, last, origin;
-    uint32_t* color;  // the row
+    uint32_t* color;  // the target's first row
     int stride;       // of the target, in pixels
     bool repeat;      // both axes repeat, else both clamp
     bool linear;      // bilinear filtering, else the nearest texel
     SpanBlend blend;
-    const float* tintBase = nullptr;  // null: untinted, unless tintLine is given
-    const float* tintSlope = nullptr;
-    const TintTable* tintLine = nullptr;
+    const VaryingPlane* tint = nullptr;     // r, g, b, a planes of a tint that varies, or null
+    const TintTable* tintTable = nullptr;  // a tint the same over the whole triangle, or null
 };
 
-// Fills as many pixels from first on as it can; returns the first pixel left to the caller
-// (first itself when the processor lacks the instructions or the case is not covered).
-int fillTextureSpanWide(const TextureSpan& span);
+// Fills the triangle and returns true; false, having drawn nothing, when the processor lacks the
+// instructions or the case is not covered.
+bool fillTextureTriangleWide(const TextureTriangle& triangle);
 
-// Whether the wide spans run where the processor allows (on by default). Tests turn them off to
+// Whether the wide fills run where the processor allows (on by default). Tests turn them off to
 // compare them with the pixel-by-pixel code.
 void setWideSpans(bool enabled);
 

@@ -1,5 +1,6 @@
-// Eight pixels at a time of the commonest spans of all: a bilinear or nearest lookup in one texture
-// level, tinted or not, replacing the target, over it (one, oneMinusSourceAlpha) or added (one, one).
+// Eight pixels at a time of the commonest triangles of all: a bilinear or nearest lookup in one
+// texture level, tinted or not, replacing the target, over it (one, oneMinusSourceAlpha) or added
+// (one, one), a whole triangle per call.
 // Used where the processor has AVX2. Every step is the scalar code's operation on more lanes (the same IEEE double and
 // float roundings, the same integer formulas), so the pixels are exactly those of the scalar
 // path and of the interpreter.
@@ -36,6 +37,17 @@ __attribute__((target("avx2"), always_inline)) inline __m256i fixedCoords(__m256
     return _mm256_cvttps_epi32(_mm256_floor_ps(s));
 }
 
+// The clamped texel index of a nearest lookup, wrapIndex<false>(texelFixed(base + slope × d,
+// scale256, 0) >> 8, size), more directly: clamping u × scale256 to 0 … scale256 − 1 first (NaN
+// gives 0, as it gives the lowest index there) leaves no negative value, whose floor truncation
+// would miss, and no index past the last.
+__attribute__((target("avx2"), always_inline)) inline __m256i clampedIndex(__m256 base, __m256 slope, __m256 d, __m256 scale256,
+                                                                           __m256 lastFixed) {
+    const __m256 u = _mm256_add_ps(base, _mm256_mul_ps(slope, d));
+    const __m256 s = _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(u, scale256), _mm256_setzero_ps()), lastFixed);
+    return _mm256_srai_epi32(_mm256_cvttps_epi32(s), 8);
+}
+
 template <bool Repeat>
 __attribute__((target("avx2"), always_inline)) inline __m256i wrap(__m256i i, int size) {
     if constexpr (Repeat) return _mm256_and_si256(i, _mm256_set1_epi32(size - 1));
@@ -58,30 +70,45 @@ __attribute__((target("avx2"), always_inline)) inline __m256i over(__m256i s, __
     return _mm256_add_epi16(s, q);
 }
 
-// The texture coordinates of a span, eight pixels at a time. The last step may have fewer than
-// eight pixels: its other lanes are neither read nor written.
+// The texture coordinates of a triangle, eight pixels at a time. The last step of a row may have
+// fewer than eight pixels: its other lanes are neither read nor written.
 struct Coordinates {
-    __m256 width, height, bu, bv, du, dv, offset;
-    int last, origin;
+    __m256 width, height, du, dv, offset, bu, bv, lastX, lastY;
+    int origin;
 
-    __attribute__((target("avx2"))) explicit Coordinates(const TextureSpan& a)
+    __attribute__((target("avx2"))) explicit Coordinates(const TextureTriangle& a)
         : width(_mm256_set1_ps(float(a.level->width * 256))),
           height(_mm256_set1_ps(float(a.level->height * 256))),
-          bu(_mm256_set1_ps(a.baseU)),
-          bv(_mm256_set1_ps(a.baseV)),
-          du(_mm256_set1_ps(a.slopeU)),
-          dv(_mm256_set1_ps(a.slopeV)),
+          du(_mm256_set1_ps(float(a.u.dfdx))),
+          dv(_mm256_set1_ps(float(a.v.dfdx))),
           offset(_mm256_set1_ps(a.linear ? 128.0f : 0.0f)),
-          last(a.last),
-          origin(a.origin) {}
+          bu(_mm256_setzero_ps()),
+          bv(_mm256_setzero_ps()),
+          lastX(_mm256_set1_ps(float(a.level->width * 256 - 1))),
+          lastY(_mm256_set1_ps(float(a.level->height * 256 - 1))),
+          origin(a.originX) {}
 
-    // d: float(px − origin) of each lane.
-    __attribute__((target("avx2"))) void at(int px, __m256i& live, __m256i& fx, __m256i& fy, __m256& d) const {
+    // The row's bases, as the pixel-by-pixel code has them: float(base + dfdy × rows).
+    __attribute__((target("avx2"))) void beginRow(const TextureTriangle& a, double rowDy) {
+        bu = _mm256_set1_ps(float(a.u.base + a.u.dfdy * rowDy));
+        bv = _mm256_set1_ps(float(a.v.base + a.v.dfdy * rowDy));
+    }
+
+    // d: float(px − origin) of each lane. With Clamped (nearest lookups, both axes clamped) fx and
+    // fy are the texel indices themselves.
+    template <bool Clamped>
+    __attribute__((target("avx2"), always_inline)) void at(int px, int last, __m256i& live, __m256i& fx, __m256i& fy,
+                                                           __m256& d) const {
         live = _mm256_cmpgt_epi32(_mm256_set1_epi32(last - px + 1), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
         // float(px − origin) + k is exact: the integers involved are small.
         d = _mm256_add_ps(_mm256_set1_ps(float(px - origin)), _mm256_setr_ps(0, 1, 2, 3, 4, 5, 6, 7));
-        fx = fixedCoords(bu, du, d, width, offset);
-        fy = fixedCoords(bv, dv, d, height, offset);
+        if constexpr (Clamped) {
+            fx = clampedIndex(bu, du, d, width, lastX);
+            fy = clampedIndex(bv, dv, d, height, lastY);
+        } else {
+            fx = fixedCoords(bu, du, d, width, offset);
+            fy = fixedCoords(bv, dv, d, height, offset);
+        }
     }
 };
 
@@ -208,20 +235,27 @@ inline void prefetch(const void* p, size_t ahead) {
 
 // The texel (ix, iy) of each pixel: nearest sampling, and bilinear lookups whose weights are all 0
 // (every pixel on a texel centre, as when a texture is drawn texel for texel), since the mix of
-// lerp8 with weight 0 is the first texel itself. Consecutive texels of one row load at once.
-template <bool Repeat>
-__attribute__((target("avx2"), always_inline)) inline __m256i centred(const TexLevel& l, __m256i fx, __m256i fy, __m256i live) {
+// lerp8 with weight 0 is the first texel itself. With runs, consecutive texels of one row load at
+// once; without, where rows of pixels cross rows of texels, the test would only cost.
+// x and y are the texel indices, within the level.
+__attribute__((target("avx2"), always_inline)) inline __m256i texelsAt(const TexLevel& l, __m256i x, __m256i y, __m256i live, bool runs) {
     const int* texels = reinterpret_cast<const int*>(l.texels.data());
-    const __m256i x = wrap<Repeat>(_mm256_srai_epi32(fx, 8), l.width), y = wrap<Repeat>(_mm256_srai_epi32(fy, 8), l.height);
-    const int x0 = _mm256_cvtsi256_si32(x), y0 = _mm256_cvtsi256_si32(y);
-    const __m256i run = _mm256_add_epi32(_mm256_set1_epi32(x0), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    const __m256i same = _mm256_and_si256(_mm256_cmpeq_epi32(x, run), _mm256_cmpeq_epi32(y, _mm256_set1_epi32(y0)));
-    if (_mm256_testc_si256(same, live)) {  // the live lanes, valid texels, lie in one row from x0 on
-        const int* run0 = texels + size_t(y0) * size_t(l.width) + size_t(x0);
-        prefetch(run0, l.width);
-        return _mm256_maskload_epi32(run0, live);
+    if (runs) {
+        const int x0 = _mm256_cvtsi256_si32(x), y0 = _mm256_cvtsi256_si32(y);
+        const __m256i run = _mm256_add_epi32(_mm256_set1_epi32(x0), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        const __m256i same = _mm256_and_si256(_mm256_cmpeq_epi32(x, run), _mm256_cmpeq_epi32(y, _mm256_set1_epi32(y0)));
+        if (_mm256_testc_si256(same, live)) {  // the live lanes, valid texels, lie in one row from x0 on
+            const int* run0 = texels + size_t(y0) * size_t(l.width) + size_t(x0);
+            prefetch(run0, l.width);
+            return _mm256_maskload_epi32(run0, live);
+        }
     }
     return _mm256_i32gather_epi32(texels, _mm256_add_epi32(_mm256_mullo_epi32(y, _mm256_set1_epi32(l.width)), x), 4);
+}
+
+template <bool Repeat>
+__attribute__((target("avx2"), always_inline)) inline __m256i centred(const TexLevel& l, __m256i fx, __m256i fy, __m256i live, bool runs) {
+    return texelsAt(l, wrap<Repeat>(_mm256_srai_epi32(fx, 8), l.width), wrap<Repeat>(_mm256_srai_epi32(fy, 8), l.height), live, runs);
 }
 
 // quantize() of eight floats: clamped to 0..1 first (maxps gives its second operand, 0, for NaN),
@@ -239,30 +273,43 @@ __attribute__((target("avx2"), always_inline)) inline __m256i tintChannel(__m256
     return _mm256_slli_epi32(quantize8(_mm256_mul_ps(unit, value)), Shift);
 }
 
-// The tint of a span: per channel (r, g, b, a) base + slope × d, the same at every pixel when
-// the slopes are 0 (x + 0 × d is x; at most the sign of a zero differs, which quantises alike);
-// or the lines of a constant tint's table.
+// The tint of a triangle: per channel (r, g, b, a) base + slope × d, the base that of the row,
+// the same at every pixel when the slopes are 0 (x + 0 × d is x; at most the sign of a zero
+// differs, which quantises alike); or the lines of a constant tint's table.
 struct Tint {
     __m256 base[4], slope[4];
     __m256i mul, add;  // 16-bit lanes in the order of a pixel's bytes: b, g, r, a
     bool flat = true, line = false;
+    const VaryingPlane* planes = nullptr;
 
-    __attribute__((target("avx2"))) explicit Tint(const TextureSpan& a) {
-        if (const TintTable* t = a.tintLine) {
-            line = true;
-            auto lanes = [](const uint16_t* v) {
-                return int64_t(uint64_t(v[2]) | uint64_t(v[1]) << 16 | uint64_t(v[0]) << 32 | uint64_t(v[3]) << 48);
-            };
-            mul = _mm256_set1_epi64x(lanes(t->mul));
-            add = _mm256_set1_epi64x(lanes(t->add));
+    __attribute__((target("avx2"))) explicit Tint(const TextureTriangle& a) {
+        if (const TintTable* t = a.tintTable) {
+            if (t->linear) {
+                line = true;
+                auto lanes = [](const uint16_t* v) {
+                    return int64_t(uint64_t(v[2]) | uint64_t(v[1]) << 16 | uint64_t(v[0]) << 32 | uint64_t(v[3]) << 48);
+                };
+                mul = _mm256_set1_epi64x(lanes(t->mul));
+                add = _mm256_set1_epi64x(lanes(t->add));
+                return;
+            }
+            for (int k = 0; k < 4; ++k) {
+                base[k] = _mm256_set1_ps(t->value[k]);
+                slope[k] = _mm256_setzero_ps();
+            }
             return;
         }
-        if (!a.tintBase) return;
+        planes = a.tint;
+        if (!planes) return;
         for (int k = 0; k < 4; ++k) {
-            base[k] = _mm256_set1_ps(a.tintBase[k]);
-            slope[k] = _mm256_set1_ps(a.tintSlope[k]);
-            flat = flat && a.tintSlope[k] == 0.0f;
+            slope[k] = _mm256_set1_ps(float(planes[k].dfdx));
+            flat = flat && float(planes[k].dfdx) == 0.0f;
         }
+    }
+
+    __attribute__((target("avx2"))) void beginRow(double rowDy) {
+        if (planes)
+            for (int k = 0; k < 4; ++k) base[k] = _mm256_set1_ps(float(planes[k].base + planes[k].dfdy * rowDy));
     }
 
     __attribute__((target("avx2"))) __m256i apply(__m256i c, __m256 d) const {
@@ -290,70 +337,81 @@ __attribute__((target("avx2"), always_inline)) inline __m256i over8(__m256i s, _
 
 enum class Lookup { Repeat, Clamp, ClampPairs };
 
+// The whole triangle, row by row: everything that stays the same over it is set up once.
 template <Lookup L, SpanBlend B, bool Tinted, bool Linear>
-__attribute__((target("avx2"))) int span(const TextureSpan& a) {
-    constexpr bool Repeat = L == Lookup::Repeat;
+__attribute__((target("avx2"))) void triangle(const TextureTriangle& a) {
+    constexpr bool Repeat = L == Lookup::Repeat, Clamped = !Repeat && !Linear;
     const TexLevel& l = *a.level;
-    const Coordinates coords(a);
-    const Tint tint(a);
+    Coordinates coords(a);
+    Tint tint(a);
+    // Nearest lookups come in runs of a texel row only when v stays the same along a pixel row.
+    const bool runs = Linear || float(a.v.dfdx) == 0.0f;
     const __m256i low = _mm256_set1_epi32(255), alpha = _mm256_set1_epi32(int(0xFF000000u));
-    int px = a.first;
-    for (; px <= a.last; px += 8) {
-        __m256i live, fx, fy;
-        __m256 d;
-        coords.at(px, live, fx, fy, d);
-        const bool full = a.last - px >= 7;
-        __m256i src;
-        if (!Linear || _mm256_testz_si256(_mm256_and_si256(_mm256_or_si256(fx, fy), low), live)) src = centred<Repeat>(l, fx, fy, live);
-        else if (bilinearWindow<Repeat>(l, fx, fy, live, src)) {
-        } else if constexpr (L == Lookup::ClampPairs) src = bilinearPairs(l, fx, fy);
-        else src = bilinearGathered<Repeat>(l, fx, fy);
-        if constexpr (Tinted) src = tint.apply(src, d);
+    RowWalker rows = a.rows;
+    for (int py = a.y0; py <= a.y1; ++py, rows.next()) {
+        int lo, hi;
+        if (!rows.span(a.x0, a.x1, lo, hi)) continue;
+        const double rowDy = double(py - a.originY);
+        coords.beginRow(a, rowDy);
+        if constexpr (Tinted) tint.beginRow(rowDy);
+        uint32_t* const row = a.color + size_t(py) * size_t(a.stride);
+        for (int px = lo; px <= hi; px += 8) {
+            __m256i live, fx, fy;
+            __m256 d;
+            coords.at<Clamped>(px, hi, live, fx, fy, d);
+            const bool full = hi - px >= 7;
+            __m256i src;
+            if constexpr (Clamped) src = texelsAt(l, fx, fy, live, runs);
+            else if (!Linear || _mm256_testz_si256(_mm256_and_si256(_mm256_or_si256(fx, fy), low), live))
+                src = centred<Repeat>(l, fx, fy, live, runs);
+            else if (bilinearWindow<Repeat>(l, fx, fy, live, src)) {
+            } else if constexpr (L == Lookup::ClampPairs) src = bilinearPairs(l, fx, fy);
+            else src = bilinearGathered<Repeat>(l, fx, fy);
+            if constexpr (Tinted) src = tint.apply(src, d);
 
-        auto* out = reinterpret_cast<int*>(a.color + px);
-        prefetch(out, size_t(a.stride));
-        // A short step inside the row reads all eight pixels and writes the ones past the span
-        // back as they were: masked stores are slow on some processors. Only at the row's end
-        // the pixels past it are left alone.
-        const bool roomy = full || px + 8 <= a.stride;
-        __m256i dst = _mm256_setzero_si256();
-        if (!full && roomy) dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out));
-        if constexpr (B != SpanBlend::Replace) {
-            // A transparent black source leaves the target as it is under both blends.
-            if (_mm256_testz_si256(src, live)) continue;
-            // Over an opaque source the target's share, (d·0 + 127) / 255, is 0.
-            const bool opaque = B == SpanBlend::Over && _mm256_testc_si256(_mm256_cmpeq_epi32(_mm256_and_si256(src, alpha), alpha), live);
-            if (!opaque) {
-                if (full) dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out));
-                else if (!roomy) dst = _mm256_maskload_epi32(out, live);
-                src = B == SpanBlend::Over ? over8(src, dst) : _mm256_adds_epu8(src, dst);
+            auto* out = reinterpret_cast<int*>(row + px);
+            prefetch(out, size_t(a.stride));
+            // A short step inside the row reads all eight pixels and writes the ones past the span
+            // back as they were: masked stores are slow on some processors. Only at the row's end
+            // the pixels past it are left alone.
+            const bool roomy = full || px + 8 <= a.stride;
+            __m256i dst = _mm256_setzero_si256();
+            if (!full && roomy) dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out));
+            if constexpr (B != SpanBlend::Replace) {
+                // A transparent black source leaves the target as it is under both blends.
+                if (_mm256_testz_si256(src, live)) continue;
+                // Over an opaque source the target's share, (d·0 + 127) / 255, is 0.
+                const bool opaque = B == SpanBlend::Over && _mm256_testc_si256(_mm256_cmpeq_epi32(_mm256_and_si256(src, alpha), alpha), live);
+                if (!opaque) {
+                    if (full) dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out));
+                    else if (!roomy) dst = _mm256_maskload_epi32(out, live);
+                    src = B == SpanBlend::Over ? over8(src, dst) : _mm256_adds_epu8(src, dst);
+                }
             }
+            if (full) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), src);
+            else if (roomy) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_blendv_epi8(dst, src, live));
+            else _mm256_maskstore_epi32(out, live, src);
         }
-        if (full) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), src);
-        else if (roomy) _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm256_blendv_epi8(dst, src, live));
-        else _mm256_maskstore_epi32(out, live, src);
     }
-    return px;
 }
 
 template <Lookup L, SpanBlend B, bool Linear>
-int spanTinted(const TextureSpan& a) {
-    return a.tintBase || a.tintLine ? span<L, B, true, Linear>(a) : span<L, B, false, Linear>(a);
+void triangleTinted(const TextureTriangle& a) {
+    a.tint || a.tintTable ? triangle<L, B, true, Linear>(a) : triangle<L, B, false, Linear>(a);
 }
 
 template <Lookup L, SpanBlend B>
-int spanFiltered(const TextureSpan& a) {
-    return a.linear ? spanTinted<L, B, true>(a) : spanTinted<L, B, false>(a);
+void triangleFiltered(const TextureTriangle& a) {
+    a.linear ? triangleTinted<L, B, true>(a) : triangleTinted<L, B, false>(a);
 }
 
 template <Lookup L>
-int spanBlended(const TextureSpan& a) {
+void triangleBlended(const TextureTriangle& a) {
     switch (a.blend) {
-        case SpanBlend::Replace: return spanFiltered<L, SpanBlend::Replace>(a);
-        case SpanBlend::Over: return spanFiltered<L, SpanBlend::Over>(a);
-        case SpanBlend::Add: return spanFiltered<L, SpanBlend::Add>(a);
+        case SpanBlend::Replace: triangleFiltered<L, SpanBlend::Replace>(a); break;
+        case SpanBlend::Over: triangleFiltered<L, SpanBlend::Over>(a); break;
+        case SpanBlend::Add: triangleFiltered<L, SpanBlend::Add>(a); break;
     }
-    return a.first;
 }
 
 bool hasAvx2() {
@@ -363,20 +421,21 @@ bool hasAvx2() {
 
 }  // namespace
 
-int fillTextureSpanWide(const TextureSpan& a) {
-    if (!gWide || !hasAvx2()) return a.first;
+bool fillTextureTriangleWide(const TextureTriangle& a) {
+    if (!gWide || !hasAvx2()) return false;
     const TexLevel& l = *a.level;
-    if (a.repeat && ((l.width & (l.width - 1)) != 0 || (l.height & (l.height - 1)) != 0)) return a.first;
-    if (a.repeat) return spanBlended<Lookup::Repeat>(a);
-    if (l.width >= 2 && a.linear) return spanBlended<Lookup::ClampPairs>(a);
-    return spanBlended<Lookup::Clamp>(a);
+    if (a.repeat && ((l.width & (l.width - 1)) != 0 || (l.height & (l.height - 1)) != 0)) return false;
+    if (a.repeat) triangleBlended<Lookup::Repeat>(a);
+    else if (l.width >= 2 && a.linear) triangleBlended<Lookup::ClampPairs>(a);
+    else triangleBlended<Lookup::Clamp>(a);
+    return true;
 }
 
 #else
 
-int fillTextureSpanWide(const TextureSpan& a) {
+bool fillTextureTriangleWide(const TextureTriangle&) {
     (void)gWide;
-    return a.first;
+    return false;
 }
 
 #endif
