@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -295,54 +296,69 @@ TEST(PlayPanels, TheBagUsesSellsAndBuys) {
     EXPECT_TRUE(f.button("setting").enabled());
 }
 
-TEST(PlayPanels, TheRewardSlotChecksTheNetworkBeforeItsPanel) {
-    struct Case {
-        bool available;
-        double delayMs;
-        bool panel;
-    };
-    // 2000 ms is 120 frames: an answer then still comes in time; none at all is refused on the
-    // 121st frame.
-    for (const Case& c : {Case{true, 0, true}, Case{false, 0, false}, Case{true, 1990, true}, Case{true, -1, false}}) {
-        SCOPED_TRACE(c.delayMs);
-        ProbeScope probe(std::make_unique<platform::FixedProbe>(c.available, c.delayMs));
-        PlayFixture f;
-        f.startLevel(testsupport::corridor());
-        f.changeSave([](game::SaveRecord& s) { s.gold = 100; });
-        f.tap(f.center("bag"));
-        f.step(SETTLE);
-        f.clearLog();
-        f.tap(f.center("shopthing9"));
-        EXPECT_TRUE(f.shows("shopthing9", Sysinfo::BATTLE_ATLAS, "battle05"));
-        if (c.delayMs != 0) {
-            // Busy while the check runs: the bag ignores the player.
-            f.tap({320, 60});
-            EXPECT_DOUBLE_EQ(f.layer("bagpackstage").y(), 0);
-        }
-        f.step(125);
-        EXPECT_EQ(f.layer("adgoldstage").visible(), c.panel);
-        EXPECT_EQ(settingOn(game::settings::MGSHOW), c.panel);
-        if (!c.panel) {
-            EXPECT_TRUE(f.played("res/sound/error.mp3"));
-            EXPECT_TRUE(f.shows("shopthing9", Sysinfo::BATTLE_ATLAS, "potion11"));
-            continue;
-        }
-        f.step(500);  // the panel's entrance, then its wait of 361 frames
-        ASSERT_TRUE(f.element("adbox").visible());
-        EXPECT_FALSE(f.element("adyes").visible());
-        f.draws->push({0.5});  // 30 + near(0.5 × 20) = 40
-        f.tap(f.center("adbox"));
-        EXPECT_EQ(game::Data::readSave().gold, 140);
-        EXPECT_EQ(f.counter("adgetgold"), "40");
-        f.step(62);
-        f.tap(f.center("adbox"));
-        EXPECT_EQ(game::Data::readSave().gold, 140);
-        f.tap(f.center("adyes"));
-        EXPECT_TRUE(f.shows("shopthing9", Sysinfo::BATTLE_ATLAS, "potion11"));
-        f.step(SETTLE);
-        EXPECT_FALSE(f.layer("adgoldstage").visible());
-        EXPECT_EQ(f.counter("gold"), "00140");
+// Each case plays the whole panel through, so they run as tests of their own, side by side.
+namespace {
+
+struct RewardCase {
+    const char* name;
+    bool available;
+    double delayMs;
+    bool panel;
+};
+
+void PrintTo(const RewardCase& c, std::ostream* os) { *os << c.name; }
+
+class RewardSlot : public ::testing::TestWithParam<RewardCase> {};
+
+}  // namespace
+
+// 2000 ms is 120 frames: an answer then still comes in time; none at all is refused on the 121st
+// frame.
+INSTANTIATE_TEST_SUITE_P(PlayPanels, RewardSlot,
+                         ::testing::Values(RewardCase{"Online", true, 0, true}, RewardCase{"Offline", false, 0, false},
+                                           RewardCase{"LateAnswer", true, 1990, true},
+                                           RewardCase{"NoAnswer", true, -1, false}),
+                         [](const ::testing::TestParamInfo<RewardCase>& param) { return std::string(param.param.name); });
+
+TEST_P(RewardSlot, ChecksTheNetworkBeforeItsPanel) {
+    const RewardCase& c = GetParam();
+    ProbeScope probe(std::make_unique<platform::FixedProbe>(c.available, c.delayMs));
+    PlayFixture f;
+    f.startLevel(testsupport::corridor());
+    f.changeSave([](game::SaveRecord& s) { s.gold = 100; });
+    f.tap(f.center("bag"));
+    f.step(SETTLE);
+    f.clearLog();
+    f.tap(f.center("shopthing9"));
+    EXPECT_TRUE(f.shows("shopthing9", Sysinfo::BATTLE_ATLAS, "battle05"));
+    if (c.delayMs != 0) {
+        // Busy while the check runs: the bag ignores the player.
+        f.tap({320, 60});
+        EXPECT_DOUBLE_EQ(f.layer("bagpackstage").y(), 0);
     }
+    f.step(125);
+    EXPECT_EQ(f.layer("adgoldstage").visible(), c.panel);
+    EXPECT_EQ(settingOn(game::settings::MGSHOW), c.panel);
+    if (!c.panel) {
+        EXPECT_TRUE(f.played("res/sound/error.mp3"));
+        EXPECT_TRUE(f.shows("shopthing9", Sysinfo::BATTLE_ATLAS, "potion11"));
+        return;
+    }
+    f.step(500);  // the panel's entrance, then its wait of 361 frames
+    ASSERT_TRUE(f.element("adbox").visible());
+    EXPECT_FALSE(f.element("adyes").visible());
+    f.draws->push({0.5});  // 30 + near(0.5 × 20) = 40
+    f.tap(f.center("adbox"));
+    EXPECT_EQ(game::Data::readSave().gold, 140);
+    EXPECT_EQ(f.counter("adgetgold"), "40");
+    f.step(62);
+    f.tap(f.center("adbox"));
+    EXPECT_EQ(game::Data::readSave().gold, 140);
+    f.tap(f.center("adyes"));
+    EXPECT_TRUE(f.shows("shopthing9", Sysinfo::BATTLE_ATLAS, "potion11"));
+    f.step(SETTLE);
+    EXPECT_FALSE(f.layer("adgoldstage").visible());
+    EXPECT_EQ(f.counter("gold"), "00140");
 }
 
 TEST(PlayPanels, TheEndingPanelGivesItsBoxesAndLeadsToTheLevelChoice) {

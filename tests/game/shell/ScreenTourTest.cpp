@@ -77,7 +77,9 @@ AtlasFile readAtlasFile(const std::string& file, const std::string& kind) {
     std::ifstream xml(SOURCE / "res" / (file + ".xml"));
     std::stringstream text;
     text << xml.rdbuf();
-    for (platform::XmlElement e : platform::Xml::parse(text.str())->root().children("SubTexture"))
+    // The document outlives the loop: a range's inner temporaries do not.
+    const Ref<platform::Xml> doc = platform::Xml::parse(text.str());
+    for (platform::XmlElement e : doc->root().children("SubTexture"))
         a.regions[std::string(e.attribute("name"))] = {std::stod(std::string(e.attribute("x"))),
                                                        std::stod(std::string(e.attribute("y"))),
                                                        std::stod(std::string(e.attribute("width"))),
