@@ -6,19 +6,19 @@
 //
 // Claims: what the fast decoder gives is exactly what libpng gives for the same file; a file
 // libpng refuses, the fast decoder refuses too; and a refusal is never a crash.
-#include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/BitmapData.h"
 #include "platform/PlainPng.h"
+#include "support/LibpngPixels.h"
 
 using namespace platform;
 
@@ -59,19 +59,6 @@ std::vector<uint8_t> wrap(uint32_t width, uint32_t height, uint8_t layout, const
     return file;
 }
 
-// libpng's reading of the file as 0xAARRGGBB words; empty when it refuses the file.
-std::vector<uint32_t> libpngPixels(const std::vector<uint8_t>& file) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return {};
-    image.format = PNG_FORMAT_BGRA;
-    std::vector<uint32_t> pixels(size_t(image.width) * image.height);
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), png_int_32(image.width * 4), nullptr)) pixels.clear();
-    png_image_free(&image);
-    return pixels;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -81,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const Ref<BitmapData> plain = decodePlainPng(file.data(), file.size());
     if (!plain) return 0;
     if (uint32_t(plain->width()) != width || uint32_t(plain->height()) != height) std::abort();
-    const std::vector<uint32_t> expected = libpngPixels(file);
+    const std::vector<uint32_t> expected = testsupport::libpngPixels(file);
     if (expected.empty()) std::abort();  // libpng refuses what the fast decoder took
     if (std::memcmp(plain->pixels(), expected.data(), expected.size() * sizeof(uint32_t)) != 0) std::abort();
     return 0;

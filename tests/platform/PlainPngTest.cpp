@@ -13,8 +13,10 @@
 #include "platform/Error.h"
 #include "platform/Files.h"
 #include "platform/ImageCodec.h"
+#include "support/LibpngPixels.h"
 
 using namespace platform;
+using testsupport::libpngPixels;
 
 namespace {
 
@@ -85,19 +87,6 @@ std::vector<uint8_t> writePng(const std::vector<uint8_t>& rgba, int w, int h, co
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return out.bytes;
-}
-
-// libpng's own reading, as the bitmap's 0xAARRGGBB words.
-std::vector<uint32_t> libpngPixels(const std::vector<uint8_t>& file) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&image, file.data(), file.size())) return {};
-    image.format = PNG_FORMAT_BGRA;
-    std::vector<uint32_t> pixels(size_t(image.width) * image.height);
-    if (!png_image_finish_read(&image, nullptr, pixels.data(), png_int_32(image.width * 4), nullptr)) pixels.clear();
-    png_image_free(&image);
-    return pixels;
 }
 
 std::vector<uint32_t> pixelsOf(const BitmapData& b) {
