@@ -31,6 +31,19 @@ void quietLibraries() {
 
 bool sensibleSize(int width, int height) { return width > 0 && height > 0 && width <= MAX_SIDE && height <= MAX_SIDE; }
 
+// What is left of a file cut short (an MP4 whose index is at its end) may name no track at all, a
+// track with nothing that describes it (no codec, no tag to know one by), or a video track
+// without a picture size.
+bool cutShort(const AVFormatContext& format) {
+    if (format.nb_streams == 0) return true;
+    for (unsigned i = 0; i < format.nb_streams; ++i) {
+        const AVCodecParameters& p = *format.streams[i]->codecpar;
+        if (p.codec_id == AV_CODEC_ID_NONE && p.codec_tag == 0) return true;
+        if (p.codec_type == AVMEDIA_TYPE_VIDEO && (p.width == 0 || p.height == 0)) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -75,6 +88,7 @@ Decoder::Decoder(const std::string& path) {
         bool done = false;
         ~Cleanup() {
             if (done) return;
+            av_frame_free(&d->mKept);
             av_frame_free(&d->mFrame);
             av_packet_free(&d->mPacket);
             avcodec_free_context(&d->mCodec);
@@ -89,6 +103,8 @@ Decoder::Decoder(const std::string& path) {
     const std::string url = "file:" + path;
     int r = avformat_open_input(&mFormat, url.c_str(), nullptr, &options);
     av_dict_free(&options);
+    if (r == AVERROR_EOF)
+        throw VideoError("NetStream.Play.FileStructureInvalid", "\"" + path + "\" is damaged: it ends too early");
     if (r < 0)
         throw VideoError("NetStream.Play.FileStructureInvalid",
                          "\"" + path + "\" is no video file that can be read: " + errorText(r));
@@ -97,9 +113,16 @@ Decoder::Decoder(const std::string& path) {
 
     const AVCodec* codec = nullptr;
     mStream = av_find_best_stream(mFormat, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
-    if (mStream < 0 || !codec)
+    if (mStream < 0 || !codec) {
+        if (cutShort(*mFormat))
+            throw VideoError("NetStream.Play.FileStructureInvalid",
+                             "\"" + path + "\" is damaged: what it says of its tracks breaks off (a file cut short?)");
         throw VideoError("NetStream.Play.NoSupportedTrackFound", "\"" + path + "\" has no video track that can be decoded");
+    }
     AVStream* stream = mFormat->streams[mStream];
+    if (stream->codecpar->width == 0 || stream->codecpar->height == 0)
+        throw VideoError("NetStream.Play.FileStructureInvalid",
+                         "\"" + path + "\" is damaged: its video track gives no picture size");
     if (!sensibleSize(stream->codecpar->width, stream->codecpar->height))
         throw VideoError("NetStream.Play.NoSupportedTrackFound",
                          "The video of \"" + path + "\" measures " + std::to_string(stream->codecpar->width) + " x " +
@@ -111,12 +134,16 @@ Decoder::Decoder(const std::string& path) {
         throw VideoError("NetStream.Play.NoSupportedTrackFound", "The video track of \"" + path + "\" cannot be set up");
     // One thread: frames come out as soon as their packets are in, and the same on every machine.
     mCodec->thread_count = 1;
+    // A picture larger than a texture is refused by the decoder as soon as it reads the size, not
+    // after hundreds of megabytes have been taken for it and filled.
+    mCodec->max_pixels = int64_t(MAX_SIDE) * MAX_SIDE;
     if ((r = avcodec_open2(mCodec, codec, nullptr)) < 0)
         throw VideoError("NetStream.Play.NoSupportedTrackFound",
                          "The video track of \"" + path + "\" cannot be decoded: " + errorText(r));
     mPacket = av_packet_alloc();
     mFrame = av_frame_alloc();
-    if (!mPacket || !mFrame) throw Error("Out of memory for video decoding");
+    mKept = av_frame_alloc();
+    if (!mPacket || !mFrame || !mKept) throw Error("Out of memory for video decoding");
 
     mWidth = stream->codecpar->width;
     mHeight = stream->codecpar->height;
@@ -131,14 +158,30 @@ Decoder::Decoder(const std::string& path) {
 }
 
 Decoder::~Decoder() {
+    av_frame_free(&mKept);
     av_frame_free(&mFrame);
     av_packet_free(&mPacket);
     avcodec_free_context(&mCodec);
     avformat_close_input(&mFormat);
 }
 
-bool Decoder::next(double& seconds, std::vector<uint32_t>& pixels) {
-    for (;;) {
+Decoder::Step Decoder::next(double& seconds) {
+    const auto tooLarge = [](int w, int h) {
+        const std::string side = std::to_string(MAX_SIDE);
+        return VideoError("NetStream.Play.Failed",
+                          w > 0 && h > 0 ? "A video frame measures " + std::to_string(w) + " x " + std::to_string(h) +
+                                               " pixels; at most " + side + " a side are played"
+                                         : "A video frame is larger than a texture holds; at most " + side + " x " +
+                                               side + " pixels are played");
+    };
+    // Reading stops at a picture the decoder refuses for its size; the frames before it still
+    // come out, then the refusal.
+    const auto refuseTooLarge = [&] {
+        mReadError = tooLarge(0, 0).message();
+        avcodec_send_packet(mCodec, nullptr);
+        mDraining = true;
+    };
+    for (int packets = 0;;) {
         int r = avcodec_receive_frame(mCodec, mFrame);
         if (r == 0) {
             const int64_t ts = mFrame->best_effort_timestamp;
@@ -150,39 +193,70 @@ bool Decoder::next(double& seconds, std::vector<uint32_t>& pixels) {
             seconds = t;
             // A stream may change size part way; anything beyond the largest texture is refused.
             if (!sensibleSize(mFrame->width, mFrame->height)) {
+                const VideoError error = tooLarge(mFrame->width, mFrame->height);
                 av_frame_unref(mFrame);
-                throw VideoError("NetStream.Play.Failed", "A video frame has an unplayable size");
+                throw error;
             }
             mWidth = mFrame->width;
             mHeight = mFrame->height;
-            mConverter.convert(*mFrame, pixels);
-            av_frame_unref(mFrame);
-            return true;
+            return Step::Frame;
         }
         if (r == AVERROR_EOF || (r == AVERROR(EAGAIN) && mDraining)) {
             if (!mReadError.empty()) throw VideoError("NetStream.Play.Failed", mReadError);
-            return false;
+            return Step::End;
         }
-        if (r != AVERROR(EAGAIN)) throw VideoError("NetStream.Play.Failed", "Decoding the video failed: " + errorText(r));
-
-        r = av_read_frame(mFormat, mPacket);
-        if (r < 0) {
-            // The end, or a file that breaks off: the frames still in the decoder come out first.
-            if (r != AVERROR_EOF) mReadError = "Reading the video failed: " + errorText(r);
-            avcodec_send_packet(mCodec, nullptr);
-            mDraining = true;
+        // The pixel limit: a picture that says it is larger than a texture. The frames before it
+        // that the decoder still holds come out first.
+        if (r == AVERROR(EINVAL) && !mDraining) {
+            refuseTooLarge();
             continue;
         }
-        if (mPacket->stream_index == mStream) {
-            r = avcodec_send_packet(mCodec, mPacket);
-            // A damaged packet is skipped; the pictures after it may still decode.
-            if (r < 0 && r != AVERROR_INVALIDDATA && r != AVERROR(EAGAIN)) {
-                av_packet_unref(mPacket);
-                throw VideoError("NetStream.Play.Failed", "Decoding the video failed: " + errorText(r));
+        // A decoder that decodes as frames are asked for reports a damaged packet here: skipped.
+        if (r != AVERROR(EAGAIN) && r != AVERROR_INVALIDDATA)
+            throw VideoError("NetStream.Play.Failed", "Decoding the video failed: " + errorText(r));
+        // However many packets of other tracks or damaged ones come before the next frame, a step
+        // takes only so many.
+        if (packets == PACKETS_PER_STEP) return Step::Later;
+        ++packets;
+        if (r == AVERROR(EAGAIN)) {
+            r = av_read_frame(mFormat, mPacket);
+            if (r < 0) {
+                // The end, or a file that breaks off: the frames still in the decoder come out first.
+                if (r != AVERROR_EOF) mReadError = "Reading the video failed: " + errorText(r);
+                avcodec_send_packet(mCodec, nullptr);
+                mDraining = true;
+                continue;
             }
+            if (mPacket->stream_index == mStream) {
+                r = avcodec_send_packet(mCodec, mPacket);
+                if (r == AVERROR(EINVAL)) {
+                    av_packet_unref(mPacket);
+                    refuseTooLarge();
+                    continue;
+                }
+                // A damaged packet is skipped; the pictures after it may still decode.
+                if (r < 0 && r != AVERROR_INVALIDDATA && r != AVERROR(EAGAIN)) {
+                    av_packet_unref(mPacket);
+                    throw VideoError("NetStream.Play.Failed", "Decoding the video failed: " + errorText(r));
+                }
+            }
+            av_packet_unref(mPacket);
         }
-        av_packet_unref(mPacket);
     }
+}
+
+void Decoder::keep() {
+    av_frame_unref(mKept);
+    av_frame_move_ref(mKept, mFrame);
+    mKeptWidth = mKept->width;
+    mKeptHeight = mKept->height;
+}
+
+bool Decoder::picture(std::vector<uint32_t>& pixels) {
+    if (!mKept->buf[0]) return false;
+    mConverter.convert(*mKept, pixels);
+    av_frame_unref(mKept);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

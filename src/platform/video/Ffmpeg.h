@@ -1,8 +1,8 @@
 #pragma once
 // The video decoding behind NetStream and Camera, through FFmpeg (libavformat, libavcodec,
 // libswscale). Internal to the platform: nothing outside includes it. Everything here runs on the
-// main thread, one picture when it is due: decoding a frame of the sizes a texture takes costs
-// far less than a frame of the host.
+// main thread in small steps: a call decodes at most one picture from a bounded number of packets,
+// and only the picture that is shown is converted, so no file can hold up a frame of the host.
 
 #include <cstdint>
 #include <memory>
@@ -29,8 +29,11 @@ private:
     std::string mCode;
 };
 
-// The largest side of a picture we decode: the largest texture of any profile.
+// The largest side of a picture we decode: the largest texture of any profile. The decoder
+// itself refuses a picture of more pixels than such a texture holds before it takes memory for it.
 inline constexpr int MAX_SIDE = 4096;
+// The packets one call of Decoder::next reads at most before it hands back (Decoder::Step::Later).
+inline constexpr int PACKETS_PER_STEP = 16;
 
 // Turns decoded pictures of any pixel format into opaque ARGB words, rows from the top.
 class Converter {
@@ -47,11 +50,19 @@ private:
     SwsContext* mSws = nullptr;
 };
 
-// Decodes the video track of a local file, frame by frame.
+// Decodes the video track of a local file, frame by frame: next() decodes a frame ahead, keep()
+// makes it the one to show, picture() converts that one.
 class Decoder {
 public:
+    enum class Step {
+        Frame,  // a frame was decoded
+        Later,  // PACKETS_PER_STEP packets gave no frame yet: call again (on a later turn)
+        End,    // no frame is left
+    };
+
     // VideoError "NetStream.Play.StreamNotFound" when no regular file is at path,
-    // "NetStream.Play.FileStructureInvalid" when it is of no kind FFmpeg reads (or damaged),
+    // "NetStream.Play.FileStructureInvalid" when it is of no kind FFmpeg reads or damaged (a file
+    // cut short among them, even where what is left names a track of no known codec),
     // "NetStream.Play.NoSupportedTrackFound" when it has no video track that can be decoded.
     explicit Decoder(const std::string& path);
     ~Decoder();
@@ -64,19 +75,29 @@ public:
     double frameRate() const noexcept { return mFrameRate; }  // 0 when unknown
     const std::string& codecName() const noexcept { return mCodecName; }
 
-    // The next frame: its time in seconds from the start of the file, and its pixels (width() ×
-    // height()). False at the end. Damaged packets are skipped; VideoError "NetStream.Play.Failed"
-    // when reading the file fails part way (after the frames that could still be decoded).
-    bool next(double& seconds, std::vector<uint32_t>& pixels);
+    // Decodes the next frame, unconverted; with Frame, seconds is its time from the start of the
+    // file. Damaged packets are skipped; VideoError "NetStream.Play.Failed" when reading the file
+    // fails part way (after the frames that could still be decoded) and when a frame is larger
+    // than a texture (refused before it is decoded where the codec says its size first).
+    Step next(double& seconds);
+    // The frame next() decoded last becomes the one to show, in place of the one kept before.
+    void keep();
+    // Converts the kept frame into pixels (keptWidth() × keptHeight()) and lets it go; false when
+    // none is kept.
+    bool picture(std::vector<uint32_t>& pixels);
+    int keptWidth() const noexcept { return mKeptWidth; }
+    int keptHeight() const noexcept { return mKeptHeight; }
 
 private:
     AVFormatContext* mFormat = nullptr;
     AVCodecContext* mCodec = nullptr;
     AVPacket* mPacket = nullptr;
-    AVFrame* mFrame = nullptr;
+    AVFrame* mFrame = nullptr;  // decoded ahead
+    AVFrame* mKept = nullptr;   // to show
     Converter mConverter;
     int mStream = -1;
     int mWidth = 0, mHeight = 0;
+    int mKeptWidth = 0, mKeptHeight = 0;
     double mDuration = 0, mFrameRate = 0;
     double mTimeBase = 0;
     int64_t mStart = 0;
