@@ -6,12 +6,14 @@
 //   plain   the same clip as it was encoded
 //
 // Each clip plays in a process of its own on the headless host at 60 frames a second; the counters
-// are its longest host frame (target: none over 50 ms), its host frames, and its peak resident
-// memory (target: grows within 2 × plain).
+// are the host frame that opens the file and the longest of the others, in wall time and in
+// processor time (target: none over 50 ms; on a busy machine the wall time also counts the waits
+// for a processor), its host frames, and its peak resident memory (target: grows within 2 × plain).
 
 #include <benchmark/benchmark.h>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -72,39 +74,64 @@ struct Clips {
     }
 };
 
+// The processor time this thread has taken: a frame's own work, whatever else the machine runs.
+double threadCpuMs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+}
+
 struct Played {
-    double longestMs = 0;
+    double openMs = 0, openCpuMs = 0;        // the host frame that opens the file
+    double longestMs = 0, longestCpuMs = 0;  // the longest of the others
     int frames = 0;
     long peakKb = 0;
     std::string end;
 };
 
-// Plays the clip to its end in a child process; what it measured.
-Played play(const std::string& path) {
-    const testsupport::ChildEnd end = testsupport::runInChild({}, [&path] {
-        platform::HeadlessHost host({.width = 64, .height = 64, .frameRate = 60});
-        auto stream = platform::makeRef<platform::NetStream>();
-        std::string last;
-        platform::ScopedConnection listening = stream->addEventListener(
-            platform::NetStream::NET_STATUS, platform::Callback([&](platform::NativeStatusEvent* e) { last = e->code(); }));
-        stream->play(path);
-        double longest = 0;
-        int frames = 0;
-        while (last.empty() || last == "NetStream.Play.Start") {
-            const auto start = std::chrono::steady_clock::now();
-            host.step();
-            longest = std::max(longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-            if (++frames > 100000) break;
+// Plays the clip to its end here; what it measured, as text.
+std::string playHere(const std::string& path) {
+    platform::HeadlessHost host({.width = 64, .height = 64, .frameRate = 60});
+    auto stream = platform::makeRef<platform::NetStream>();
+    stream->setClient(platform::makeRef<platform::NetStreamClient>());
+    std::string last;
+    platform::ScopedConnection listening = stream->addEventListener(
+        platform::NetStream::NET_STATUS, platform::Callback([&](platform::NativeStatusEvent* e) { last = e->code(); }));
+    stream->play(path);
+    Played p;
+    while (last.empty() || last == "NetStream.Play.Start") {
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = threadCpuMs();
+        host.step();
+        const double cpu = threadCpuMs() - cpuStart;
+        const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (p.frames++ == 0) {
+            p.openMs = wall;
+            p.openCpuMs = cpu;
+        } else {
+            p.longestMs = std::max(p.longestMs, wall);
+            p.longestCpuMs = std::max(p.longestCpuMs, cpu);
         }
-        rusage usage{};
-        ::getrusage(RUSAGE_SELF, &usage);
-        std::ostringstream out;
-        out << longest << ' ' << frames << ' ' << usage.ru_maxrss << ' ' << last;
-        return out.str();
-    });
+        if (p.frames > 100000) break;
+    }
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::ostringstream out;
+    out << p.openMs << ' ' << p.openCpuMs << ' ' << p.longestMs << ' ' << p.longestCpuMs << ' ' << p.frames << ' '
+        << usage.ru_maxrss << ' ' << last;
+    return out.str();
+}
+
+// Plays the clip to its end in a child process, as one that has played a video before: FFmpeg
+// sets up its decoders' tables once a process, and the first video of the run pays for that.
+Played play(const std::string& path) {
+    static const bool warm = !playHere(Clips::instance().path(PLAIN)).empty();
+    (void)warm;
+    const testsupport::ChildEnd end = testsupport::runInChild({}, [&path] { return playHere(path); });
     Played played;
     std::istringstream in(end.output);
-    in >> played.longestMs >> played.frames >> played.peakKb >> played.end;
+    in >> played.openMs >> played.openCpuMs >> played.longestMs >> played.longestCpuMs >> played.frames >>
+        played.peakKb >> played.end;
     if (!end.trouble.empty()) played.end = end.trouble;
     return played;
 }
@@ -114,7 +141,10 @@ void BM_VideoHostFrames(benchmark::State& state) {
     const std::string path = Clips::instance().path(clip);
     Played played;
     for (auto _ : state) played = play(path);
+    state.counters["open_frame_ms"] = played.openMs;
+    state.counters["open_frame_cpu_ms"] = played.openCpuMs;
     state.counters["longest_frame_ms"] = played.longestMs;
+    state.counters["longest_frame_cpu_ms"] = played.longestCpuMs;
     state.counters["host_frames"] = played.frames;
     state.counters["peak_mb"] = double(played.peakKb) / 1024;
     if (clip == GROWS) state.counters["peak_vs_plain"] = double(played.peakKb) / double(play(Clips::instance().path(PLAIN)).peakKb);
