@@ -1,6 +1,7 @@
 // Eight pixels at a time of the commonest triangles of all: a bilinear or nearest lookup in one
-// texture level, tinted or not, replacing the target, over it (one, oneMinusSourceAlpha) or added
-// (one, one), a whole triangle per call.
+// texture level or in two mixed (mip-mapped textures between levels), tinted or not, replacing the
+// target, over it (one, oneMinusSourceAlpha), added (one, one) or blended by any other factors, a
+// whole triangle per call.
 // Used where the processor has AVX2. Every step is the scalar code's operation on more lanes (the same IEEE double and
 // float roundings, the same integer formulas), so the pixels are exactly those of the scalar
 // path and of the interpreter.
@@ -76,16 +77,16 @@ struct Coordinates {
     __m256 width, height, du, dv, offset, bu, bv, lastX, lastY;
     int origin;
 
-    __attribute__((target("avx2"))) explicit Coordinates(const TextureTriangle& a)
-        : width(_mm256_set1_ps(float(a.level->width * 256))),
-          height(_mm256_set1_ps(float(a.level->height * 256))),
+    __attribute__((target("avx2"))) Coordinates(const TextureTriangle& a, const TexLevel& l)
+        : width(_mm256_set1_ps(float(l.width * 256))),
+          height(_mm256_set1_ps(float(l.height * 256))),
           du(_mm256_set1_ps(float(a.u.dfdx))),
           dv(_mm256_set1_ps(float(a.v.dfdx))),
           offset(_mm256_set1_ps(a.linear ? 128.0f : 0.0f)),
           bu(_mm256_setzero_ps()),
           bv(_mm256_setzero_ps()),
-          lastX(_mm256_set1_ps(float(a.level->width * 256 - 1))),
-          lastY(_mm256_set1_ps(float(a.level->height * 256 - 1))),
+          lastX(_mm256_set1_ps(float(l.width * 256 - 1))),
+          lastY(_mm256_set1_ps(float(l.height * 256 - 1))),
           origin(a.originX) {}
 
     // The row's bases, as the pixel-by-pixel code has them: float(base + dfdy × rows).
@@ -258,6 +259,33 @@ __attribute__((target("avx2"), always_inline)) inline __m256i centred(const TexL
     return texelsAt(l, wrap<Repeat>(_mm256_srai_epi32(fx, 8), l.width), wrap<Repeat>(_mm256_srai_epi32(fy, 8), l.height), live, runs);
 }
 
+enum class Lookup { Repeat, Clamp, ClampPairs };
+
+// The samples of one level for eight pixels at fx, fy (texel indices when clamped and nearest).
+template <Lookup L, bool Linear>
+__attribute__((target("avx2"), always_inline)) inline __m256i sample(const TexLevel& l, __m256i fx, __m256i fy, __m256i live, bool runs) {
+    constexpr bool Repeat = L == Lookup::Repeat, Clamped = !Repeat && !Linear;
+    if constexpr (Clamped) {
+        return texelsAt(l, fx, fy, live, runs);
+    } else {
+        if (!Linear || _mm256_testz_si256(_mm256_and_si256(_mm256_or_si256(fx, fy), _mm256_set1_epi32(255)), live))
+            return centred<Repeat>(l, fx, fy, live, runs);
+        __m256i out;
+        if (bilinearWindow<Repeat>(l, fx, fy, live, out)) return out;
+        // A lower level of a mip-mapped texture may be a single texel wide, too narrow for pairs.
+        if constexpr (L == Lookup::ClampPairs) return l.width >= 2 ? bilinearPairs(l, fx, fy) : bilinearGathered<false>(l, fx, fy);
+        return bilinearGathered<Repeat>(l, fx, fy);
+    }
+}
+
+// gather(lerp8(spread(a), spread(b), w)) of eight pixels: the mix of two levels' samples, w in the
+// 16-bit lanes.
+__attribute__((target("avx2"), always_inline)) inline __m256i mixLevels(__m256i a, __m256i b, __m256i w) {
+    const __m256i zero = _mm256_setzero_si256();
+    return _mm256_packus_epi16(lerp(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero), w),
+                               lerp(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero), w));
+}
+
 // quantize() of eight floats: clamped to 0..1 first (maxps gives its second operand, 0, for NaN),
 // which leaves floor(x × 255 + 0.5) at 0 for x ≤ 0 and at 255 for x ≥ 1.
 __attribute__((target("avx2"), always_inline)) inline __m256i quantize8(__m256 x) {
@@ -335,24 +363,70 @@ __attribute__((target("avx2"), always_inline)) inline __m256i over8(__m256i s, _
                                over(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero)));
 }
 
-enum class Lookup { Repeat, Clamp, ClampPairs };
+// Each 16-bit channel's alpha.
+__attribute__((target("avx2"), always_inline)) inline __m256i alphas(__m256i c) {
+    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(c, 0xFF), 0xFF);
+}
+
+// blendPixel's factor for each 16-bit channel of the source s and the target d.
+__attribute__((target("avx2"), always_inline)) inline __m256i factor(BlendFactor f, __m256i s, __m256i d) {
+    const __m256i full = _mm256_set1_epi16(255);
+    switch (f) {
+        case BlendFactor::One: return full;
+        case BlendFactor::Zero: return _mm256_setzero_si256();
+        case BlendFactor::SourceAlpha: return alphas(s);
+        case BlendFactor::OneMinusSourceAlpha: return _mm256_sub_epi16(full, alphas(s));
+        case BlendFactor::SourceColor: return s;
+        case BlendFactor::OneMinusSourceColor: return _mm256_sub_epi16(full, s);
+        case BlendFactor::DestinationAlpha: return alphas(d);
+        case BlendFactor::OneMinusDestinationAlpha: return _mm256_sub_epi16(full, alphas(d));
+        case BlendFactor::DestinationColor: return d;
+        case BlendFactor::OneMinusDestinationColor: return _mm256_sub_epi16(full, d);
+    }
+    return _mm256_setzero_si256();
+}
+
+// min(255, (t + 127) / 255) of t = s·sf + d·df in 32-bit lanes, from (s, d) and (sf, df) as
+// interleaved 16-bit pairs (one multiply-add); the division as blendOver's, exact up to 65408.
+__attribute__((target("avx2"), always_inline)) inline __m256i blendSums(__m256i values, __m256i factors) {
+    const __m256i x = _mm256_min_epi32(_mm256_add_epi32(_mm256_madd_epi16(values, factors), _mm256_set1_epi32(127)),
+                                       _mm256_set1_epi32(255 * 255));
+    return _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(x, _mm256_set1_epi32(1)), _mm256_srli_epi32(x, 8)), 8);
+}
+
+// blendPixel of four pixels' 16-bit channels.
+__attribute__((target("avx2"), always_inline)) inline __m256i blendHalf(__m256i s, __m256i d, BlendFactor sf, BlendFactor df) {
+    const __m256i fs = factor(sf, s, d), fd = factor(df, s, d);
+    return _mm256_packus_epi32(blendSums(_mm256_unpacklo_epi16(s, d), _mm256_unpacklo_epi16(fs, fd)),
+                               blendSums(_mm256_unpackhi_epi16(s, d), _mm256_unpackhi_epi16(fs, fd)));
+}
+
+// blendPixel of eight pixels.
+__attribute__((target("avx2"), always_inline)) inline __m256i blend8(__m256i s, __m256i d, BlendFactor sf, BlendFactor df) {
+    const __m256i zero = _mm256_setzero_si256();
+    return _mm256_packus_epi16(blendHalf(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), sf, df),
+                               blendHalf(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), sf, df));
+}
 
 // The whole triangle, row by row: everything that stays the same over it is set up once.
-template <Lookup L, SpanBlend B, bool Tinted, bool Linear>
+template <Lookup L, SpanBlend B, bool Tinted, bool Linear, bool TwoLevels>
 __attribute__((target("avx2"))) void triangle(const TextureTriangle& a) {
     constexpr bool Repeat = L == Lookup::Repeat, Clamped = !Repeat && !Linear;
     const TexLevel& l = *a.level;
-    Coordinates coords(a);
+    const TexLevel& l2 = TwoLevels ? *a.level2 : l;
+    Coordinates coords(a, l), coords2(a, l2);
+    const __m256i levelWeight = _mm256_set1_epi16(short(a.levelWeight));
     Tint tint(a);
     // Nearest lookups come in runs of a texel row only when v stays the same along a pixel row.
     const bool runs = Linear || float(a.v.dfdx) == 0.0f;
-    const __m256i low = _mm256_set1_epi32(255), alpha = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
     RowWalker rows = a.rows;
     for (int py = a.y0; py <= a.y1; ++py, rows.next()) {
         int lo, hi;
         if (!rows.span(a.x0, a.x1, lo, hi)) continue;
         const double rowDy = double(py - a.originY);
         coords.beginRow(a, rowDy);
+        if constexpr (TwoLevels) coords2.beginRow(a, rowDy);
         if constexpr (Tinted) tint.beginRow(rowDy);
         uint32_t* const row = a.color + size_t(py) * size_t(a.stride);
         for (int px = lo; px <= hi; px += 8) {
@@ -360,13 +434,11 @@ __attribute__((target("avx2"))) void triangle(const TextureTriangle& a) {
             __m256 d;
             coords.at<Clamped>(px, hi, live, fx, fy, d);
             const bool full = hi - px >= 7;
-            __m256i src;
-            if constexpr (Clamped) src = texelsAt(l, fx, fy, live, runs);
-            else if (!Linear || _mm256_testz_si256(_mm256_and_si256(_mm256_or_si256(fx, fy), low), live))
-                src = centred<Repeat>(l, fx, fy, live, runs);
-            else if (bilinearWindow<Repeat>(l, fx, fy, live, src)) {
-            } else if constexpr (L == Lookup::ClampPairs) src = bilinearPairs(l, fx, fy);
-            else src = bilinearGathered<Repeat>(l, fx, fy);
+            __m256i src = sample<L, Linear>(l, fx, fy, live, runs);
+            if constexpr (TwoLevels) {
+                coords2.at<Clamped>(px, hi, live, fx, fy, d);
+                src = mixLevels(src, sample<L, Linear>(l2, fx, fy, live, runs), levelWeight);
+            }
             if constexpr (Tinted) src = tint.apply(src, d);
 
             auto* out = reinterpret_cast<int*>(row + px);
@@ -377,7 +449,11 @@ __attribute__((target("avx2"))) void triangle(const TextureTriangle& a) {
             const bool roomy = full || px + 8 <= a.stride;
             __m256i dst = _mm256_setzero_si256();
             if (!full && roomy) dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out));
-            if constexpr (B != SpanBlend::Replace) {
+            if constexpr (B == SpanBlend::Factors) {
+                if (full) dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out));
+                else if (!roomy) dst = _mm256_maskload_epi32(out, live);
+                src = blend8(src, dst, a.sourceFactor, a.destinationFactor);
+            } else if constexpr (B != SpanBlend::Replace) {
                 // A transparent black source leaves the target as it is under both blends.
                 if (_mm256_testz_si256(src, live)) continue;
                 // Over an opaque source the target's share, (d·0 + 127) / 255, is 0.
@@ -395,14 +471,19 @@ __attribute__((target("avx2"))) void triangle(const TextureTriangle& a) {
     }
 }
 
-template <Lookup L, SpanBlend B, bool Linear>
+template <Lookup L, SpanBlend B, bool Linear, bool TwoLevels>
 void triangleTinted(const TextureTriangle& a) {
-    a.tint || a.tintTable ? triangle<L, B, true, Linear>(a) : triangle<L, B, false, Linear>(a);
+    a.tint || a.tintTable ? triangle<L, B, true, Linear, TwoLevels>(a) : triangle<L, B, false, Linear, TwoLevels>(a);
+}
+
+template <Lookup L, SpanBlend B, bool Linear>
+void triangleLevels(const TextureTriangle& a) {
+    a.level2 ? triangleTinted<L, B, Linear, true>(a) : triangleTinted<L, B, Linear, false>(a);
 }
 
 template <Lookup L, SpanBlend B>
 void triangleFiltered(const TextureTriangle& a) {
-    a.linear ? triangleTinted<L, B, true>(a) : triangleTinted<L, B, false>(a);
+    a.linear ? triangleLevels<L, B, true>(a) : triangleLevels<L, B, false>(a);
 }
 
 template <Lookup L>
@@ -411,6 +492,7 @@ void triangleBlended(const TextureTriangle& a) {
         case SpanBlend::Replace: triangleFiltered<L, SpanBlend::Replace>(a); break;
         case SpanBlend::Over: triangleFiltered<L, SpanBlend::Over>(a); break;
         case SpanBlend::Add: triangleFiltered<L, SpanBlend::Add>(a); break;
+        case SpanBlend::Factors: triangleFiltered<L, SpanBlend::Factors>(a); break;
     }
 }
 
@@ -424,7 +506,8 @@ bool hasAvx2() {
 bool fillTextureTriangleWide(const TextureTriangle& a) {
     if (!gWide || !hasAvx2()) return false;
     const TexLevel& l = *a.level;
-    if (a.repeat && ((l.width & (l.width - 1)) != 0 || (l.height & (l.height - 1)) != 0)) return false;
+    auto powerOfTwo = [](const TexLevel& level) { return (level.width & (level.width - 1)) == 0 && (level.height & (level.height - 1)) == 0; };
+    if (a.repeat && !(powerOfTwo(l) && (!a.level2 || powerOfTwo(*a.level2)))) return false;
     if (a.repeat) triangleBlended<Lookup::Repeat>(a);
     else if (l.width >= 2 && a.linear) triangleBlended<Lookup::ClampPairs>(a);
     else triangleBlended<Lookup::Clamp>(a);
