@@ -32,23 +32,28 @@ Ref<BitmapData> render(const std::string& name, const Scene& scene, int w = 64, 
     return b;
 }
 
-// Draws a presenting scene with the interpreter, with the fast paths and their wide spans, and
-// with the fast paths pixel by pixel (as on a processor without AVX2): all three must agree.
+// Draws a presenting scene with the interpreter, with the fast paths and their widest spans, with
+// them eight pixels wide (as on a processor without AVX-512) and pixel by pixel (as on one without
+// AVX2): all four must agree.
 void expectEveryPathAgrees(const std::function<void(Fixture&)>& scene, int w, int h, const std::string& what) {
-    Fixture interpreted(w, h), fast(w, h), narrow(w, h);
+    Fixture interpreted(w, h), fast(w, h), eight(w, h), narrow(w, h);
     interpreted.backend->setFastPaths(false);
     scene(interpreted);
     scene(fast);
+    gpu::soft::setSixteenWideSpans(false);
+    scene(eight);
     gpu::soft::setWideSpans(false);
     scene(narrow);
     gpu::soft::setWideSpans(true);
+    gpu::soft::setSixteenWideSpans(true);
     EXPECT_GT(fast.backend->stats().fastDraws, 0u) << what;
     const auto& a = interpreted.backend->presentedPixels();
-    const auto& b = fast.backend->presentedPixels();
-    const auto& c = narrow.backend->presentedPixels();
-    for (size_t i = 0; i < a.size(); ++i) {
-        ASSERT_EQ(a[i], b[i]) << what << " at " << i % size_t(w) << ", " << i / size_t(w);
-        ASSERT_EQ(b[i], c[i]) << what << " at " << i % size_t(w) << ", " << i / size_t(w);
+    const std::pair<const Fixture*, const char*> paths[] = {
+        {&fast, "the widest spans"}, {&eight, "the eight-wide spans"}, {&narrow, "the pixel-by-pixel fills"}};
+    for (const auto& [f, name] : paths) {
+        const auto& b = f->backend->presentedPixels();
+        for (size_t i = 0; i < a.size(); ++i)
+            ASSERT_EQ(a[i], b[i]) << what << ": " << name << " at " << i % size_t(w) << ", " << i / size_t(w);
     }
 }
 

@@ -50,5 +50,8 @@ bool fillTextureTriangleWide(const TextureTriangle& triangle);
 // Whether the wide fills run where the processor allows (on by default). Tests turn them off to
 // compare them with the pixel-by-pixel code.
 void setWideSpans(bool enabled);
+// Whether the sixteen-wide fills run where the processor has AVX-512 (on by default); off, the
+// eight-wide ones take their triangles. Tests turn them off to compare the two.
+void setSixteenWideSpans(bool enabled);
 
 }  // namespace platform::gpu::soft

@@ -19,10 +19,11 @@
 namespace platform::gpu::soft {
 
 namespace {
-bool gWide = true;
+bool gWide = true, gSixteen = true;
 }
 
 void setWideSpans(bool enabled) { gWide = enabled; }
+void setSixteenWideSpans(bool enabled) { gSixteen = enabled; }
 
 #if defined(__x86_64__)
 
@@ -501,10 +502,130 @@ bool hasAvx2() {
     return yes;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Sixteen pixels at a time, where the processor has AVX-512: nearest lookups, both axes clamped,
+// in one level, untinted or in a constant tint whose table is a line, replacing, over or added.
+// The same operations as the eight-wide code on twice the lanes, with the row's last step masked.
+
+#define SOFT_AVX512 "avx512f,avx512bw,avx512vl,avx512dq"
+
+// The clamped texel index of a nearest lookup, as clampedIndex.
+__attribute__((target(SOFT_AVX512), always_inline)) inline __m512i clampedIndex16(__m512 base, __m512 slope, __m512 d, __m512 scale256,
+                                                                                 __m512 lastFixed) {
+    const __m512 u = _mm512_add_ps(base, _mm512_mul_ps(slope, d));
+    const __m512 s = _mm512_min_ps(_mm512_max_ps(_mm512_mul_ps(u, scale256), _mm512_setzero_ps()), lastFixed);
+    return _mm512_srai_epi32(_mm512_cvttps_epi32(s), 8);
+}
+
+// over() on 16-bit lanes.
+__attribute__((target(SOFT_AVX512), always_inline)) inline __m512i over32(__m512i s, __m512i d) {
+    const __m512i alpha = _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(s, 0xFF), 0xFF);
+    const __m512i x = _mm512_add_epi16(_mm512_mullo_epi16(d, _mm512_sub_epi16(_mm512_set1_epi16(255), alpha)),
+                                       _mm512_set1_epi16(127));
+    const __m512i q = _mm512_srli_epi16(_mm512_add_epi16(_mm512_add_epi16(x, _mm512_set1_epi16(1)), _mm512_srli_epi16(x, 8)), 8);
+    return _mm512_add_epi16(s, q);
+}
+
+template <SpanBlend B, bool Tinted>
+__attribute__((target(SOFT_AVX512))) void triangle16(const TextureTriangle& a) {
+    const TexLevel& l = *a.level;
+    const int* texels = reinterpret_cast<const int*>(l.texels.data());
+    const __m512 width = _mm512_set1_ps(float(l.width * 256)), height = _mm512_set1_ps(float(l.height * 256));
+    const __m512 lastX = _mm512_set1_ps(float(l.width * 256 - 1)), lastY = _mm512_set1_ps(float(l.height * 256 - 1));
+    const __m512 du = _mm512_set1_ps(float(a.u.dfdx)), dv = _mm512_set1_ps(float(a.v.dfdx));
+    const __m512 lanes = _mm512_setr_ps(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i laneIndex = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i rowWidth = _mm512_set1_epi32(l.width), alpha = _mm512_set1_epi32(int(0xFF000000u));
+    const __m512i zero = _mm512_setzero_si512();
+    __m512i mul = zero, add = zero;
+    if constexpr (Tinted) {
+        const TintTable& t = *a.tintTable;
+        auto lanes16 = [](const uint16_t* v) {
+            return int64_t(uint64_t(v[2]) | uint64_t(v[1]) << 16 | uint64_t(v[0]) << 32 | uint64_t(v[3]) << 48);
+        };
+        mul = _mm512_set1_epi64(lanes16(t.mul));
+        add = _mm512_set1_epi64(lanes16(t.add));
+    }
+    // As in the eight-wide code, texels come in runs of a row only when v stays the same.
+    const bool runs = float(a.v.dfdx) == 0.0f;
+    RowWalker rows = a.rows;
+    for (int py = a.y0; py <= a.y1; ++py, rows.next()) {
+        int lo, hi;
+        if (!rows.span(a.x0, a.x1, lo, hi)) continue;
+        const double rowDy = double(py - a.originY);
+        const __m512 bu = _mm512_set1_ps(float(a.u.base + a.u.dfdy * rowDy));
+        const __m512 bv = _mm512_set1_ps(float(a.v.base + a.v.dfdy * rowDy));
+        uint32_t* const row = a.color + size_t(py) * size_t(a.stride);
+        for (int px = lo; px <= hi; px += 16) {
+            const int n = std::min(16, hi - px + 1);
+            const __mmask16 live = __mmask16(n == 16 ? 0xFFFFu : (1u << n) - 1);
+            const __m512 d = _mm512_add_ps(_mm512_set1_ps(float(px - a.originX)), lanes);
+            const __m512i x = clampedIndex16(bu, du, d, width, lastX), y = clampedIndex16(bv, dv, d, height, lastY);
+            __m512i src;
+            const int x0 = _mm_cvtsi128_si32(_mm512_castsi512_si128(x)), y0 = _mm_cvtsi128_si32(_mm512_castsi512_si128(y));
+            const __mmask16 run = _mm512_mask_cmpeq_epi32_mask(
+                _mm512_cmpeq_epi32_mask(y, _mm512_set1_epi32(y0)), x, _mm512_add_epi32(_mm512_set1_epi32(x0), laneIndex));
+            if (runs && (run & live) == live)
+                src = _mm512_maskz_loadu_epi32(live, texels + size_t(y0) * size_t(l.width) + size_t(x0));
+            else
+                src = _mm512_mask_i32gather_epi32(zero, live, _mm512_add_epi32(_mm512_mullo_epi32(y, rowWidth), x), texels, 4);
+            if constexpr (Tinted) {
+                auto channels = [&](__m512i hi8) __attribute__((target(SOFT_AVX512))) {
+                    return _mm512_srli_epi16(_mm512_add_epi16(_mm512_mulhi_epu16(hi8, mul), add), 8);
+                };
+                src = _mm512_packus_epi16(channels(_mm512_unpacklo_epi8(zero, src)), channels(_mm512_unpackhi_epi8(zero, src)));
+            }
+            uint32_t* const out = row + px;
+            if constexpr (B != SpanBlend::Replace) {
+                // A transparent black source leaves the target as it is under both blends, and over
+                // an opaque one the target's share is 0.
+                if (_mm512_mask_test_epi32_mask(live, src, src) == 0) continue;
+                const bool opaque =
+                    B == SpanBlend::Over && (_mm512_mask_cmpeq_epi32_mask(live, _mm512_and_si512(src, alpha), alpha) == live);
+                if (!opaque) {
+                    const __m512i dst = _mm512_maskz_loadu_epi32(live, out);
+                    if constexpr (B == SpanBlend::Over)
+                        src = _mm512_packus_epi16(over32(_mm512_unpacklo_epi8(src, zero), _mm512_unpacklo_epi8(dst, zero)),
+                                                  over32(_mm512_unpackhi_epi8(src, zero), _mm512_unpackhi_epi8(dst, zero)));
+                    else
+                        src = _mm512_adds_epu8(src, dst);
+                }
+            }
+            _mm512_mask_storeu_epi32(out, live, src);
+        }
+    }
+}
+
+template <SpanBlend B>
+void triangle16Tinted(const TextureTriangle& a) {
+    a.tintTable ? triangle16<B, true>(a) : triangle16<B, false>(a);
+}
+
+bool hasAvx512() {
+    static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+    return yes;
+}
+
+// Fills the triangle sixteen pixels at a time where it is covered and the processor allows.
+bool sixteenWide(const TextureTriangle& a) {
+    if (!gSixteen || !hasAvx512() || a.repeat || a.linear || a.level2 || a.tint ||
+        (a.tintTable && !a.tintTable->linear))
+        return false;
+    switch (a.blend) {
+        case SpanBlend::Replace: triangle16Tinted<SpanBlend::Replace>(a); return true;
+        case SpanBlend::Over: triangle16Tinted<SpanBlend::Over>(a); return true;
+        case SpanBlend::Add: triangle16Tinted<SpanBlend::Add>(a); return true;
+        case SpanBlend::Factors: return false;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool fillTextureTriangleWide(const TextureTriangle& a) {
     if (!gWide || !hasAvx2()) return false;
+    if (sixteenWide(a)) return true;
     const TexLevel& l = *a.level;
     auto powerOfTwo = [](const TexLevel& level) { return (level.width & (level.width - 1)) == 0 && (level.height & (level.height - 1)) == 0; };
     if (a.repeat && !(powerOfTwo(l) && (!a.level2 || powerOfTwo(*a.level2)))) return false;
@@ -518,6 +639,7 @@ bool fillTextureTriangleWide(const TextureTriangle& a) {
 
 bool fillTextureTriangleWide(const TextureTriangle&) {
     (void)gWide;
+    (void)gSixteen;
     return false;
 }
 
