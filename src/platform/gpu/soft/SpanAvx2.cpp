@@ -1,7 +1,8 @@
 // Eight pixels at a time of the commonest triangles of all: a bilinear or nearest lookup in one
 // texture level or in two mixed (mip-mapped textures between levels), tinted or not, replacing the
 // target, over it (one, oneMinusSourceAlpha), added (one, one) or blended by any other factors, a
-// whole triangle per call.
+// whole triangle per call; sixteen at a time for unsmoothed, clamped lookups in one level where it
+// also has AVX-512 (the file keeps its name: AVX2 is what every path here needs).
 // Used where the processor has AVX2. Every step is the scalar code's operation on more lanes (the same IEEE double and
 // float roundings, the same integer formulas), so the pixels are exactly those of the scalar
 // path and of the interpreter.
