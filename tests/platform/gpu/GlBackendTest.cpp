@@ -315,6 +315,27 @@ TEST_F(GlBackendTest, RectangleTexturesAndTargetsOfAnySize) {
     }, "rectangle textures");
 }
 
+// The back buffer's stencil buffer is made by the first draw that tests or writes it: it must hold
+// what the clear before it gave, whichever clear that was, and frames between without a stencil
+// draw must change nothing.
+TEST_F(GlBackendTest, TheStencilMadeOnFirstUseHoldsTheValueClearedLast) {
+    expectSameAsSoft(*backend, [&](Fixture& f) {
+        GpuContext& c = *f.context;
+        auto p = quadProgram(c, false, false);
+        c.clear(0, 0, 0, 1, 1, 7);
+        f.draw(p.get(), {rect(0, 0, 64, 8, 0x404040)});  // no stencil state: leaves it alone
+        c.clear(0, 0, 0, 1, 1, 5);
+        c.clear(0.1, 0.1, 0.1, 1, 1, 3, GpuContext::CLEAR_COLOR);  // the stencil keeps 5
+        c.setStencilActions("frontAndBack", "equal", "incrementSaturate", "keep", "keep");
+        c.setStencilReferenceValue(5);
+        f.draw(p.get(), {rect(0, 0, 32, 32, 0xFF0000)});  // drawn: 5 == 5, and becomes 6
+        c.setStencilReferenceValue(6);
+        f.draw(p.get(), {rect(16, 16, 32, 32, 0x00FF00)});  // only where the first one drew
+        c.setStencilActions();
+        c.setStencilReferenceValue(0);
+    }, "stencil made on first use");
+}
+
 // A level is cleared only when the texture is first drawn from or into, and only when nothing was
 // uploaded to it: what was never given pixels is transparent black, what was is never lost.
 TEST_F(GlBackendTest, LevelsNeverUploadedAreTransparentBlackAndUploadedOnesKeepTheirPixels) {

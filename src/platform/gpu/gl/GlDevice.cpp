@@ -79,6 +79,16 @@ void checkFramebuffer(const char* what) {
         throw Error(std::string(what) + ": the framebuffer is incomplete");
 }
 
+// Whether a draw reads or writes the stencil at all: one that passes every pixel and keeps every
+// value needs no stencil buffer.
+bool touchesStencil(const StencilState& s) {
+    for (const StencilFace* f : {&s.front, &s.back})
+        if (f->compare != CompareMode::Always || f->onBothPass != StencilAction::Keep ||
+            f->onDepthFail != StencilAction::Keep || f->onStencilFail != StencilAction::Keep)
+            return true;
+    return false;
+}
+
 // Clears what is bound, whole, whatever the scissor and masks were.
 void clearBound(bool color, float r, float g, float b, float a, bool stencil, int stencilValue) {
     glDisable(GL_SCISSOR_TEST);
@@ -318,15 +328,15 @@ public:
         glGenRenderbuffers(1, &mBackColor);
         glBindRenderbuffer(GL_RENDERBUFFER, mBackColor);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-        if (depthAndStencil) mBackStencil = makeStencilBuffer(width, height);
+        // The stencil buffer is made when a draw first tests or writes it (see bindTarget).
+        mBackWantsStencil = depthAndStencil;
+        mBackStencilValue = 0;
         glGenFramebuffers(1, &mBackFramebuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, mBackFramebuffer);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, mBackColor);
-        if (mBackStencil)
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, mBackStencil);
         checkGl("Configuring the back buffer");
         checkFramebuffer("Configuring the back buffer");
-        clearBound(true, 0, 0, 0, 0, mBackStencil != 0, 0);
+        clearBound(true, 0, 0, 0, 0, false, 0);
     }
 
     std::unique_ptr<DeviceProgram> createProgram(const ShaderCode& vertex, const ShaderCode& fragment) override {
@@ -350,6 +360,8 @@ public:
         mContext->makeCurrent();
         if (!c.target.texture) mBackend->keepPresented(mBackFramebuffer, mBackColor, c.color);
         const bool stencil = bindTarget(c.target);
+        // A stencil buffer not made yet holds the value cleared last when it is made.
+        if (!c.target.texture && c.target.depthAndStencil && c.clearStencil && !stencil) mBackStencilValue = c.stencil;
         clearBound(c.color, quantized(c.red), quantized(c.green), quantized(c.blue), quantized(c.alpha),
                    c.clearStencil && stencil, c.stencil);
     }
@@ -369,7 +381,7 @@ public:
         glFrontFace(GL_CCW);
         for (const SamplerUnit& unit : program.units)
             static_cast<GlTexture*>(c.textures[unit.sampler])->materialize();
-        const bool stencil = bindTarget(c.target);
+        const bool stencil = bindTarget(c.target, touchesStencil(c.stencil));
         glUseProgram(program.program);
         uploadConstants(program, c);
         for (size_t u = 0; u < program.units.size(); ++u) {
@@ -459,11 +471,21 @@ public:
     }
 
 private:
-    // Binds the target's framebuffer and viewport; whether it has a stencil buffer to use.
-    bool bindTarget(const RenderTarget& t) {
+    // Binds the target's framebuffer and viewport; whether it has a stencil buffer to use. The back
+    // buffer's stencil buffer is made when a draw first needs it: until then no frame pays for
+    // clearing it, nor the driver for keeping it (with llvmpipe, a good part of a frame of few
+    // sprites).
+    bool bindTarget(const RenderTarget& t, bool stencilNeeded = false) {
         if (!t.texture) {
             glBindFramebuffer(GL_FRAMEBUFFER, mBackFramebuffer);
             glViewport(0, 0, mWidth, mHeight);
+            if (t.depthAndStencil && mBackWantsStencil && stencilNeeded && !mBackStencil) {
+                mBackStencil = makeStencilBuffer(mWidth, mHeight);
+                glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, mBackStencil);
+                checkGl("Making the back buffer's stencil buffer");
+                checkFramebuffer("Making the back buffer's stencil buffer");
+                clearBound(false, 0, 0, 0, 0, true, mBackStencilValue);
+            }
             return t.depthAndStencil && mBackStencil;
         }
         auto* tex = static_cast<GlTexture*>(t.texture);
@@ -533,6 +555,8 @@ private:
     ContextRef mContext;
     int mWidth = 0, mHeight = 0;
     GLuint mBackFramebuffer = 0, mBackColor = 0, mBackStencil = 0;
+    bool mBackWantsStencil = false;
+    uint8_t mBackStencilValue = 0;  // what the stencil buffer holds when it is made
 };
 
 // ---------------------------------------------------------------------------------------------
