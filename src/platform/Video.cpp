@@ -122,7 +122,7 @@ void NetStream::open(const std::string& path, uint64_t generation) {
     if (generation != mGeneration) return;
     KeepAlive keep(this);
     try {
-        mDecoder = std::make_unique<video::Decoder>(path);
+        mDecoder = video::openDecoder(path);
     } catch (const video::VideoError& e) {
         trace("[NetStream]", e.message());
         status(e.code(), "error");

@@ -1,3 +1,6 @@
+// The video module: FFmpeg behind the platform's video interfaces (Ffmpeg.h), a shared library
+// of its own that the platform loads on first use.
+
 #include "platform/video/Ffmpeg.h"
 
 extern "C" {
@@ -44,13 +47,78 @@ bool cutShort(const AVFormatContext& format) {
     return false;
 }
 
+
+// Decoded pictures of any pixel format to opaque ARGB words.
+class FrameConverter final : public Converter {
+public:
+    FrameConverter() = default;
+    ~FrameConverter() override { sws_freeContext(mSws); }
+    FrameConverter(const FrameConverter&) = delete;
+    FrameConverter& operator=(const FrameConverter&) = delete;
+    void convert(const AVFrame& frame, std::vector<uint32_t>& out);
+    void convert(const uint8_t* data, int stride, int width, int height, std::vector<uint32_t>& out) override;
+
+private:
+    SwsContext* mSws = nullptr;
+};
+
+class FileDecoder final : public Decoder {
+public:
+    explicit FileDecoder(const std::string& path);
+    ~FileDecoder() override;
+    FileDecoder(const FileDecoder&) = delete;
+    FileDecoder& operator=(const FileDecoder&) = delete;
+
+    int width() const noexcept override { return mWidth; }
+    int height() const noexcept override { return mHeight; }
+    double duration() const noexcept override { return mDuration; }
+    double frameRate() const noexcept override { return mFrameRate; }
+    const std::string& codecName() const noexcept override { return mCodecName; }
+    Step next(double& seconds) override;
+    void keep() override;
+    bool picture(std::vector<uint32_t>& pixels) override;
+    int keptWidth() const noexcept override { return mKeptWidth; }
+    int keptHeight() const noexcept override { return mKeptHeight; }
+
+private:
+    AVFormatContext* mFormat = nullptr;
+    AVCodecContext* mCodec = nullptr;
+    AVPacket* mPacket = nullptr;
+    AVFrame* mFrame = nullptr;  // decoded ahead
+    AVFrame* mKept = nullptr;   // to show
+    FrameConverter mConverter;
+    int mStream = -1;
+    int mWidth = 0, mHeight = 0;
+    int mKeptWidth = 0, mKeptHeight = 0;
+    double mDuration = 0, mFrameRate = 0;
+    double mTimeBase = 0;
+    int64_t mStart = 0;
+    double mLastTime = -1;
+    bool mDraining = false;
+    std::string mReadError;
+    std::string mCodecName;
+};
+
+class JpegDecoder final : public PictureDecoder {
+public:
+    JpegDecoder();
+    ~JpegDecoder() override;
+    JpegDecoder(const JpegDecoder&) = delete;
+    JpegDecoder& operator=(const JpegDecoder&) = delete;
+    bool decode(const uint8_t* data, size_t size, int width, int height, std::vector<uint32_t>& out) override;
+
+private:
+    AVCodecContext* mCodec = nullptr;
+    AVPacket* mPacket = nullptr;
+    AVFrame* mFrame = nullptr;
+    FrameConverter mConverter;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 
-Converter::~Converter() { sws_freeContext(mSws); }
-
-void Converter::convert(const AVFrame& frame, std::vector<uint32_t>& out) {
+void FrameConverter::convert(const AVFrame& frame, std::vector<uint32_t>& out) {
     mSws = sws_getCachedContext(mSws, frame.width, frame.height, AVPixelFormat(frame.format), frame.width,
                                 frame.height, AV_PIX_FMT_RGB32, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr,
                                 nullptr);
@@ -63,12 +131,11 @@ void Converter::convert(const AVFrame& frame, std::vector<uint32_t>& out) {
     for (uint32_t& p : out) p |= 0xFF000000u;
 }
 
-void Converter::convert(const uint8_t* data, int stride, int pixelFormat, int width, int height,
-                        std::vector<uint32_t>& out) {
+void FrameConverter::convert(const uint8_t* data, int stride, int width, int height, std::vector<uint32_t>& out) {
     AVFrame frame{};
     frame.width = width;
     frame.height = height;
-    frame.format = pixelFormat;
+    frame.format = AV_PIX_FMT_YUYV422;
     frame.data[0] = const_cast<uint8_t*>(data);
     frame.linesize[0] = stride;
     convert(frame, out);
@@ -76,7 +143,7 @@ void Converter::convert(const uint8_t* data, int stride, int pixelFormat, int wi
 
 // ---------------------------------------------------------------------------------------------
 
-Decoder::Decoder(const std::string& path) {
+FileDecoder::FileDecoder(const std::string& path) {
     quietLibraries();
     std::error_code ec;
     // Only regular files: a device or a pipe could keep the main thread waiting.
@@ -84,7 +151,7 @@ Decoder::Decoder(const std::string& path) {
         throw VideoError("NetStream.Play.StreamNotFound", "No video file at \"" + path + "\"");
 
     struct Cleanup {
-        Decoder* d;
+        FileDecoder* d;
         bool done = false;
         ~Cleanup() {
             if (done) return;
@@ -157,7 +224,7 @@ Decoder::Decoder(const std::string& path) {
     cleanup.done = true;
 }
 
-Decoder::~Decoder() {
+FileDecoder::~FileDecoder() {
     av_frame_free(&mKept);
     av_frame_free(&mFrame);
     av_packet_free(&mPacket);
@@ -165,7 +232,7 @@ Decoder::~Decoder() {
     avformat_close_input(&mFormat);
 }
 
-Decoder::Step Decoder::next(double& seconds) {
+Decoder::Step FileDecoder::next(double& seconds) {
     const auto tooLarge = [](int w, int h) {
         const std::string side = std::to_string(MAX_SIDE);
         return VideoError("NetStream.Play.Failed",
@@ -245,14 +312,14 @@ Decoder::Step Decoder::next(double& seconds) {
     }
 }
 
-void Decoder::keep() {
+void FileDecoder::keep() {
     av_frame_unref(mKept);
     av_frame_move_ref(mKept, mFrame);
     mKeptWidth = mKept->width;
     mKeptHeight = mKept->height;
 }
 
-bool Decoder::picture(std::vector<uint32_t>& pixels) {
+bool FileDecoder::picture(std::vector<uint32_t>& pixels) {
     if (!mKept->buf[0]) return false;
     mConverter.convert(*mKept, pixels);
     av_frame_unref(mKept);
@@ -261,9 +328,9 @@ bool Decoder::picture(std::vector<uint32_t>& pixels) {
 
 // ---------------------------------------------------------------------------------------------
 
-PictureDecoder::PictureDecoder(int codecId) {
+JpegDecoder::JpegDecoder() {
     quietLibraries();
-    const AVCodec* codec = avcodec_find_decoder(AVCodecID(codecId));
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
     if (!codec) throw Error("FFmpeg has no decoder for the camera's pictures");
     mCodec = avcodec_alloc_context3(codec);
     mPacket = av_packet_alloc();
@@ -273,13 +340,13 @@ PictureDecoder::PictureDecoder(int codecId) {
     if (avcodec_open2(mCodec, codec, nullptr) < 0) throw Error("The camera's picture decoder cannot be opened");
 }
 
-PictureDecoder::~PictureDecoder() {
+JpegDecoder::~JpegDecoder() {
     av_frame_free(&mFrame);
     av_packet_free(&mPacket);
     avcodec_free_context(&mCodec);
 }
 
-bool PictureDecoder::decode(const uint8_t* data, size_t size, int width, int height, std::vector<uint32_t>& out) {
+bool JpegDecoder::decode(const uint8_t* data, size_t size, int width, int height, std::vector<uint32_t>& out) {
     mPacket->data = const_cast<uint8_t*>(data);
     mPacket->size = int(size);
     const int sent = avcodec_send_packet(mCodec, mPacket);
@@ -294,3 +361,16 @@ bool PictureDecoder::decode(const uint8_t* data, size_t size, int width, int hei
 }
 
 }  // namespace platform::video
+
+extern "C" __attribute__((visibility("default"))) const platform::video::Module* gloamreach_video_module();
+
+const platform::video::Module* gloamreach_video_module() {
+    using namespace platform::video;
+    static const Module module{
+        MODULE_VERSION,
+        [](const std::string& path) -> std::unique_ptr<Decoder> { return std::make_unique<FileDecoder>(path); },
+        []() -> std::unique_ptr<PictureDecoder> { return std::make_unique<JpegDecoder>(); },
+        []() -> std::unique_ptr<Converter> { return std::make_unique<FrameConverter>(); },
+    };
+    return &module;
+}
