@@ -17,9 +17,10 @@ namespace platform {
 class BitmapData : public Object {
 public:
     // The largest side and the largest pixel count a bitmap may have; anything larger is refused
-    // instead of allocating gigabytes.
+    // instead of allocating gigabytes. The count takes a square of the largest texture side (4096),
+    // so every picture a device can show fits one bitmap.
     static constexpr int MAX_SIDE = 8191;
-    static constexpr int64_t MAX_PIXELS = 16777215;
+    static constexpr int64_t MAX_PIXELS = int64_t(4096) * 4096;
 
     // ArgumentError "Invalid BitmapData" unless 1 <= width, height <= MAX_SIDE and the pixel
     // count stays within MAX_PIXELS.

@@ -17,8 +17,9 @@
 namespace platform {
 
 // The largest side of a decoded image: the largest texture any GPU profile takes, so a larger
-// picture could never be shown. The pixel count stays within BitmapData::MAX_PIXELS as well.
+// picture could never be shown. A square of this side is the largest bitmap there is.
 inline constexpr int MAX_IMAGE_SIDE = 4096;
+static_assert(int64_t(MAX_IMAGE_SIDE) * MAX_IMAGE_SIDE == BitmapData::MAX_PIXELS);
 // Image files are read whole; none that fits the sides above is larger than this.
 inline constexpr size_t MAX_IMAGE_FILE_BYTES = size_t(64) << 20;
 

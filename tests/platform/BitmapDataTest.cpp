@@ -51,6 +51,23 @@ std::string pngChunk(const std::string& type, const std::string& data) {
     return c + sum;
 }
 
+// A grey PNG of the size, every pixel of the value, compressed by zlib.
+std::string greyPng(uint32_t width, uint32_t height, uint8_t value) {
+    std::string header(13, '\0');
+    putBigEndian(header, 0, width);
+    putBigEndian(header, 4, height);
+    header[8] = 8;  // bits per sample, grey
+    std::string rows;
+    for (uint32_t y = 0; y < height; ++y) rows += '\0' + std::string(width, char(value));  // filter 0 each row
+    std::string deflated(compressBound(uLong(rows.size())), '\0');
+    uLongf size = uLongf(deflated.size());
+    EXPECT_EQ(compress(reinterpret_cast<Bytef*>(deflated.data()), &size, reinterpret_cast<const Bytef*>(rows.data()),
+                       uLong(rows.size())),
+              Z_OK);
+    deflated.resize(size);
+    return "\x89PNG\r\n\x1a\n" + pngChunk("IHDR", header) + pngChunk("IDAT", deflated) + pngChunk("IEND", "");
+}
+
 }  // namespace
 
 TEST(BitmapData, SizesFillsAndTransparency) {
@@ -191,6 +208,20 @@ TEST(ImageCodec, PngRoundTripJpegDecodeAndDamagedData) {
     EXPECT_THROW(decodeImage(reinterpret_cast<const uint8_t*>(text.data()), text.size()), IOError);
     EXPECT_THROW(decodeImage(nullptr, 0), IOError);
     EXPECT_THROW(loadImageFile("/nonexistent/image.png"), IOError);
+}
+
+// The decoder takes every picture a device can show as one texture, up to the largest square.
+TEST(ImageCodec, DecodesPicturesUpToTheLargestTextureSide) {
+    const std::string largest = greyPng(MAX_IMAGE_SIDE, MAX_IMAGE_SIDE, 0x80);
+    const Ref<BitmapData> bitmap = decodeImage(reinterpret_cast<const uint8_t*>(largest.data()), largest.size());
+    EXPECT_EQ(bitmap->width(), MAX_IMAGE_SIDE);
+    EXPECT_EQ(bitmap->height(), MAX_IMAGE_SIDE);
+    EXPECT_EQ(bitmap->getPixel32(MAX_IMAGE_SIDE - 1, MAX_IMAGE_SIDE - 1), 0xFF808080u);
+
+    const std::string taller = greyPng(MAX_IMAGE_SIDE, MAX_IMAGE_SIDE + 1, 0x80);
+    EXPECT_EQ(testsupport::messageOf<IOError>(
+                  [&] { decodeImage(reinterpret_cast<const uint8_t*>(taller.data()), taller.size()); }),
+              "Invalid image data: the image is too large (4096 x 4097, at most 4096 pixels a side)");
 }
 
 // Only a whole PNG or JPEG within the size limit decodes; the rest fails at once with the reason,

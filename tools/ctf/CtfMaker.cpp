@@ -4,6 +4,7 @@
 
 #include "BlockEncoder.h"
 #include "platform/Error.h"
+#include "platform/ImageCodec.h"
 #include "platform/gpu/BlockCompression.h"
 #include "platform/gpu/CtfFile.h"
 
@@ -14,7 +15,9 @@ using platform::TextureFormat;
 
 namespace {
 
-bool powerOfTwo(int v) { return v > 0 && v <= 4096 && (v & (v - 1)) == 0; }
+// The image decoder's largest side is the largest texture side of any device, and so that of a CTF
+// file too: every picture the tool can read has sides it can write.
+bool powerOfTwo(int v) { return v > 0 && v <= platform::MAX_IMAGE_SIDE && (v & (v - 1)) == 0; }
 
 std::vector<uint8_t> encodeLevel(TextureFormat format, const BitmapData& level) {
     const int w = level.width(), h = level.height();
@@ -38,8 +41,8 @@ std::vector<uint8_t> encodeLevel(TextureFormat format, const BitmapData& level) 
 std::vector<uint8_t> makeCtf(const BitmapData& image, TextureFormat format, bool mipLevels) {
     if (!powerOfTwo(image.width()) || !powerOfTwo(image.height()))
         throw platform::ArgumentError("The image measures " + std::to_string(image.width()) + " x " +
-                                      std::to_string(image.height()) +
-                                      " pixels; CTF sides are powers of two from 1 to 4096");
+                                      std::to_string(image.height()) + " pixels; CTF sides are powers of two from 1 to " +
+                                      std::to_string(platform::MAX_IMAGE_SIDE));
     platform::gpu::CtfContents contents;
     contents.format = format;
     contents.width = image.width();

@@ -4,16 +4,17 @@
 #include <CLI/CLI.hpp>
 
 #include <exception>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
+#include <string>
 
 #include "CtfMaker.h"
+#include "OutputFile.h"
 #include "platform/ImageCodec.h"
 #include "platform/gpu/CtfFile.h"
 
 int main(int argc, char** argv) {
-    CLI::App app{"Turns a PNG (sides powers of two up to 4096) into a CTF texture file with its mip chain."};
+    CLI::App app{"Turns a PNG (sides powers of two up to " + std::to_string(platform::MAX_IMAGE_SIDE) +
+                 ") into a CTF texture file with its mip chain."};
     std::string input, output, formatName = "compressedAlpha";
     bool single = false;
     app.add_option("input", input, "the PNG to read")->required();
@@ -25,25 +26,13 @@ int main(int argc, char** argv) {
     CLI11_PARSE(app, argc, argv);
 
     try {
+        // A path the result could not safely take is refused before any work is done.
+        ctftool::checkOutput(output);
         const platform::TextureFormat format = platform::gpu::parseTextureFormat(formatName);
         const platform::Ref<platform::BitmapData> image = platform::loadImageFile(input);
         const std::vector<uint8_t> bytes = ctftool::makeCtf(*image, format, !single);
         const platform::gpu::CtfHeader header = platform::gpu::readCtfHeader(bytes);
-
-        // Written beside the target and renamed over it: a full disk leaves no half file.
-        const std::filesystem::path target(output);
-        const std::filesystem::path temporary = target.string() + ".part";
-        {
-            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-            out.close();
-            if (!out) {
-                std::error_code ignored;
-                std::filesystem::remove(temporary, ignored);
-                throw std::runtime_error("cannot write " + temporary.string());
-            }
-        }
-        std::filesystem::rename(temporary, target);
+        ctftool::writeOutput(output, bytes);
         std::cout << output << ": " << formatName << ", " << header.width << " x " << header.height << ", "
                   << header.levels << (header.levels == 1 ? " level, " : " levels, ") << bytes.size() << " bytes\n";
     } catch (const std::exception& e) {

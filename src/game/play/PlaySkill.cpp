@@ -202,20 +202,22 @@ void PlayLevel::skillEnd(int32_t type, int32_t acting) {
         });
     }
     kit.renewhero(sys, mSpArr, mImg, true);
-    if (won) return;  // the fight is decided: the button stays off
-    const HeroRecord& h = sys.battleRecord->heroes.at(static_cast<size_t>(acting));
-    if (h.ap <= 0) {
-        kit.point(0, mImg, sys, 2, "ap", Sysinfo::BATTLE_ATLAS);
-        onFrames(*mScreen.stage, [level](int32_t wait) {
-            if (level->mSysinfo.gaveUp) return true;
-            if (wait < PASS_WAIT) return false;
-            fight& battle = platform::deref(level->mSysinfo.battle, "the battle");
-            battle.addnum(level->mSysinfo);
-            battle.renew(level->mSpArr, level->mSysinfo, level->mImg, 5);
-            return true;
-        });
-    } else {
-        platform::deref(sys.battle, "the battle").canchoose(mSpArr, sys, mImg, acting);
+    // With the fight won there is no next action and no turn to pass: the end-of-fight wait decides.
+    if (!won) {
+        const HeroRecord& h = sys.battleRecord->heroes.at(static_cast<size_t>(acting));
+        if (h.ap <= 0) {
+            kit.point(0, mImg, sys, 2, "ap", Sysinfo::BATTLE_ATLAS);
+            onFrames(*mScreen.stage, [level](int32_t wait) {
+                if (level->mSysinfo.gaveUp) return true;
+                if (wait < PASS_WAIT) return false;
+                fight& battle = platform::deref(level->mSysinfo.battle, "the battle");
+                battle.addnum(level->mSysinfo);
+                battle.renew(level->mSpArr, level->mSysinfo, level->mImg, 5);
+                return true;
+            });
+        } else {
+            platform::deref(sys.battle, "the battle").canchoose(mSpArr, sys, mImg, acting);
+        }
     }
     mScreen.skill->setEnabled(true);
 }

@@ -6,6 +6,7 @@
 
 #include "lumen/core/RenderHost.h"
 #include "lumen/core/RenderSupport.h"
+#include "lumen/display/Image.h"
 #include "lumen/display/Quad.h"
 #include "lumen/textures/Texture.h"
 #include "platform/Error.h"
@@ -129,6 +130,12 @@ void QuadBatch::addQuad(Quad* quad, double parentAlpha, Texture* texture, Textur
 
     mSyncRequired = true;
     ++mNumQuads;
+}
+
+void QuadBatch::addImage(Image* image, double parentAlpha, const Matrix* modelViewMatrix, std::string_view blendMode) {
+    platform::deref(image, "image");
+    addQuad(image, parentAlpha, image->texture(), image->smoothingId(), modelViewMatrix,
+            blendMode.empty() ? OWN_MODE : BlendMode::idOf(blendMode));
 }
 
 void QuadBatch::addQuadBatch(QuadBatch* quadBatch, double parentAlpha, const Matrix* modelViewMatrix,

@@ -27,6 +27,7 @@ class VertexBuffer3D;
 
 namespace lumen {
 
+class Image;
 class Quad;
 class Texture;
 
@@ -63,6 +64,9 @@ public:
                          std::string_view blendMode = {});
     void addQuad(Quad* quad, double parentAlpha, Texture* texture, TextureSmoothing::Id smoothing,
                  const platform::Matrix* modelViewMatrix, BlendMode::Id blendMode);
+    // addQuad with the image's own texture and smoothing.
+    virtual void addImage(Image* image, double parentAlpha = 1.0, const platform::Matrix* modelViewMatrix = nullptr,
+                          std::string_view blendMode = {});
     // Error "Exceeded maximum number of quads!" when the sum would pass MAX_NUM_QUADS.
     virtual void addQuadBatch(QuadBatch* quadBatch, double parentAlpha = 1.0,
                               const platform::Matrix* modelViewMatrix = nullptr, std::string_view blendMode = {});

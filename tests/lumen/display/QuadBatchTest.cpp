@@ -1,20 +1,29 @@
 #include <gtest/gtest.h>
 
 #include "lumen/core/Access.h"
+#include "lumen/display/Image.h"
 #include "lumen/display/Quad.h"
 #include "lumen/display/QuadBatch.h"
 #include "lumen/display/Sprite.h"
+#include "lumen/textures/SubTexture.h"
 #include "support/RenderFixtures.h"
 
 using namespace lumen;
 using namespace render_test;
 using platform::makeRef;
 using platform::Matrix;
+using platform::Point;
 using platform::Rectangle;
 using platform::Ref;
 
 namespace {
 Ref<Quad> whiteQuad() { return makeRef<Quad>(2, 2); }
+
+// A batch whose stored vertices a test can read.
+class OpenBatch : public QuadBatch {
+public:
+    const VertexData& vertices() const { return *mVertexData; }
+};
 }  // namespace
 
 TEST(QuadBatch, CapacityGrowsByDoublingUpToTheLimit) {
@@ -230,4 +239,92 @@ TEST(QuadBatch, BuffersAreRebuiltAfterALostContext) {
     EXPECT_EQ(batch->numQuads(), 0);
     host.loseAndRestoreContext();  // a disposed batch no longer listens
     EXPECT_EQ(batch->capacity(), 0);
+}
+
+TEST(QuadBatch, AnImageBringsItsOwnTextureSmoothingAndTint) {
+    TestHost host(32, 32);
+    // An atlas of 16 x 8 pixels: red on the left half, blue on the right.
+    auto pixels = makeRef<platform::BitmapData>(16, 8, false, 0xFFFF0000);
+    pixels->fillRect(Rectangle(8, 0, 8, 8), 0xFF0000FF);
+    const Ref<Texture> atlas = Texture::fromBitmapData(pixels, false);
+    const Rectangle leftHalf(0, 0, 8, 8), rightHalf(8, 0, 8, 8);
+    const Ref<Texture> left = makeRef<SubTexture>(atlas, &leftHalf);
+    const Ref<Texture> right = makeRef<SubTexture>(atlas, &rightHalf);
+    const Ref<Texture> otherTexture = makeRef<SolidTexture>(*host.context(), 0xFFFFFFFF);
+
+    auto image = makeRef<Image>(right);
+    image->setX(4);
+    image->setY(2);
+    image->setScaleX(2);
+    image->setSmoothing("none");
+    image->setBlendMode("multiply");
+    auto batch = makeRef<OpenBatch>();
+    batch->addImage(image.get());
+    EXPECT_EQ(batch->numQuads(), 1);
+    EXPECT_EQ(batch->texture(), right.get());
+    EXPECT_EQ(batch->smoothing(), "none");
+    EXPECT_FALSE(batch->tinted());
+    EXPECT_EQ(batch->blendMode(), "multiply");
+    // Placed by the image's own transformation, sampling the sub-texture's part of the atlas.
+    EXPECT_EQ(batch->getQuadBounds(0), Rectangle(4, 2, 16, 8));
+    EXPECT_EQ(batch->vertices().getTexCoords(0), Point(0.5, 0));
+    EXPECT_EQ(batch->vertices().getTexCoords(3), Point(1, 1));
+    batch->setBlendMode("normal");
+    {
+        RenderSupport support;
+        host.beginFrame(support);
+        batch->renderCustom(support.mvpMatrix3D());
+        auto frame = host.frame();
+        EXPECT_EQ(rgbAt(*frame, 10, 5), 0x0000FFu) << "the right half of the atlas";
+        EXPECT_EQ(rgbAt(*frame, 2, 5), 0x000000u);
+    }
+
+    // What a caller may add to this batch: images of the same base, smoothing and tint only.
+    struct Case {
+        const char* name;
+        Ref<Texture> texture;
+        const char* smoothing;
+        uint32_t color;
+        double parentAlpha;
+        bool change;
+    };
+    const Case cases[] = {
+        {"another region of the same atlas", left, "none", 0xFFFFFF, 1.0, false},
+        {"the same region, smoothed", right, "bilinear", 0xFFFFFF, 1.0, true},
+        {"tinted", left, "none", 0x00FF00, 1.0, true},
+        {"faded by its parent", left, "none", 0xFFFFFF, 0.5, true},
+        {"another texture", otherTexture, "none", 0xFFFFFF, 1.0, true},
+    };
+    for (const Case& c : cases) {
+        auto next = makeRef<Image>(c.texture);
+        next->setSmoothing(c.smoothing);
+        next->setColor(c.color);
+        EXPECT_EQ(batch->isStateChange(next->tinted(), c.parentAlpha, next->texture(), next->smoothing(), "normal"),
+                  c.change)
+            << c.name;
+    }
+    auto neighbour = makeRef<Image>(left);
+    neighbour->setSmoothing("none");
+    batch->addImage(neighbour.get(), 1.0, nullptr, "normal");
+    EXPECT_EQ(batch->numQuads(), 2);
+    EXPECT_EQ(batch->vertices().getTexCoords(5), Point(0.5, 0)) << "its own region's corner";
+
+    // A tinted image tints an empty batch; parent alpha and the image's alpha multiply. A matrix
+    // given takes the place of the image's own transformation, a blend mode given that of its own.
+    auto tinted = makeRef<Image>(left);
+    tinted->setColor(0x00FF00);
+    tinted->setAlpha(0.5);
+    tinted->setX(100);
+    auto fresh = makeRef<OpenBatch>();
+    const Matrix shifted(1, 0, 0, 1, 3, 4);
+    fresh->addImage(tinted.get(), 0.5, &shifted, "add");
+    EXPECT_TRUE(fresh->tinted());
+    EXPECT_EQ(fresh->smoothing(), "bilinear");
+    EXPECT_EQ(fresh->blendMode(), "add");
+    EXPECT_EQ(fresh->getQuadBounds(0), Rectangle(3, 4, 8, 8));
+    EXPECT_EQ(fresh->getVertexColor(0, 2), 0x00FF00u);
+    EXPECT_DOUBLE_EQ(fresh->getVertexAlpha(0, 2), 0.25);
+
+    EXPECT_THROW(fresh->addImage(nullptr), platform::NullReferenceError);
+    EXPECT_EQ(fresh->numQuads(), 1);
 }

@@ -107,30 +107,36 @@ Difference compare(const BitmapData& a, const BitmapData& b, int x0 = 0, int sid
 }
 
 struct Device {
+    const char* id;  // for the test's name
     const char* name;
-    std::function<Ref<platform::gpu::Backend>()> make;
+    bool opengl;
+    bool driverBlocks;  // the driver decodes the blocks, else the device does on the CPU
 };
+const Device DEVICES[] = {{"Software", "software", false, true},
+                          {"OpenGL", "OpenGL", true, true},
+                          {"OpenGLDecodingOnTheCpu", "OpenGL decoding on the CPU", true, false}};
 
-std::vector<Device> devices() {
-    std::vector<Device> list = {{"software", [] { return Ref<platform::gpu::Backend>(); }}};
+// Why the device cannot be tried here; empty when it can.
+std::string unavailable(const Device& device) {
+    if (!device.opengl) return "";
 #if defined(__SANITIZE_ADDRESS__)
     // Mesa's shader compiler frees its memory through this program's counting operator delete
-    // (AllocationCounter.cpp), which AddressSanitizer reports as a mismatch: the sanitizer builds
-    // check the OpenGL device in the platform's tests only.
-    const bool withGl = false;
+    // (AllocationCounter.cpp), which AddressSanitizer reports as a mismatch.
+    return "the sanitizer builds check the OpenGL device in the platform's tests only";
 #else
-    const bool withGl = platform::gpu::gl::GlBackend::headlessAvailable();
+    std::string why;
+    return platform::gpu::gl::GlBackend::headlessAvailable(&why) ? "" : "no headless OpenGL context here: " + why;
 #endif
-    if (withGl) {
-        list.push_back({"OpenGL", [] { return Ref<platform::gpu::Backend>(makeRef<platform::gpu::gl::GlBackend>()); }});
-        list.push_back({"OpenGL decoding on the CPU", [] {
-                            auto gl = makeRef<platform::gpu::gl::GlBackend>();
-                            gl->setDriverBlocks(false);
-                            return Ref<platform::gpu::Backend>(gl);
-                        }});
-    }
-    return list;
 }
+
+Ref<platform::gpu::Backend> backendFor(const Device& device) {
+    if (!device.opengl) return nullptr;  // the test host's own software device
+    auto gl = makeRef<platform::gpu::gl::GlBackend>();
+    gl->setDriverBlocks(device.driverBlocks);
+    return gl;
+}
+
+class CtfTexturesOn : public testing::TestWithParam<Device> {};
 
 }  // namespace
 
@@ -201,7 +207,9 @@ TEST(CtfData, RefusesWhatIsNoCtfHeader) {
 // rounding; blocks as closely as 4 × 4 blocks of four colours on a line can, which for the small
 // levels, whose blocks hold much of the picture, is only their average colour. The same again after
 // the context was lost and the texture restored itself from the file.
-TEST(CtfTextures, DrawLikeThePictureTheyWereMadeOfOnEveryDevice) {
+TEST_P(CtfTexturesOn, DrawLikeThePictureTheyWereMadeOf) {
+    const Device& device = GetParam();
+    if (const std::string why = unavailable(device); !why.empty()) GTEST_SKIP() << device.name << ": " << why;
     struct Level {
         int max;
         double mean;
@@ -217,31 +225,32 @@ TEST(CtfTextures, DrawLikeThePictureTheyWereMadeOfOnEveryDevice) {
         {TextureFormat::CompressedAlpha, {{32, 6}, {80, 12}, {255, 25}, {255, 40}}, 12},
     };
     const Ref<BitmapData> picture = pattern();
-    for (const Device& device : devices()) {
-        render_test::TestHost host(64, 32, "baselineConstrained", device.make());
-        for (const Case& c : cases) {
-            const std::string name = std::string(device.name) + ", " + platform::gpu::textureFormatName(c.format);
-            // "compressed" keeps no alpha.
-            const Ref<BitmapData> source = c.format == TextureFormat::Compressed ? opaque(*picture) : picture;
-            const Ref<BitmapData> expected = drawLevels(host, Texture::fromBitmapData(source, true));
+    render_test::TestHost host(64, 32, "baselineConstrained", backendFor(device));
+    for (const Case& c : cases) {
+        const std::string name = std::string(device.name) + ", " + platform::gpu::textureFormatName(c.format);
+        // "compressed" keeps no alpha.
+        const Ref<BitmapData> source = c.format == TextureFormat::Compressed ? opaque(*picture) : picture;
+        const Ref<BitmapData> expected = drawLevels(host, Texture::fromBitmapData(source, true));
 
-            const Ref<Texture> texture = Texture::fromCtfData(file(*source, c.format));
-            EXPECT_EQ(texture->format(), platform::gpu::textureFormatName(c.format)) << name;
-            EXPECT_TRUE(texture->mipMapping()) << name;
-            EXPECT_FALSE(texture->premultipliedAlpha()) << name;
-            const Ref<BitmapData> drawn = drawLevels(host, texture);
-            for (int level = 0, x = 0; level < 4; x += 32 >> level, ++level) {
-                const Difference d = compare(*drawn, *expected, x, 32 >> level);
-                EXPECT_LE(d.max, c.levels[level].max) << name << ", level " << level;
-                EXPECT_LE(d.mean, c.levels[level].mean) << name << ", level " << level;
-                EXPECT_LE(d.drift, c.drift) << name << ", level " << level;
-            }
-
-            host.loseAndRestoreContext();
-            EXPECT_EQ(compare(*drawLevels(host, texture), *drawn).max, 0) << name << ", restored";
+        const Ref<Texture> texture = Texture::fromCtfData(file(*source, c.format));
+        EXPECT_EQ(texture->format(), platform::gpu::textureFormatName(c.format)) << name;
+        EXPECT_TRUE(texture->mipMapping()) << name;
+        EXPECT_FALSE(texture->premultipliedAlpha()) << name;
+        const Ref<BitmapData> drawn = drawLevels(host, texture);
+        for (int level = 0, x = 0; level < 4; x += 32 >> level, ++level) {
+            const Difference d = compare(*drawn, *expected, x, 32 >> level);
+            EXPECT_LE(d.max, c.levels[level].max) << name << ", level " << level;
+            EXPECT_LE(d.mean, c.levels[level].mean) << name << ", level " << level;
+            EXPECT_LE(d.drift, c.drift) << name << ", level " << level;
         }
+
+        host.loseAndRestoreContext();
+        EXPECT_EQ(compare(*drawLevels(host, texture), *drawn).max, 0) << name << ", restored";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Devices, CtfTexturesOn, testing::ValuesIn(DEVICES),
+                         [](const testing::TestParamInfo<Device>& device) { return std::string(device.param.id); });
 
 TEST(CtfTextures, AnAsynchronousUploadFillsTheTextureBetweenFramesAndSaysSoOnce) {
     render_test::TestHost host(64, 32);
