@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cctype>
+#include <cerrno>
 #include <thread>
 #include <utility>
 
@@ -27,7 +28,9 @@ const Lifeline& launches() {
     return process;
 }
 
-void showAddress(const std::string& url) { showNotice(say(Say::BrowserFailed, {url})); }
+// Long enough to copy the address by hand; a tap closes it sooner.
+constexpr double ADDRESS_SECONDS = 30;
+void showAddress(const std::string& url) { showNotice(say(Say::BrowserFailed, {url}), ADDRESS_SECONDS); }
 }  // namespace
 
 bool isBrowserAddress(std::string_view url) {
@@ -54,7 +57,10 @@ bool launchProgram(const std::vector<std::string>& argv, std::function<void(int 
     // Reaped on the side, so that the opener never lingers as a zombie.
     std::thread([pid, failed = std::move(failed)] {
         int status = 0;
-        if (waitpid(pid, &status, 0) != pid || !failed) return;
+        pid_t ended = -1;
+        do ended = waitpid(pid, &status, 0);
+        while (ended < 0 && errno == EINTR);
+        if (ended != pid || !failed) return;
         const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
         if (code != 0) CompletionQueue::instance().post(launches(), [failed, code] { failed(code); });
     }).detach();

@@ -28,10 +28,10 @@ struct Notice {
     std::string text;
     // How long it stays, in seconds of the platform clock; LASTING: until the program ends.
     double seconds = PASSING_SECONDS;
-    // In Chinese.
+    // In Chinese; empty: the same as text.
     std::string chinese;
 
-    Words words() const { return {text, chinese}; }
+    Words words() const { return {text, chinese.empty() ? text : chinese}; }
 };
 
 // Shows the notice on the current board (see setNoticeBoard) and logs it.
