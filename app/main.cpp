@@ -15,6 +15,7 @@
 #include <string>
 
 #include "devodeVuder/core/DevodeVuder.h"
+#include "game/settings/ServiceSettings.h"
 #include "game/shell/Gloamreach.h"
 #include "game/shell/Version.h"
 #include "lumen/Version.h"
@@ -109,7 +110,7 @@ int main(int argc, char** argv) {
     }
     try {
         platform::catchStopSignals();
-        platform::installLocalGameCenter();
+        platform::installLocalGameCenter({.titles = game::ServiceSettings::load().gameCenterTitles});
         // A 4:3 screen is a tablet's.
         platform::installLocalAdMediation({.tablet = static_cast<double>(options.height) / options.width < 1.5});
 

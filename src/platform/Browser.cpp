@@ -4,9 +4,12 @@
 #include <sys/wait.h>
 
 #include <cctype>
+#include <cerrno>
 #include <thread>
 #include <utility>
 
+#include "platform/Completions.h"
+#include "platform/Notice.h"
 #include "platform/Trace.h"
 
 extern char** environ;
@@ -19,6 +22,15 @@ ProgramLauncher& launcher() {
     return l;
 }
 constexpr size_t kMaxAddress = 2048;
+// The owner of the launched programs' completions: the process.
+const Lifeline& launches() {
+    static const Lifeline process;
+    return process;
+}
+
+// Long enough to copy the address by hand; a tap closes it sooner.
+constexpr double ADDRESS_SECONDS = 30;
+void showAddress(const std::string& url) { showNotice(say(Say::BrowserFailed, {url}), ADDRESS_SECONDS); }
 }  // namespace
 
 bool isBrowserAddress(std::string_view url) {
@@ -35,7 +47,7 @@ bool isBrowserAddress(std::string_view url) {
     return !rest.empty() && rest.front() != '/' && rest.front() != '?' && rest.front() != '#';
 }
 
-bool launchProgram(const std::vector<std::string>& argv) {
+bool launchProgram(const std::vector<std::string>& argv, std::function<void(int status)> failed) {
     if (argv.empty()) return false;
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -43,9 +55,14 @@ bool launchProgram(const std::vector<std::string>& argv) {
     pid_t pid = 0;
     if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ) != 0) return false;
     // Reaped on the side, so that the opener never lingers as a zombie.
-    std::thread([pid] {
+    std::thread([pid, failed = std::move(failed)] {
         int status = 0;
-        waitpid(pid, &status, 0);
+        pid_t ended = -1;
+        do ended = waitpid(pid, &status, 0);
+        while (ended < 0 && errno == EINTR);
+        if (ended != pid || !failed) return;
+        const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        if (code != 0) CompletionQueue::instance().post(launches(), [failed, code] { failed(code); });
     }).detach();
     return true;
 }
@@ -60,8 +77,14 @@ bool openInBrowser(const std::string& url) {
         return false;
     }
     const ProgramLauncher l = launcher();
-    const bool started = l ? l({"xdg-open", url}) : launchProgram({"xdg-open", url});
-    if (!started) trace("Cannot start xdg-open to open", url);
+    const bool started = l ? l({"xdg-open", url}) : launchProgram({"xdg-open", url}, [url](int status) {
+        trace("xdg-open failed with status", status, "to open", url);
+        showAddress(url);
+    });
+    if (!started) {
+        trace("Cannot start xdg-open to open", url);
+        showAddress(url);
+    }
     return started;
 }
 

@@ -18,18 +18,18 @@ Notices& notices() {
 }
 }  // namespace
 
-void showNotice(const std::string& text, double seconds) {
-    Notice notice{text, seconds};
-    trace("Notice:", text);
+void showNotice(const Words& words, double seconds) {
+    Notice notice{words.english, seconds, words.chinese};
+    trace("Notice:", words.english);
     notices().shown.push_back(notice);
     // A copy: the board may install another while it runs.
     const NoticeBoard board = notices().board;
     if (board) board(notice);
 }
 
-void showFatalNotice(const std::string& text) {
-    const std::string shown = text.empty() ? "The game cannot go on." : text;
-    if (notices().fatal.empty()) notices().fatal = shown;
+void showFatalNotice(const Words& words) {
+    const Words shown = words.english.empty() ? say(Say::CannotGoOn) : words;
+    if (notices().fatal.empty()) notices().fatal = shown.english;
     showNotice(shown, Notice::LASTING);
 }
 

@@ -72,31 +72,31 @@ enum class ReadResult { Missing, Read, Failed };
 
 // Only a regular file is read: a folder, a device or a pipe under the store's name is not ours, and
 // opening a pipe would wait for a writer that never comes.
-ReadResult readFile(const std::string& path, std::vector<uint8_t>& out, std::string& why) {
+ReadResult readFile(const std::string& path, std::vector<uint8_t>& out, Words& why) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         if (errno == ENOENT) return ReadResult::Missing;
-        why = errnoText();
+        why = reasonOf(errno, errnoText());
         return ReadResult::Failed;
     }
     struct stat st;
     if (::fstat(fd, &st) != 0) {
-        why = errnoText();
+        why = reasonOf(errno, errnoText());
     } else if (!S_ISREG(st.st_mode)) {
-        why = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file";
+        why = say(S_ISDIR(st.st_mode) ? Say::IsFolder : Say::NotRegularFile);
     } else {
         uint8_t buffer[1 << 14];
         // One byte past the limit is enough to know the file is too large to be a store.
         while (out.size() <= MAX_FILE_SIZE) {
             const ssize_t r = ::read(fd, buffer, sizeof buffer);
             if (r < 0 && errno == EINTR) continue;
-            if (r < 0) why = errnoText();
+            if (r < 0) why = reasonOf(errno, errnoText());
             if (r <= 0) break;
             out.insert(out.end(), buffer, buffer + r);
         }
     }
     ::close(fd);
-    return why.empty() ? ReadResult::Read : ReadResult::Failed;
+    return why.english.empty() ? ReadResult::Read : ReadResult::Failed;
 }
 
 // The values of a store file, or the reason it is unusable.
@@ -192,15 +192,16 @@ void SharedObject::unloadAll() { gStores.clear(); }
 void SharedObject::load() {
     removeStaleTemporaries();
     std::vector<uint8_t> file;
+    Words unreadable;
     std::string why;
-    switch (readFile(filePath(), file, why)) {
+    switch (readFile(filePath(), file, unreadable)) {
         case ReadResult::Missing:
             mOpened = Opened::Fresh;
             break;
         case ReadResult::Failed:
             // Not damage: the file may hold a good save that a later run can read. It is neither
             // moved nor written over.
-            stopSaving(why);
+            stopSaving(unreadable);
             break;
         case ReadResult::Read:
             if (Ref<ValueObject> values = decode(file, why)) {
@@ -237,12 +238,11 @@ void SharedObject::removeStaleTemporaries() const {
     ::closedir(dir);
 }
 
-void SharedObject::stopSaving(const std::string& why) {
+void SharedObject::stopSaving(const Words& why) {
     mOpened = Opened::NotSaving;
-    log("store file " + filePath() + " cannot be read (" + why + "); it is left as it is and nothing is saved in this run");
-    showNotice("Saved data could not be read: " + filePath() + " (" + why +
-                   "). It was left untouched, and nothing will be saved until the game is started again.",
-               NOTICE_SECONDS);
+    log("store file " + filePath() + " cannot be read (" + why.english +
+        "); it is left as it is and nothing is saved in this run");
+    showNotice(say(Say::ReadFailed, {filePath(), why}), NOTICE_SECONDS);
 }
 
 std::string SharedObject::setFileAside(const std::string& reason) {
@@ -253,14 +253,12 @@ std::string SharedObject::setFileAside(const std::string& reason) {
     std::string to = from + ".damaged-" + timestamp();
     for (int n = 1; ::lstat(to.c_str(), &st) == 0; ++n) to = from + ".damaged-" + timestamp() + "-" + std::to_string(n);
     if (::rename(from.c_str(), to.c_str()) != 0) {
-        stopSaving("damaged: " + reason + "; it could not be moved aside: " + errnoText());
+        stopSaving(say(Say::NotMovedAside, {Words(reason, ""), reasonOf(errno, errnoText())}));
         return "";
     }
     mOpened = Opened::Damaged;
     log("store file " + from + " is unusable (" + reason + "); kept as " + to + ", the store opens empty");
-    showNotice("Saved data was damaged and could not be used: " + from + " (" + reason + "). It was kept as " + to +
-                   ", and the game goes on without it.",
-               NOTICE_SECONDS);
+    showNotice(say(Say::Damaged, {from, Words(reason, say(Say::DamagedFile).chinese), to}), NOTICE_SECONDS);
     return to;
 }
 
@@ -287,7 +285,7 @@ bool SharedObject::encode(std::vector<uint8_t>& file, std::string& why) const {
 bool SharedObject::flush() {
     std::vector<uint8_t> file;
     std::string why;
-    if (!encode(file, why)) return failed("a value cannot be stored: " + why);
+    if (!encode(file, why)) return failed(say(Say::NotStorable, {Words(why, "")}));
     return write(file);
 }
 
@@ -298,29 +296,26 @@ std::vector<std::string> SharedObject::flushAll() {
         std::string why;
         const bool encoded = store->encode(file, why);
         if (encoded && file == store->mWritten && store->mFailure.empty()) continue;
-        const bool written = encoded ? store->write(file) : store->failed("a value cannot be stored: " + why);
+        const bool written = encoded ? store->write(file) : store->failed(say(Say::NotStorable, {Words(why, "")}));
         if (!written) lost.push_back(store->filePath() + ": " + store->mFailure);
     }
     return lost;
 }
 
-bool SharedObject::failed(const std::string& why) {
+bool SharedObject::failed(const Words& why) {
     const bool streakBegins = mFailure.empty();
-    if (why != mFailure) log("cannot write " + filePath() + ": " + why);
-    mFailure = why;
+    if (why.english != mFailure) log("cannot write " + filePath() + ": " + why.english);
+    mFailure = why.english;
     // A store that is not saving told the player so when it opened.
-    if (streakBegins && saving())
-        showNotice("Your progress could not be saved: " + filePath() + ": " + why +
-                       ". The game keeps it and tries again at the next save.",
-                   NOTICE_SECONDS);
+    if (streakBegins && saving()) showNotice(say(Say::SaveFailed, {filePath(), why}), NOTICE_SECONDS);
     return false;
 }
 
 bool SharedObject::write(const std::vector<uint8_t>& file) {
-    if (!saving()) return failed("its file could not be read when the game started, so it is left untouched");
-    std::string error;  // what the first step that failed could not do
+    if (!saving()) return failed(say(Say::NotReadAtStart));
+    Words error;  // what the first step that failed could not do
     auto step = [&](bool ok, const std::string& what) {
-        if (!ok && error.empty()) error = what + " (" + errnoText() + ")";
+        if (!ok && error.english.empty()) error = reasonOf(errno, what + " (" + errnoText() + ")");
         return ok;
     };
     if (!step(makeFolders(mFolder), "cannot make the folder " + mFolder)) return failed(error);
@@ -330,8 +325,8 @@ bool SharedObject::write(const std::vector<uint8_t>& file) {
     if (step(writeAll(fd, file.data(), file.size()), "cannot write a temporary file in " + mFolder))
         step(::fsync(fd) == 0, "cannot sync a temporary file in " + mFolder);
     step(::close(fd) == 0, "cannot write a temporary file in " + mFolder);
-    if (error.empty()) step(::rename(temp.c_str(), filePath().c_str()) == 0, "cannot replace " + filePath());
-    if (!error.empty()) {
+    if (error.english.empty()) step(::rename(temp.c_str(), filePath().c_str()) == 0, "cannot replace " + filePath());
+    if (!error.english.empty()) {
         ::unlink(temp.c_str());
         return failed(error);
     }
@@ -342,7 +337,7 @@ bool SharedObject::write(const std::vector<uint8_t>& file) {
         step(::fsync(dir) == 0 || errno == EINVAL, "cannot sync the folder " + mFolder);
         ::close(dir);
     }
-    if (!error.empty()) return failed(error);
+    if (!error.english.empty()) return failed(error);
     if (!mFailure.empty()) log("store file " + filePath() + " is saved again");
     mFailure.clear();
     mWritten = file;

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "platform/Object.h"
+#include "platform/PlayerText.h"
 #include "platform/Value.h"
 
 namespace platform {
@@ -114,11 +115,11 @@ private:
     void load();
     void removeStaleTemporaries() const;
     // Stops writing the file for the rest of the process and tells the player why.
-    void stopSaving(const std::string& why);
+    void stopSaving(const Words& why);
     // The file as a flush would write it now; false (and why) when a value has no encoding.
     bool encode(std::vector<uint8_t>& file, std::string& why) const;
     bool write(const std::vector<uint8_t>& file);
-    bool failed(const std::string& why);
+    bool failed(const Words& why);
 
     std::string mName;
     std::string mFolder;

@@ -13,11 +13,11 @@ SystemMessageHandler& handler() {
 }
 }  // namespace
 
-void showSystemMessage(const std::string& title, const std::string& text) {
+void showSystemMessage(const Words& title, const Words& text) {
+    trace(title.english + ":", text.english);
     // A copy: the handler may install another while it runs.
     const SystemMessageHandler h = handler();
     if (h) h(title, text);
-    else trace(title + ":", text);
 }
 
 SystemMessageHandler setSystemMessageHandler(SystemMessageHandler h) { return std::exchange(handler(), std::move(h)); }

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/Browser.h"
+#include "platform/Completions.h"
+#include "platform/Notice.h"
 #include "platform/Trace.h"
 #include "support/TempDataDir.h"
 
@@ -64,4 +66,38 @@ TEST(Browser, TheOpenerGetsTheAddressAsOneArgumentWithoutAShell) {
     EXPECT_EQ(text.str(), url + "\n");
     EXPECT_FALSE(std::filesystem::exists("pwned"));
     EXPECT_FALSE(launchProgram({"gloamreach-no-such-program"}));
+}
+
+// Where no browser can be started, the player is shown the address instead: when the opener is
+// missing at once, when it gives up (xdg-open finds no browser) once it has ended.
+TEST(Browser, ShowsTheAddressWhenNoBrowserCanBeStarted) {
+    testsupport::TempDataDir dir;
+    const auto bin = dir.path() / "bin";
+    std::filesystem::create_directories(bin);
+    const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    const std::string url = "https://example.org/more";
+    const std::string told = "The browser could not be opened. The address is:\n" + url;
+
+    setenv("PATH", bin.string().c_str(), 1);
+    clearNoticesShown();
+    EXPECT_FALSE(openInBrowser(url));
+    ASSERT_EQ(noticesShown().size(), 1u);
+    EXPECT_EQ(noticesShown()[0].text, told);
+    EXPECT_EQ(noticesShown()[0].chinese, "无法打开浏览器。网址是：\n" + url);
+
+    {
+        std::ofstream script(bin / "xdg-open");
+        script << "#!/bin/sh\nexit 3\n";
+    }
+    std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    clearNoticesShown();
+    EXPECT_TRUE(openInBrowser(url));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (noticesShown().empty() && std::chrono::steady_clock::now() < until) {
+        CompletionQueue::instance().runPending();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    setenv("PATH", oldPath.c_str(), 1);
+    ASSERT_EQ(noticesShown().size(), 1u);
+    EXPECT_EQ(noticesShown()[0].text, told);
 }

@@ -32,6 +32,14 @@ ServiceSettings ServiceSettings::parse(const std::string& text) {
         else if (name == "ads.phone") s.phoneAdKey = value;
         else if (name == "moregames.url") s.moreGamesUrl = value;
         else if (name == "probe.url") s.probeUrl = value;
+        else if (name.starts_with(TITLE_PREFIX) && name.size() > TITLE_PREFIX.size()) {
+            const size_t bar = value.find('|');
+            const std::string id(name.substr(TITLE_PREFIX.size()));
+            if (bar == std::string::npos) s.gameCenterTitles[id] = platform::Words(value);
+            else
+                s.gameCenterTitles[id] = platform::Words(std::string(trimmed(std::string_view(value).substr(0, bar))),
+                                                         std::string(trimmed(std::string_view(value).substr(bar + 1))));
+        }
     }
     return s;
 }

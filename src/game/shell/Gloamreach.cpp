@@ -12,6 +12,7 @@
 #include "platform/Capabilities.h"
 #include "platform/NativeApplication.h"
 #include "platform/NativeEvent.h"
+#include "platform/PlayerText.h"
 #include "platform/Value.h"
 
 using platform::NativeEvent;
@@ -21,6 +22,10 @@ namespace game {
 
 Gloamreach::Gloamreach() : mOnTimer(this, &Gloamreach::onTimer) {
     so = openSettings();
+    // A player who chose the other edition reads the platform's notices in it from the start.
+    const Value chosen = so->data().get(settings::CHN);
+    if (!isAbsent(chosen))
+        platform::setPlayerLanguage(chosen.toString() == "chn" ? platform::Language::Chinese : platform::Language::English);
     Dsound = true;
     Dstop = false;
     Dstop2 = false;

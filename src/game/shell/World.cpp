@@ -10,6 +10,7 @@
 #include "game/view/Loadingstage.h"
 #include "game/view/effect.h"
 #include "platform/Callback.h"
+#include "platform/PlayerText.h"
 
 using platform::Callback;
 using platform::makeRef;
@@ -28,6 +29,8 @@ World::World() {
     const double fheight = stored.get(settings::FHEIGHT).toNumber();
     const double hw = stored.get(settings::HW).toNumber();
     const std::string chn = stored.get(settings::CHN).toString();
+    // What the platform itself tells the player follows the edition from here on.
+    platform::setPlayerLanguage(chn == "chn" ? platform::Language::Chinese : platform::Language::English);
 
     mData = makeRef<Data>();
     mEffect = makeRef<effect>();

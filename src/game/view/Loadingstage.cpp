@@ -1,5 +1,7 @@
 #include "game/view/Loadingstage.h"
 
+#include <filesystem>
+
 #include "devodeVuder/factories/LumenFactory.h"
 #include "game/settings/Settings.h"
 #include "lumen/display/Image.h"
@@ -56,14 +58,20 @@ void Loadingstage::required(const std::string& what, F&& step) {
     }
 }
 
-// The notice goes to the log as well: nothing else needs to.
+// The notice goes to the log as well: nothing else needs to. The log keeps the loader's own words
+// for why; the Chinese edition tells only whether the file is there at all.
 void Loadingstage::cannotLoad(const std::string& what, const std::string& why) {
-    std::string where;
+    platform::Words notice = platform::say(platform::Say::CannotStart, {what}) + "\n";
+    bool found = false;
     try {
-        where = "It was looked for at " + platform::assetLocation(what) + ".\n";
+        const std::string location = platform::assetLocation(what);
+        std::error_code unknown;
+        found = std::filesystem::exists(location, unknown);
+        notice = notice + platform::say(platform::Say::LookedFor, {location}) + "\n";
     } catch (const platform::Error&) {
     }
-    platform::showFatalNotice("The game cannot start without " + what + ".\n" + where + why);
+    notice = notice + platform::Words(why, platform::say(found ? platform::Say::FileUnusable : platform::Say::FileMissing).chinese);
+    platform::showFatalNotice(notice);
 }
 
 namespace {

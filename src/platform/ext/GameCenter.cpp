@@ -139,18 +139,30 @@ private:
         store->flush();
     }
 
+    static Words titleOf(const std::string& id) {
+        const auto& titles = state().settings.titles;
+        const auto it = titles.find(id);
+        return it == titles.end() ? Words(id) : it->second;
+    }
+
     static void showLeaderboard() {
         Ref<SharedObject> store = SharedObject::getLocal(state().settings.storeName);
-        std::string text = "Best scores:";
+        const Words item("\n  "), colon(": ", "："), noneYet = Words("\n  ") + say(Say::NoneYet);
+        Words text = say(Say::BestScores);
         const Value& best = store->data().get("best");
-        if (best.isObject())
-            for (const auto& [board, score] : best.object().props) text += "\n  " + board + ": " + score.toString();
-        text += "\nAchievements:";
+        if (best.isObject() && !best.object().props.empty())
+            for (const auto& [board, score] : best.object().props)
+                text = text + item + titleOf(board) + colon + score.toString();
+        else
+            text = text + noneYet;
+        text = text + "\n" + say(Say::Achievements);
         const Value& achievements = store->data().get("achievements");
-        if (achievements.isObject())
+        if (achievements.isObject() && !achievements.object().props.empty())
             for (const auto& [id, entry] : achievements.object().props)
-                text += "\n  " + id + ": " + entry.get("percent").toString() + "%";
-        showSystemMessage("Leaderboard", text);
+                text = text + item + titleOf(id) + colon + (entry.get("percent").toString() + "%");
+        else
+            text = text + noneYet;
+        showSystemMessage(say(Say::Leaderboard), text);
     }
 
     Lifeline mLifeline;

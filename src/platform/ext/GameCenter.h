@@ -11,12 +11,15 @@
 // keeps what the game posts while signed in in a local store of its own: the best score of each
 // leaderboard, the latest 100 submissions, and each achievement's highest percentage with the
 // time it first reached 100. Posting the same achievement again changes nothing.
-// showLeaderboardView shows the best scores and the achievements in a system message.
+// showLeaderboardView shows the best scores and the achievements in a system message, in the
+// player's language, under the names the settings give the leaderboards and achievements.
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "platform/NativeEventDispatcher.h"
+#include "platform/PlayerText.h"
 #include "platform/Value.h"
 #include "platform/ext/ExtensionContext.h"
 
@@ -63,6 +66,9 @@ struct LocalGameCenterSettings {
     bool supported = true;  // false: a device without the service
     bool signsIn = true;    // false: sign-in never completes
     std::string storeName = "GloamreachGameCenter";
+    // The names shown for leaderboard and achievement identifiers, as the service is configured
+    // for the application; an identifier without one is shown as it is.
+    std::map<std::string, Words> titles = {};
 };
 
 // Installs the local stand-in as the Game Center extension (signed out, whatever came before).

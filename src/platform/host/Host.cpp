@@ -32,10 +32,13 @@ Host::Host(const Options& options)
     TimerQueue::instance().clear();
     CompletionQueue::instance().clear();
     mPreviousBoard = setNoticeBoard([this](const Notice& notice) { post(notice); });
+    mPreviousMessages = setSystemMessageHandler([this](const Words& title, const Words& text) { postMessage(title, text); });
     clearFatalNotice();
+    setPlayerLanguage(std::nullopt);
 }
 
 Host::~Host() {
+    setSystemMessageHandler(std::move(mPreviousMessages));
     setNoticeBoard(std::move(mPreviousBoard));
     stopAllSounds();
     TimerQueue::instance().clear();
@@ -76,7 +79,7 @@ Ref<BitmapData> Host::presentedFrame() const {
 
 void Host::runFrame() {
     ++mFrame;
-    if (expireNotices()) showNotices();
+    if (expireNotices() || (!mNotices.empty() && playerLanguage() != mNoticeLanguage)) showNotices();
     deliverWindowInput();
 
     // Input queued during delivery for this frame waits for the next one.
@@ -145,6 +148,8 @@ void Host::deliver(const NativeInput& input) {
 }
 
 void Host::deliverMouse(const MouseInput& in) {
+    if (in.type == NativeMouseEvent::MOUSE_DOWN) mGameHoldsMouse = true;
+    if (in.type == NativeMouseEvent::MOUSE_UP) mGameHoldsMouse = false;
     runNativeEvent([&] {
         if (in.type == NativeEvent::MOUSE_LEAVE)
             mStage->dispatchEvent(makeRef<NativeEvent>(NativeEvent::MOUSE_LEAVE).get());
@@ -193,13 +198,18 @@ void Host::post(const Notice& notice) {
     const double until = notice.seconds > 0 && std::isfinite(notice.seconds)
                              ? clock().nowMs() + notice.seconds * 1000.0
                              : std::numeric_limits<double>::infinity();
-    mNotices.push_back({notice.text, until});
+    mNotices.push_back({notice.words(), until});
+    showNotices();
+}
+
+void Host::postMessage(const Words& title, const Words& text) {
+    mNotices.push_back({title + "\n\n" + text, std::numeric_limits<double>::infinity(), true});
     showNotices();
 }
 
 std::vector<std::string> Host::noticesOnStage() const {
     std::vector<std::string> texts;
-    for (const PostedNotice& n : mNotices) texts.push_back(n.text);
+    for (const PostedNotice& n : mNotices) texts.push_back(n.text.shown());
     return texts;
 }
 
@@ -212,20 +222,30 @@ bool Host::takenByNotices(const NativeInput& input) {
     const auto* mouse = std::get_if<MouseInput>(&input);
     const auto* touch = std::get_if<TouchInput>(&input);
     const auto* key = std::get_if<KeyInput>(&input);
+    const bool released = (mouse && mouse->type == NativeMouseEvent::MOUSE_UP) ||
+                          (touch && touch->type == NativeTouchEvent::TOUCH_END);
     // The rest of a press that dismissed the notices is the notices' too: the game never sees a
     // release without its press.
     if (mPressDismissedNotices) {
-        const bool released = (mouse && mouse->type == NativeMouseEvent::MOUSE_UP) ||
-                              (touch && touch->type == NativeTouchEvent::TOUCH_END);
         if (released) mPressDismissedNotices = false;
         return mouse || touch;
     }
     const bool pressed = (mouse && mouse->type == NativeMouseEvent::MOUSE_DOWN) ||
                          (touch && touch->type == NativeTouchEvent::TOUCH_BEGIN) ||
                          (key && key->type == NativeKeyboardEvent::KEY_DOWN);
-    const auto passing = [](const PostedNotice& n) { return std::isfinite(n.untilMs); };
-    if (!pressed || std::none_of(mNotices.begin(), mNotices.end(), passing)) return false;
-    std::erase_if(mNotices, passing);
+    const bool messageOpen = std::any_of(mNotices.begin(), mNotices.end(), [](const PostedNotice& n) { return n.message; });
+    if (!pressed) {
+        if (!messageOpen || !(mouse || touch || key)) return false;
+        // A press the game saw before the message opened still ends there, so that nothing of
+        // the game stays held down.
+        const bool gameHeld = mouse ? mGameHoldsMouse
+                                    : touch && std::find(mTouchesDown.begin(), mTouchesDown.end(), touch->id) !=
+                                                   mTouchesDown.end();
+        return !(released && gameHeld);
+    }
+    const auto closes = [](const PostedNotice& n) { return n.message || std::isfinite(n.untilMs); };
+    if (std::none_of(mNotices.begin(), mNotices.end(), closes)) return false;
+    std::erase_if(mNotices, closes);
     mPressDismissedNotices = !key;
     showNotices();
     return true;
@@ -236,26 +256,30 @@ void Host::showNotices() {
         if (mNoticeLayer->parent()) mNoticeLayer->parent()->removeChild(mNoticeLayer.get());
         mNoticeLayer = nullptr;
     }
+    mNoticeLanguage = playerLanguage();
     if (mNotices.empty()) return;
 
     const double width = mStage->stageWidth(), height = mStage->stageHeight();
     const bool lasting = std::any_of(mNotices.begin(), mNotices.end(),
-                                     [](const PostedNotice& n) { return !std::isfinite(n.untilMs); });
+                                     [](const PostedNotice& n) { return !n.message && !std::isfinite(n.untilMs); });
+    const bool message = std::any_of(mNotices.begin(), mNotices.end(), [](const PostedNotice& n) { return n.message; });
     std::string text;
-    for (const PostedNotice& n : mNotices) text += (text.empty() ? "" : "\n\n") + n.text;
-    if (!lasting) text += "\n\n(tap to close)";
+    for (const PostedNotice& n : mNotices) text += (text.empty() ? "" : "\n\n") + n.text.in(mNoticeLanguage);
+    if (!lasting || message) text += "\n\n" + say(Say::TapToClose).in(mNoticeLanguage);
 
     mNoticeLayer = makeRef<NativeSprite>();
-    if (lasting) {
-        // The game cannot go on: what it shows below is no longer the player's to use.
+    if (lasting || message) {
+        // The game cannot go on, or waits for the message: what it shows below is not the
+        // player's to use now.
         auto shade = makeRef<NativeShape>();
-        shade->graphics().beginFill(0x000000, 0.7);
+        shade->graphics().beginFill(0x000000, lasting ? 0.7 : 0.5);
         shade->graphics().drawRect(0, 0, width, height);
         shade->graphics().endFill();
         mNoticeLayer->addChild(shade);
     }
     NativeTextFormat format;
-    format.font = "DejaVu Sans";
+    // DejaVu has no Chinese; the CJK face has the Latin of paths and numbers as well.
+    format.font = mNoticeLanguage == Language::Chinese ? "Noto Sans CJK SC" : "DejaVu Sans";
     // Pixels are smaller on a high-density screen; the text should not be.
     const double density = std::max(1.0, mStage->contentsScaleFactor().value_or(1));
     format.size = std::clamp(width / 32, 12 * density, 24 * density);
@@ -269,7 +293,7 @@ void Host::showNotices() {
     field->setAutoSize("center");
     field->setText(text);
     field->setX((width - field->width()) * 0.5);
-    field->setY(std::max(0.0, (height - field->height()) * (lasting ? 0.5 : 0.8)));
+    field->setY(std::max(0.0, (height - field->height()) * (lasting || message ? 0.5 : 0.8)));
     const double pad = format.size * 0.75;
     auto box = makeRef<NativeShape>();
     box->graphics().beginFill(lasting ? 0x5A1010 : 0x202838, 0.95);

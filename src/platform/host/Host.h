@@ -14,8 +14,10 @@
 //   4. the screenshots asked for frame n: the frame presented by then, with the notices and other
 //      native overlays painted over it, written as PNG files.
 //
-// The host is the notice board (Notice.h) while it lives: notices show over the stage, passing ones
-// go when their time is up or at the player's next press, which the game does not see.
+// The host is the notice board (Notice.h) and shows the system's messages (SystemMessage.h) while
+// it lives: both are drawn over the stage in the player's language. Passing notices go when their
+// time is up or at the player's next press, which the game does not see; a message stays until
+// that press, and while it is open no input at all reaches the game.
 
 #include <cstdint>
 #include <functional>
@@ -29,6 +31,7 @@
 #include "platform/NativeApplication.h"
 #include "platform/NativeDisplay.h"
 #include "platform/Notice.h"
+#include "platform/SystemMessage.h"
 #include "platform/host/NativeInput.h"
 
 namespace platform {
@@ -89,7 +92,7 @@ public:
     // The last frame presented, with straight alpha; null before the first one.
     Ref<BitmapData> presentedFrame() const;
 
-    // The notices on the stage now, oldest first.
+    // The notices and messages on the stage now, oldest first, as the player reads them.
     std::vector<std::string> noticesOnStage() const;
 
 protected:
@@ -106,6 +109,7 @@ private:
     void deliverTouch(const TouchInput& in);
     void broadcast(NativeEvent* event);
     void post(const Notice& notice);
+    void postMessage(const Words& title, const Words& text);
     // Drops the notices whose time is up; true when any went.
     bool expireNotices();
     // Whether the input only dismisses the passing notices (a press) or ends such a press.
@@ -126,13 +130,17 @@ private:
     FrameSource mFrameSource;
 
     struct PostedNotice {
-        std::string text;
-        double untilMs;  // infinity: lasting
+        Words text;
+        double untilMs;      // infinity: lasting, or a message
+        bool message = false;  // modal: stays until a press
     };
     std::vector<PostedNotice> mNotices;
     Ref<NativeSprite> mNoticeLayer;
+    Language mNoticeLanguage = Language::English;  // the notices' layer was laid out in it
     NoticeBoard mPreviousBoard;
+    SystemMessageHandler mPreviousMessages;
     bool mPressDismissedNotices = false;
+    bool mGameHoldsMouse = false;  // the game saw a mouse press whose release has not come
     std::unique_ptr<class OverlayPainter> mScreenshotPainter;
 };
 

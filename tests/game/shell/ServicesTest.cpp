@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -210,9 +211,14 @@ TEST_F(ServicesTest, ATabletUsesItsKeyForEveryCall) {
 
 TEST(ServiceSettings, ReadsNamedValuesAndSkipsTheRest) {
     const game::ServiceSettings s = game::ServiceSettings::parse(
-        "# comment\n\nads.tablet = t\nunknown = x\nads.phone=p\r\nnot a setting\nmoregames.url = https://a.example/\n");
+        "# comment\n\nads.tablet = t\nunknown = x\nads.phone=p\r\nnot a setting\nmoregames.url = https://a.example/\n"
+        "gamecenter.title.KillMobID = Monsters slain | 击败的怪物\ngamecenter.title.SuperHeroID=Hero\n"
+        "gamecenter.title. = nameless\n");
     EXPECT_EQ(s.tabletAdKey, "t");
     EXPECT_EQ(s.phoneAdKey, "p");
     EXPECT_EQ(s.firstPhoneAdKey, "");
     EXPECT_EQ(s.moreGamesUrl, "https://a.example/");
+    EXPECT_EQ(s.gameCenterTitles, (std::map<std::string, platform::Words>{
+                                      {"KillMobID", platform::Words("Monsters slain", "击败的怪物")},
+                                      {"SuperHeroID", platform::Words("Hero")}}));
 }

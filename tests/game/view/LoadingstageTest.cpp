@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -171,9 +173,18 @@ TEST(Loadingstage, WhatTheGameCannotStartWithoutIsNamedOnTheLoadingScreen) {
         EXPECT_NE(notice.find(std::string("The game cannot start without ") + c.file + "."), std::string::npos)
             << notice;
         EXPECT_NE(notice.find(c.says), std::string::npos) << notice;
-        if (c.says.find("No such file") != std::string::npos) {
+        const bool absent = c.says.find("No such file") != std::string::npos;
+        if (absent) {
             EXPECT_NE(notice.find((assets.root() / c.file).string()), std::string::npos) << notice;
         }
+        // The Chinese edition names the file and where it was looked for, and says in its own words
+        // whether it is missing or spoilt; the loader's English words stay in the log.
+        const auto told = std::find_if(platform::noticesShown().begin(), platform::noticesShown().end(),
+                                       [&](const platform::Notice& n) { return n.text == notice; });
+        ASSERT_NE(told, platform::noticesShown().end());
+        EXPECT_EQ(told->chinese, "缺少 " + std::string(c.file) + "，游戏无法启动。\n查找的位置：" +
+                                     (assets.root() / c.file).string() + "\n" +
+                                     (absent ? "找不到这个文件。" : "文件已损坏或无法读取。"));
         EXPECT_TRUE(l.f.sp->at("bgstage").visible());
     }
 }

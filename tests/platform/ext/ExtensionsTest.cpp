@@ -76,9 +76,14 @@ TEST(LocalGameCenter, SignsInAndKeepsWhatThePlayerPosts) {
     EXPECT_FALSE(GameCenterController::isSupported()) << "without the extension";
     GameCenterController().submitScore(1, "KillMobID");  // does nothing
 
-    installLocalGameCenter();
+    installLocalGameCenter({.titles = {{"KillMobID", Words("Monsters slain", "击败的怪物")}}});
     ASSERT_TRUE(GameCenterController::isSupported());
     auto controller = makeRef<GameCenterController>();
+    std::vector<std::string> shown;
+    SystemMessageHandler previous = setSystemMessageHandler([&](const Words& title, const Words& text) {
+        shown.push_back(title.english + "|" + text.english);
+        shown.push_back(title.chinese + "|" + text.chinese);
+    });
     std::vector<std::string> log;
     controller->addEventListener(GameCenterAuthenticationEvent::PLAYER_AUTHENTICATED,
                                  Callback([&](NativeEvent* e) { log.push_back(std::to_string(host.frame()) + " " + e->type()); }));
@@ -90,6 +95,10 @@ TEST(LocalGameCenter, SignsInAndKeepsWhatThePlayerPosts) {
     host.runFrames(2);
     EXPECT_EQ(log, (std::vector<std::string>{"1 playerAuthenticated"}));
     EXPECT_TRUE(controller->authenticated());
+    controller->showLeaderboardView();
+    EXPECT_EQ(shown, (std::vector<std::string>{"Leaderboard|Best scores:\n  none yet\nAchievements:\n  none yet",
+                                               "排行榜|最高分：\n  暂无\n成就：\n  暂无"}));
+    shown.clear();
 
     controller->submitScore(5, "KillMobID");
     controller->submitScore(3, "KillMobID");
@@ -111,13 +120,12 @@ TEST(LocalGameCenter, SignsInAndKeepsWhatThePlayerPosts) {
     EXPECT_EQ(store->data().get("achievements").get("Get1000GoldID").get("percent").toNumber(), 100);
     EXPECT_TRUE(store->data().get("achievements").get("Get1000GoldID").get("earned").strictEquals(earned));
 
-    std::vector<std::string> shown;
-    SystemMessageHandler previous =
-        setSystemMessageHandler([&](const std::string& title, const std::string& text) { shown.push_back(title + "|" + text); });
     controller->showLeaderboardView();
     setSystemMessageHandler(std::move(previous));
+    // Identifiers without a name are shown as they are.
     EXPECT_EQ(shown, (std::vector<std::string>{
-                         "Leaderboard|Best scores:\n  KillMobID: 5\n  Other: 4294967295\nAchievements:\n  Get1000GoldID: 100%"}));
+                         "Leaderboard|Best scores:\n  Monsters slain: 5\n  Other: 4294967295\nAchievements:\n  Get1000GoldID: 100%",
+                         "排行榜|最高分：\n  击败的怪物：5\n  Other：4294967295\n成就：\n  Get1000GoldID：100%"}));
 }
 
 TEST(LocalGameCenter, UnsupportedOrNeverSigningIn) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -11,6 +14,8 @@
 #include "platform/Completions.h"
 #include "platform/NativeText.h"
 #include "platform/Notice.h"
+#include "platform/PlayerText.h"
+#include "platform/SystemMessage.h"
 #include "platform/TextEngine.h"
 #include "platform/Timers.h"
 #include "platform/Trace.h"
@@ -234,6 +239,88 @@ TEST(HeadlessHost, APassingNoticeTakesThePressThatClosesItAndGoesInTime) {
     EXPECT_EQ(host.noticesOnStage().size(), 1u);
     host.runFrames(2);
     EXPECT_TRUE(host.noticesOnStage().empty());
+}
+
+// A system message is modal: nothing the player does while it is open reaches the game, the press
+// that closes it neither, and the game never sees a release without its press.
+TEST(HeadlessHost, ASystemMessageStaysUntilAPressAndKeepsEveryInputFromTheGame) {
+    HeadlessHost host({.width = 320, .height = 480});
+    Recorder rec(host);
+    for (const char* type : {"mouseDown", "mouseUp", "mouseMove", "keyDown", "keyUp"}) rec.on(host.stage(), type);
+
+    host.queueInput(1, MouseInput{"mouseDown", 1, 1});  // held when the message opens
+    host.step();
+    showSystemMessage("Leaderboard", "Best scores:\n  none yet");
+    EXPECT_EQ(host.noticesOnStage(), std::vector<std::string>{"Leaderboard\n\nBest scores:\n  none yet"});
+    host.queueInput(2, MouseInput{"mouseMove", 2, 2});
+    host.queueInput(2, KeyInput{"keyUp", 0, 65});
+    host.queueInput(3, MouseInput{"mouseUp", 1, 1});     // ends the press the game saw
+    host.runFrames(600);                                   // no time closes it
+    EXPECT_EQ(host.noticesOnStage().size(), 1u);
+    host.queueInput(host.frame() + 1, MouseInput{"mouseDown", 30, 30});  // closes it
+    host.queueInput(host.frame() + 2, MouseInput{"mouseMove", 31, 31});
+    host.queueInput(host.frame() + 3, MouseInput{"mouseUp", 30, 30});
+    host.queueInput(host.frame() + 4, MouseInput{"mouseDown", 40, 40});
+    const int64_t after = host.frame() + 4;
+    host.runFrames(4);
+    EXPECT_TRUE(host.noticesOnStage().empty());
+    EXPECT_EQ(rec.log, (std::vector<std::string>{"1 mouseDown 1,1", "3 mouseUp 1,1",
+                                                 std::to_string(after) + " mouseDown 40,40"}));
+
+    // A key closes it as well.
+    showSystemMessage("Leaderboard", "…");
+    host.queueInput(host.frame() + 1, KeyInput{"keyDown", 0, 13});
+    host.step();
+    EXPECT_TRUE(host.noticesOnStage().empty());
+}
+
+// The player reads notices and messages in the game's language and can switch; the log keeps the
+// English.
+TEST(HeadlessHost, NoticesAreShownInThePlayersLanguage) {
+    TraceCapture traces;
+    HeadlessHost host({.width = 320, .height = 480});
+    EXPECT_EQ(playerLanguage(), Language::English) << "the system's language";
+    showNotice(say(Say::SaveFailed, {"/data/S.store", reasonOf(ENOSPC, "No space left on device")}));
+    showSystemMessage(say(Say::Leaderboard), say(Say::NoneYet));
+    EXPECT_EQ(host.noticesOnStage(),
+              (std::vector<std::string>{"Your progress could not be saved: /data/S.store: No space left on device. The "
+                                        "game keeps it and tries again at the next save.",
+                                        "Leaderboard\n\nnone yet"}));
+    setPlayerLanguage(Language::Chinese);
+    host.step();
+    EXPECT_EQ(host.noticesOnStage(), (std::vector<std::string>{"进度未能保存：/data/S.store（磁盘已满）。游戏会保留进度，并在下次保存时再试。",
+                                                               "排行榜\n\n暂无"}));
+    auto shownText = [&] {
+        auto* layer = dynamic_cast<NativeDisplayObjectContainer*>(host.stage().getChildAt(host.stage().numChildren() - 1));
+        for (int32_t i = 0; layer && i < layer->numChildren(); ++i)
+            if (auto* field = dynamic_cast<NativeTextField*>(layer->getChildAt(i))) return field->text();
+        return std::string();
+    };
+    EXPECT_NE(shownText().find("（轻触关闭）"), std::string::npos) << shownText();
+    EXPECT_TRUE(traces.contains("Notice: Your progress could not be saved: /data/S.store: No space left on device."));
+    EXPECT_TRUE(traces.contains("Leaderboard: none yet"));
+    HeadlessHost next;
+    EXPECT_EQ(playerLanguage(), Language::English) << "a new host starts with the system's language again";
+}
+
+// Every row of the platform's own words has both languages; the Chinese brings no Latin letters of
+// its own (only what is filled in may).
+TEST(PlayerText, EveryRowIsInBothLanguagesAndTheChineseHasNoLatinLetters) {
+    int rows = 0;
+    for (int i = 0;; ++i) {
+        const Words w = say(static_cast<Say>(i), {"", "", ""});
+        if (w.english.empty()) break;
+        ++rows;
+        SCOPED_TRACE(w.english);
+        EXPECT_FALSE(w.chinese.empty());
+        EXPECT_EQ(std::count_if(w.chinese.begin(), w.chinese.end(), [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }), 0)
+            << w.chinese;
+    }
+    EXPECT_GE(rows, static_cast<int>(Say::NotRegularFile) + 1);
+    EXPECT_EQ(say(Say::Damaged, {"/a", Words("bad checksum", "文件已损坏"), "/b"}).chinese,
+              "存档已损坏，无法使用：/a（文件已损坏）。原文件已另存为 /b，游戏将不使用它继续进行。");
+    const Words other = reasonOf(EXDEV, "cross-device link");
+    EXPECT_EQ(other, Words("cross-device link", "系统错误 " + std::to_string(EXDEV)));
 }
 
 TEST(HeadlessHost, NoticesAreLaidOutAgainWhenTheStageChangesSize) {

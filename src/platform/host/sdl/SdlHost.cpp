@@ -134,11 +134,6 @@ SdlHost::SdlHost(const Options& options, const Window& window)
         setFrameSource([this] { return readGlFrame(); });
     }
 
-    mPreviousMessages = setSystemMessageHandler([this](const std::string& title, const std::string& text) {
-        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), text.c_str(), mWindow) != 0)
-            trace(title + ":", text);
-    });
-
     if (window.audio) {
         try {
             auto mixer = std::make_unique<audio::MixerAudio>();
@@ -157,7 +152,6 @@ SdlHost::SdlHost(const Options& options) : SdlHost(options, Window{}) {}
 SdlHost::~SdlHost() {
     CompletionQueue::instance().setWaitsForWork(true);
     if (mAudio) audio::setBackend(std::move(mPreviousAudio));
-    setSystemMessageHandler(std::move(mPreviousMessages));
     if (mBackend) mBackend->setPresentSink({});
     if (mRenderer == Renderer::Gl) setCurrentGlSurface(mPreviousSurface);
     for (SDL_Cursor* c : mCursors)

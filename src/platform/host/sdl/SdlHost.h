@@ -12,9 +12,9 @@
 // restore, resizes, the pointer leaving — and delivers it as native input (positions in the
 // stage's pixels), runs the frame as Host describes (scripted input, timers and completions,
 // "enterFrame", screenshots), then shows the frame in the window with the native overlay (the
-// framework's fatal-error box, the notices) painted on top. Closing the window deactivates the
-// application, then ends run().
-// System messages (SystemMessage.h) show as dialogs over the window. Sounds play through
+// framework's fatal-error box, the notices and the system's messages) painted on top. Closing the
+// window deactivates the application, then ends run().
+// Sounds play through
 // SDL2_mixer while it lives (silently, with one line in the log, when the machine has no sound
 // device).
 // It also shows the cursor the platform's Mouse.cursor names (a hand for "button" and "hand") and
@@ -43,7 +43,6 @@
 
 #include "platform/Clock.h"
 #include "platform/Error.h"
-#include "platform/SystemMessage.h"
 #include "platform/audio/AudioBackend.h"
 #include "platform/gpu/Device.h"
 #include "platform/host/GlSurface.h"
@@ -144,7 +143,6 @@ private:
     std::string mCursor;
     std::string mIdleMode;
     std::vector<SDL_Cursor*> mCursors;
-    SystemMessageHandler mPreviousMessages;
     bool mAudio = false;
     std::unique_ptr<audio::AudioBackend> mPreviousAudio;
 };
