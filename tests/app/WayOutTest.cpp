@@ -36,18 +36,14 @@ int gloamreach(const std::vector<std::string>& args, const std::string& output) 
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The mean brightness (0 to 255) of the level map's grid band of a 640 × 960 frame.
-double mapBrightness(const std::string& png) {
-    platform::Ref<platform::BitmapData> frame = platform::loadImageFile(png);
-    double sum = 0;
-    int n = 0;
-    for (int y = 160; y < 800; y += 8)
-        for (int x = 4; x < 640; x += 8) {
-            const uint32_t c = frame->getPixel(x, y);
-            sum += ((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)) / 3.0;
-            ++n;
-        }
-    return sum / n;
+// The share of the level map's grid band (rows 160 to 800 of a 640 × 960 frame) that two frames
+// show alike.
+double sameMap(const std::string& a, const std::string& b) {
+    platform::Ref<platform::BitmapData> one = platform::loadImageFile(a), other = platform::loadImageFile(b);
+    int same = 0, n = 0;
+    for (int y = 160; y < 800; y += 4)
+        for (int x = 2; x < 640; x += 4, ++n) same += one->getPixel(x, y) == other->getPixel(x, y);
+    return static_cast<double>(same) / n;
 }
 
 }  // namespace
@@ -60,40 +56,20 @@ TEST(WayOut, TheBookOpenedAgainAsItClosesLeavesAWayBackToTheMap) {
         SCOPED_TRACE(lang);
         TempDataDir dir;
         const std::string d = dir.path().string();
-        ASSERT_EQ(
-            gloamreach({"--headless",
-                        "--frames",
-                        "1200",
-                        "--renderer",
-                        "soft",
-                        "--size",
-                        "640x960",
-                        "--seed",
-                        "1",
-                        "--lang",
-                        lang,
-                        "--data-dir",
-                        d + "/data",
-                        "--res",
-                        GLOAMREACH_SOURCE_DIR,
-                        "--input",
-                        std::string(GLOAMREACH_SOURCE_DIR) + "/tests/monkey/replays/book-opened-again-as-it-closes.txt",
-                        "--screenshot",
-                        "690:" + d + "/lit.png",
-                        "--screenshot",
-                        "950:" + d + "/veiled.png",
-                        "--screenshot",
-                        "1200:" + d + "/end.png"},
-                       d + "/run.log"),
-            0)
-            << [&] {
-                   const std::vector<uint8_t> log = TempDataDir::bytes(d + "/run.log");
-                   return std::string(log.begin(), log.end());
-               }();
-        const double lit = mapBrightness(d + "/lit.png");
-        // The settings panel is up over its dimmer, then BACK has taken both away.
-        EXPECT_LT(mapBrightness(d + "/veiled.png"), lit * 0.5);
-        EXPECT_GT(mapBrightness(d + "/end.png"), lit * 0.9);
-        EXPECT_LT(mapBrightness(d + "/end.png"), lit * 1.1);
+        const std::string script =
+            std::string(GLOAMREACH_SOURCE_DIR) + "/tests/monkey/replays/book-opened-again-as-it-closes.txt";
+        const std::vector<std::string> args = {
+            "--headless", "--frames", "1200", "--renderer", "soft", "--size", "640x960", "--seed", "1", "--lang", lang,
+            "--data-dir", d + "/data", "--res", GLOAMREACH_SOURCE_DIR, "--input", script,
+            "--screenshot", "690:" + d + "/lit.png", "--screenshot", "950:" + d + "/veiled.png",
+            "--screenshot", "1200:" + d + "/end.png"};
+        if (gloamreach(args, d + "/run.log") != 0) {
+            const std::vector<uint8_t> log = TempDataDir::bytes(d + "/run.log");
+            FAIL() << std::string(log.begin(), log.end());
+        }
+        // The settings panel is up over its dimmer; then BACK has taken both away: the map is as it
+        // was before the settings opened.
+        EXPECT_LT(sameMap(d + "/lit.png", d + "/veiled.png"), 0.5);
+        EXPECT_GT(sameMap(d + "/lit.png", d + "/end.png"), 0.99);
     }
 }

@@ -124,6 +124,12 @@ void layOut(const Trial& t, const fs::path& start) {
     platform::SharedObject::setDataDirectory("");
 }
 
+// A button on the screen, and where.
+struct Control {
+    const lumen::Button* button;
+    Rectangle bounds;
+};
+
 // One launch of the game as `gloamreach --headless` with the trial's options makes it: the same
 // process settings, services and main object on a headless host. The root scene is shown only on
 // the frames that take input (touches need it to find their targets): the game never looks at it,
@@ -192,10 +198,10 @@ public:
 
     // The enabled buttons on the screen that nothing covers at their centre, as the player sees
     // them (bounds on the game's stage).
-    std::vector<Rectangle> buttons() const {
-        std::vector<Rectangle> out;
+    std::vector<Control> buttons() const {
+        std::vector<Control> out;
         game::World* w = world();
-        if (!w) return out;
+        if (!started()) return out;
         const bool shown = w->visible();
         w->setVisible(true);
         const double height = w->sysinfo().height;
@@ -205,7 +211,7 @@ public:
                 const Rectangle r = b->getBounds(stage());
                 if (b->enabled() && r.width > 0 && r.height > 0 && r.x + r.width > 0 && r.x < WIDTH &&
                     r.y + r.height > 0 && r.y < height && on(b, {r.x + r.width / 2, r.y + r.height / 2}))
-                    out.push_back(r);
+                    out.push_back({b, r});
                 return;
             }
             if (auto* c = dynamic_cast<lumen::DisplayObjectContainer*>(&o))
@@ -219,12 +225,12 @@ public:
     // Whether a tap somewhere on the screen reaches a handler (the header's "live control").
     bool answers() {
         game::World* w = world();
-        if (!w) return false;
+        if (!started()) return false;
         const bool shown = w->visible();
         w->setVisible(true);
         bool found = false;
-        for (const Rectangle& r : buttons())
-            if ((found = reachesHandler({r.x + r.width / 2, r.y + r.height / 2}))) break;
+        for (const Control& c : buttons())
+            if ((found = reachesHandler({c.bounds.x + c.bounds.width / 2, c.bounds.y + c.bounds.height / 2}))) break;
         const double height = w->sysinfo().height;
         for (double y = 20; !found && y < height; y += 40)
             for (double x = 20; !found && x < WIDTH; x += 40) found = reachesHandler({x, y});
@@ -375,7 +381,12 @@ public:
     // the pause that follows it.
     int64_t act() {
         const int64_t at = mSession.frame() + 1;
-        const std::vector<Rectangle> buttons = mSession.buttons();
+        const std::vector<Control> buttons = mSession.buttons();
+        mFresh.clear();
+        for (const Control& c : buttons)
+            if (!mSeen.count(c.button)) mFresh.push_back(c);
+        mSeen.clear();
+        for (const Control& c : buttons) mSeen.insert(c.button);
         const int32_t roll = mDice.between(1, 100);
         int64_t end = at;
         if (roll <= 50 && !buttons.empty()) {
@@ -420,8 +431,11 @@ private:
         if (roll <= 95) return mDice.between(20, 60);
         return mDice.between(60, 150);
     }
-    Rectangle pick(const std::vector<Rectangle>& from) {
-        return from[static_cast<size_t>(mDice.between(0, static_cast<int32_t>(from.size()) - 1))];
+    // A control; half the time one that has come up since the last action, as a player's eye goes
+    // to what has just appeared.
+    Rectangle pick(const std::vector<Control>& all) {
+        const std::vector<Control>& from = !mFresh.empty() && mDice.chance(0.5) ? mFresh : all;
+        return from[static_cast<size_t>(mDice.between(0, static_cast<int32_t>(from.size()) - 1))].bounds;
     }
     // Most often inside the control, sometimes just beside it.
     Point near(const Rectangle& r) {
@@ -432,6 +446,7 @@ private:
     Point anywhere() { return {WIDTH * mDice.unit(), mHeight * mDice.unit()}; }
     // A cell of the level's (or the fight's) grid.
     Point onGrid() {
+        if (!mSession.started()) return anywhere();  // a restart's loading: no grid yet
         const game::Sysinfo& sys = mSession.world()->sysinfo();
         const double s = sys.scale;
         return {(mDice.between(0, 6) + 0.5) * 91 * s, (sys.gridTop + (mDice.between(0, sys.rows - 1) + 1.5) * 91) * s};
@@ -459,7 +474,7 @@ private:
         mWatch.give(up, "mouse up " + at(p));
         return up;
     }
-    int64_t swipe(int64_t f, const std::vector<Rectangle>& buttons) {
+    int64_t swipe(int64_t f, const std::vector<Control>& buttons) {
         Point p = buttons.empty() || mDice.chance(0.6) ? anywhere() : near(pick(buttons));
         const int32_t dir = mDice.between(0, 3);
         const double dx = dir == 0 ? 1 : dir == 1 ? -1 : 0, dy = dir == 2 ? 1 : dir == 3 ? -1 : 0;
@@ -486,7 +501,7 @@ private:
         mWatch.give(up, "touch end 0 " + at(p));
         return up;
     }
-    int64_t twoFingers(int64_t f, const std::vector<Rectangle>& buttons) {
+    int64_t twoFingers(int64_t f, const std::vector<Control>& buttons) {
         const Point a = buttons.empty() ? anywhere() : near(pick(buttons)), b = anywhere();
         mWatch.give(f, "touch begin 0 " + at(a));
         const int64_t second = f + mDice.between(0, 4);
@@ -532,6 +547,9 @@ private:
     Dice mDice;
     int32_t mHeight;
     double mStageWidth = WIDTH, mStageHeight;
+    // The controls at the last action, and those among the present ones that were not there.
+    std::set<const lumen::Button*> mSeen;
+    std::vector<Control> mFresh;
 };
 
 // The actions of one burst, between two checks that the game has settled.
