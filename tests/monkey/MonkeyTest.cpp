@@ -77,6 +77,8 @@ struct ShortRun {
     int32_t height;
 };
 
+void PrintTo(const ShortRun& r, std::ostream* os) { *os << monkey::nameOf(r.start) << " " << r.lang << " " << r.height; }
+
 std::vector<ShortRun> shortRuns() {
     std::vector<ShortRun> runs;
     for (Start s : STARTS)
