@@ -108,11 +108,19 @@ void SettingsPanel::fadeAway(bool restore) {
     });
 }
 
+void SettingsPanel::goUnderBook() {
+    // Its buttons are off until it is back: a tap on MONSTER BOOK while the book is still on its
+    // way out would open the book again only for that way out to hide it, and the panel would fade
+    // away under a book that is gone, leaving the dimmer over a map that takes no input.
+    detach();
+    fadeAway(true);
+}
+
 void SettingsPanel::comeBack() {
     mLayer->setVisible(true);
     mLayer->setAlpha(0);
     mLayer->setY(-100 * mSys.scale);
-    tweenTo(*mLayer, 0.6, "easeInOutBack", {{"alpha", 1}, {"y", 0}});
+    tweenTo(*mLayer, 0.6, "easeInOutBack", {{"alpha", 1}, {"y", 0}}, [level = hold(), this] { attach(); });
 }
 
 // ---- The monster book ----
@@ -149,7 +157,7 @@ void BookPanel::open(bool hidesetting) {
     slideIn(*mLayer, mSys.scale, [level, this] { attach(); });
     // Over the settings panel, which goes away under the book; its dimmer stays.
     if (hidesetting)
-        mSettingsPanel.fadeAway(true);
+        mSettingsPanel.goUnderBook();
     else
         dimIn(*mDimmer);
 }

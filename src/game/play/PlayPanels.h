@@ -65,7 +65,9 @@ public:
     void leave(std::function<void()> faded);
     // The panel fades away under another one; with restore it is opaque again, hidden, once gone.
     void fadeAway(bool restore);
-    // Back in from above as the book over it closes.
+    // Away under the book, its buttons off.
+    void goUnderBook();
+    // Back in from above as the book over it closes; its buttons once it is in.
     void comeBack();
 
 private:
