@@ -79,8 +79,7 @@ void face(lumen::Sprite& figure, int32_t from, int32_t to, double sign) {
 }
 
 // Moves the unit's sprite just below the turn marker, and the marker to the top of "PeopleStage".
-void bringForward(SpArr& spArr, effect& kit, lumen::Sprite& unit) {
-    lumen::Sprite& people = spArr.at("PeopleStage");
+void bringForward(lumen::Sprite& people, effect& kit, lumen::Sprite& unit) {
     people.setChildIndex(&unit, people.numChildren() - 2);
     lumen::Sprite& marker = displayOf(kit, "dian");
     people.setChildIndex(&marker, people.numChildren() - 1);
@@ -100,26 +99,27 @@ struct ActionWait : platform::Object {
 void fight::movehero(SpArr& spArr, Img& img, Sysinfo& sysinfo, Cell p) {
     clear(sysinfo, img);
     // Nothing but this action may change the fight until its end starts the next turn.
-    img.at<lumen::Button>("skill").setEnabled(false);
+    PlayElements& e = elements(img, sysinfo);
+    e.skill->setEnabled(false);
     BattleRecord& battle = recordOf(sysinfo);
     effect& kit = kitOf(sysinfo);
     const int32_t a = battle.acting;
     if (a < 0 || a >= HEROES) throw platform::RangeError("no hero is acting");
     HeroRecord& hero = battle.heroes[static_cast<size_t>(a)];
     const std::string heroStage = key("HeroStage", a), heroKey = key("hero", a);
-    Ref<lumen::Sprite> unit(&spArr.at(heroStage));
-    bringForward(spArr, kit, *unit);
+    Ref<lumen::Sprite> unit(&unitOf(spArr, heroStage));
+    bringForward(*layers(spArr).people, kit, *unit);
     lumen::Sprite& figure = displayOf(kit, heroKey);
     const double s = sysinfo.scale;
 
-    const auto& tile = img.at<lumen::Image>("chooseland" + std::to_string(p.index()));
+    const lumen::Image& tile = *e.highlights.at(static_cast<size_t>(p.index()));
     const bool attack = tile.texture() == frameFrom(sysinfo.mapAtlas, "atk").get();
     if (!attack) {
         playSound(sysinfo, "res/sound/walk2.mp3");
         face(figure, hero.cell.x, p.x, 1);
         const double duration = 0.2 * truncate(std::hypot(p.x - hero.cell.x, p.y - hero.cell.y));
         changeherosite(sysinfo, p, false);
-        kit.point(hero.ap, img, sysinfo, 2, "ap", Sysinfo::BATTLE_ATLAS);
+        kit.point(*e.ap, hero.ap);
         displayOf(kit, "dian").setVisible(false);
         const Point to = unitPosition(sysinfo, p);
         SpArr* sp = &spArr;
@@ -140,8 +140,8 @@ void fight::movehero(SpArr& spArr, Img& img, Sysinfo& sysinfo, Cell p) {
     const ActionResult& r = wait->result;
     const int32_t k = r.slot;
     const std::string mobStage = key("MobStage", k), mobKey = key("mob", k);
-    kit.point(hero.ap, img, sysinfo, 2, "ap", Sysinfo::BATTLE_ATLAS);
-    kit.point(hero.attack(), img, sysinfo, 3, "atk", Sysinfo::BATTLE_ATLAS);
+    kit.point(*e.ap, hero.ap);
+    kit.point(*e.atk, hero.attack());
     kit.showatknum(spArr, sysinfo, img, a);
     kit.RemoveDV(spArr, "heroatk", a, heroStage);
     kit.buildRig(sysinfo, spArr, {.kind = "heroatk", .layer = heroStage, .index = a, .x = 5, .y = -25,
@@ -151,7 +151,7 @@ void fight::movehero(SpArr& spArr, Img& img, Sysinfo& sysinfo, Cell p) {
     if (hero.cell.x != p.x) displayOf(kit, mobKey).setScaleX(figure.scaleX());
     pose(kit, heroKey, r.animation);
     const int32_t type = hero.id;
-    const lumen::Sprite& target = spArr.at(mobStage);
+    const lumen::Sprite& target = unitOf(spArr, mobStage);
     if (isArcherHero(type)) {
         playSound(sysinfo, "res/sound/atk4.mp3");
         shoot(spArr, img, sysinfo, unit->x(), unit->y(), target.x(), target.y());
@@ -173,14 +173,14 @@ void fight::movehero(SpArr& spArr, Img& img, Sysinfo& sysinfo, Cell p) {
     Sysinfo* sys = &sysinfo;
     Img* im = &img;
     // The give-up flag ends the wait, though not the frame on which it is found.
-    onFrames(spArr.at("stage"), [this, sp, sys, im, wait, a, type](int32_t frame) {
+    onFrames(*layers(spArr).stage, [this, sp, sys, im, wait, a, type](int32_t frame) {
         const bool gaveUp = sys->gaveUp;
         const ActionResult& res = wait->result;
         effect& views = kitOf(*sys);
         const std::string targetStage = key("MobStage", res.slot), targetKey = key("mob", res.slot);
         if (frame == HERO_MAGIC_FRAME && isMagicHero(type)) {
-            const lumen::Sprite& from = sp->at(key("HeroStage", a));
-            const lumen::Sprite& to = sp->at(targetStage);
+            const lumen::Sprite& from = unitOf(*sp, key("HeroStage", a));
+            const lumen::Sprite& to = unitOf(*sp, targetStage);
             magic(*sp, *im, *sys, from.x(), from.y(), to.x(), to.y());
             hit(*sp, *sys, res.damage, to.x(), to.y());
             pose(views, targetKey, poseOf(res.reaction));
@@ -214,8 +214,8 @@ void fight::movemob(SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t m, int32_t
         throw platform::RangeError("no monster " + std::to_string(m));
     MonsterRecord& monster = battle.monsters[static_cast<size_t>(m)];
     const std::string mobStage = key("MobStage", m), mobKey = key("mob", m);
-    Ref<lumen::Sprite> unit(&spArr.at(mobStage));
-    bringForward(spArr, kit, *unit);
+    Ref<lumen::Sprite> unit(&unitOf(spArr, mobStage));
+    bringForward(*layers(spArr).people, kit, *unit);
     lumen::Sprite& figure = displayOf(kit, mobKey);
     const double s = sysinfo.scale;
     SpArr* sp = &spArr;
@@ -229,7 +229,7 @@ void fight::movemob(SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t m, int32_t
         face(figure, monster.cell.x, to.x, -1);
         const double duration = 0.16 * truncate(std::hypot(to.x - monster.cell.x, to.y - monster.cell.y));
         changemobsite(sysinfo, m, to, false);
-        kit.point(monster.ap, img, sysinfo, 2, "ap", Sysinfo::BATTLE_ATLAS);
+        kit.point(*elements(img, sysinfo).ap, monster.ap);
         displayOf(kit, "dian").setVisible(false);
         const Point at = unitPosition(sysinfo, to);
         tweenTo(*unit, duration, "linear", {{"x", at.x}, {"y", at.y}}, [this, sp, sys, im, unit, at, s] {
@@ -249,12 +249,12 @@ void fight::movemob(SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t m, int32_t
     const ActionResult& r = wait->result;
     const int32_t h = r.slot;
     const std::string heroStage = key("HeroStage", h);
-    kit.point(monster.ap, img, sysinfo, 2, "ap", Sysinfo::BATTLE_ATLAS);
+    kit.point(*elements(img, sysinfo).ap, monster.ap);
     face(figure, monster.cell.x, target.x, -1);
     if (monster.cell.x != target.x) displayOf(kit, key("hero", h)).setScaleX(figure.scaleX());
     pose(kit, mobKey, r.animation);
     const int32_t type = monster.type;
-    const lumen::Sprite& victim = spArr.at(heroStage);
+    const lumen::Sprite& victim = unitOf(spArr, heroStage);
     if (isArcherMonster(type)) {
         playSound(sysinfo, "res/sound/atk4.mp3");
         shoot(spArr, img, sysinfo, unit->x(), unit->y(), victim.x(), victim.y());
@@ -268,7 +268,7 @@ void fight::movemob(SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t m, int32_t
     const bool magicType = isMagicMonster(type);
     if (!magicType) hit(spArr, sysinfo, r.damage, victim.x(), victim.y());
 
-    onFrames(spArr.at("stage"), [this, sp, sys, im, wait, m, magicType](int32_t frame) {
+    onFrames(*layers(spArr).stage, [this, sp, sys, im, wait, m, magicType](int32_t frame) {
         const bool gaveUp = sys->gaveUp;
         const ActionResult& res = wait->result;
         effect& views = kitOf(*sys);
@@ -281,8 +281,8 @@ void fight::movemob(SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t m, int32_t
                                        .shows = recordOf(*sys).heroes.at(static_cast<size_t>(res.slot)).hp});
         }
         if (frame == MONSTER_MAGIC_FRAME && magicType) {
-            const lumen::Sprite& from = sp->at(key("MobStage", m));
-            const lumen::Sprite& to = sp->at(victimStage);
+            const lumen::Sprite& from = unitOf(*sp, key("MobStage", m));
+            const lumen::Sprite& to = unitOf(*sp, victimStage);
             hit(*sp, *sys, res.damage, to.x(), to.y());
             magic(*sp, *im, *sys, from.x(), from.y(), to.x(), to.y());
         }
@@ -311,8 +311,9 @@ void fight::hit(SpArr& spArr, Sysinfo& sysinfo, double m, double x, double y, co
     const double s = sysinfo.scale;
     number->sprite = makeRef<lumen::Sprite>();
     spArr.set(number->name, number->sprite);
-    lumen::Sprite& hitstage = spArr.at("hitstage");
-    hitstage.addChild(number->sprite);
+    const PlayLayers& battleLayers = layers(spArr);
+    Ref<lumen::Sprite> hitstage = battleLayers.hits;
+    hitstage->addChild(number->sprite);
     number->sprite->setX(x - 65 * s);
     number->sprite->setY(y - 65 * s);
     number->sprite->setVisible(false);
@@ -332,7 +333,7 @@ void fight::hit(SpArr& spArr, Sysinfo& sysinfo, double m, double x, double y, co
     // The digits belong to this hit only: keyed by name they could meet another hit's name.
     SpArr* sprites = &spArr;
     Sysinfo* sys = &sysinfo;
-    onFrames(spArr.at("stage"), [sprites, sys, number, x, y](int32_t frame) {
+    onFrames(*battleLayers.stage, [sprites, sys, number, hitstage, x, y](int32_t frame) {
         effect& kit = kitOf(*sys);
         if (frame == HIT_SHOW_FRAME) {
             kit.buildRig(*sys, *sprites, {.kind = number->name, .layer = "PeopleStage", .x = x / sys->scale,
@@ -345,7 +346,7 @@ void fight::hit(SpArr& spArr, Sysinfo& sysinfo, double m, double x, double y, co
             digit->dispose();
         }
         number->digits.clear();
-        if (lumen::Sprite* layer = sprites->get("hitstage")) layer->removeChild(number->sprite.get());
+        hitstage->removeChild(number->sprite.get());
         number->sprite->dispose();
         number->sprite = nullptr;
         sprites->erase(number->name);
@@ -357,8 +358,7 @@ void fight::hit(SpArr& spArr, Sysinfo& sysinfo, double m, double x, double y, co
 namespace {
 
 // A projectile image on "hitstage" flying 0.25 seconds to (x, y), then gone.
-void fly(SpArr& spArr, const Ref<lumen::Image>& image, double x, double y) {
-    lumen::Sprite& hitstage = spArr.at("hitstage");
+void fly(lumen::Sprite& hitstage, const Ref<lumen::Image>& image, double x, double y) {
     hitstage.addChild(image);
     lumen::Image* shot = image.get();
     lumen::Sprite* layer = &hitstage;
@@ -400,7 +400,7 @@ void fight::shoot(SpArr& spArr, Img& /*img*/, Sysinfo& sysinfo, double x0, doubl
     oy *= s;
     arrow->setX(x0 + ox);
     arrow->setY(y0 + oy);
-    fly(spArr, arrow, x1 + ox, y1 + oy);
+    fly(*layers(spArr).hits, arrow, x1 + ox, y1 + oy);
 }
 
 void fight::magic(SpArr& spArr, Img& /*img*/, Sysinfo& sysinfo, double x0, double y0, double x1, double y1) {
@@ -410,7 +410,7 @@ void fight::magic(SpArr& spArr, Img& /*img*/, Sysinfo& sysinfo, double x0, doubl
     orb->setScaleY(s);
     orb->setX(x0 - 30 * s);
     orb->setY(y0 - 60 * s);
-    fly(spArr, orb, x1 - 30 * s, y1 - 30 * s);
+    fly(*layers(spArr).hits, orb, x1 - 30 * s, y1 - 30 * s);
 }
 
 }  // namespace game

@@ -57,7 +57,8 @@ PlayLevel::Screen::Screen(Img& img, SpArr& spArr, int32_t rows)
       lowerCurtain(spArr.handle("fightstage1")),
       curtainPicture(img.handle<lumen::Image>("fightup1")),
       rewardPanel(spArr.handle("adgoldstage")),
-      eventPanel(spArr.handle("rndthingstage")) {
+      eventPanel(spArr.handle("rndthingstage")),
+      ap(img.counter("ap")) {
     for (int32_t k = 0; k < COLUMNS * rows; ++k)
         highlights.push_back(img.handle<lumen::Image>("chooseland" + std::to_string(k)));
 }

@@ -134,6 +134,8 @@ private:
         platform::Ref<lumen::Sprite> rewardPanel, eventPanel;
         // The battle grid's highlight tiles "chooseland" + cell.
         std::vector<platform::Ref<lumen::Image>> highlights;
+        // The acting unit's action points.
+        platform::Ref<Img::Counter> ap;
     };
 
     // The handlers of a view (the battle map's, or the level map's).

@@ -188,6 +188,8 @@ private:
     platform::Ref<lumen::Button> mYes;
     std::array<platform::Ref<lumen::Button>, 3> mBoxes;
     std::array<platform::Ref<lumen::Sprite>, 3> mBoxGold;  // the counters of what each box gave
+    std::array<platform::Ref<Img::Counter>, 3> mBoxGoldDigits;
+    platform::Ref<Img::Counter> mLevelNumber, mGold;
     LevelResult mResult = LevelResult::Close;
 };
 

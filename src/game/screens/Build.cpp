@@ -163,7 +163,8 @@ void Build::buildCounter(SpArr& spArr, Sysinfo& sysinfo, Img& img, const Counter
     row->setX(counter.x * s);
 
     Img::Digits digits;
-    Ref<lumen::Texture> zero = frameOf(sysinfo, sysinfo.atlas(counter.atlasSlot), "num0" + counter.set, counter.name);
+    lumen::TextureAtlas* atlas = sysinfo.atlas(counter.atlasSlot);
+    Ref<lumen::Texture> zero = frameOf(sysinfo, atlas, "num0" + counter.set, counter.name);
     for (int32_t i = 0; zero && i < counter.digits; ++i) {
         auto digit = makeRef<lumen::Image>(zero);
         digit->setScaleY(s);
@@ -172,7 +173,7 @@ void Build::buildCounter(SpArr& spArr, Sysinfo& sysinfo, Img& img, const Counter
         row->addChild(digit);
         digits.push_back(std::move(digit));
     }
-    img.setDigits(counter.name, std::move(digits));
+    img.setDigits(counter.name, std::move(digits), {.atlas = atlas, .set = counter.set});
 }
 
 }  // namespace game

@@ -27,6 +27,7 @@
 
 #include "game/screens/Layout.h"
 #include "game/view/Img.h"
+#include "game/view/PlayElements.h"
 #include "game/view/SpArr.h"
 #include "game/view/Sysinfo.h"
 #include "platform/Object.h"
@@ -105,6 +106,9 @@ private:
     Sysinfo& mSysinfo;
     // The settings store; the switch faces come from it.
     platform::Ref<platform::SharedObject> so;
+    // What the maps are drawn on, found the first time a map is drawn.
+    FoundOnce<PlayElements> mPlay;
+    FoundOnce<PlayLayers> mLayers;
 };
 
 }  // namespace game

@@ -28,6 +28,7 @@
 #include "devodeVuder/Armature.h"
 #include "game/view/Img.h"
 #include "game/view/NameMap.h"
+#include "game/view/PlayElements.h"
 #include "game/view/Pos.h"
 #include "game/view/SpArr.h"
 #include "game/view/Sysinfo.h"
@@ -54,8 +55,13 @@ public:
     // up to len, as frames "num" + digit + size from the atlas of slot n. A number longer than
     // the counter shows its leading digits; a negative or fractional one shows as 0 or truncated.
     // Nothing for len 0 or less.
-    virtual void point(double getpoint, Img& img, Sysinfo& sysinfo, int32_t len, const std::string& name,
-                       int32_t n = Sysinfo::BATTLE_ATLAS, const std::string& size = "s");
+    void point(double getpoint, Img& img, Sysinfo& sysinfo, int32_t len, const std::string& name,
+               int32_t n = Sysinfo::BATTLE_ATLAS, const std::string& size = "s");
+    // point for a counter found once: all its digits, in the style of its layout row, or in another
+    // (a few counters are made of one digit set and written in another; the frames of the first
+    // set their size).
+    void point(Img::Counter& counter, double value);
+    void point(Img::Counter& counter, double value, const Img::DigitStyle& style);
 
     // A floating message: after its delay it appears, stays, then fades out frame by frame while it
     // grows and moves, and goes.
@@ -248,6 +254,13 @@ public:
     void refuse(SpArr& spArr, Sysinfo& sysinfo, const std::string& frame, const std::string& layer = "uistage");
 
 private:
+    // The screens' elements and layers, found the first time the kit needs them.
+    PlayElements& play(const Img& img, const Sysinfo& sysinfo) { return mPlay.of(img, sysinfo); }
+    PlayLayers& layers(const SpArr& spArr) { return mLayers.of(spArr); }
+    MenuElements& menu(const Img& img) { return mMenu.of(img); }
+
+    // Writes value into the first len digits in style.
+    static void writeDigits(Img::Digits& digits, int32_t len, double value, const Img::DigitStyle& style);
     // Takes the armature of the key down, wherever its sprite is.
     void takeDown(const std::string& key, lumen::Sprite* from);
 
@@ -258,6 +271,9 @@ private:
     platform::Ref<RewardBox> mRewardBox;
 
     platform::Ref<platform::SharedObject> so;
+    FoundOnce<PlayElements> mPlay;
+    FoundOnce<PlayLayers> mLayers;
+    FoundOnce<MenuElements> mMenu;
 };
 
 }  // namespace game

@@ -128,7 +128,7 @@ int32_t effect::getevent(SpArr& spArr, Sysinfo& sysinfo, Img& img, std::optional
             message("battle41");
             rules.getkey(cell);
             Ref<lumen::Image> key = newImage(sysinfo, "battle38", (x * c + 1.5 + 21.5) * s, (t + (y + 1) * c + 21.5) * s);
-            spArr.at("uistage").addChild(key);
+            layers(spArr).ui->addChild(key);
             tweenTo(*key, 1.0, "easeInBack", {{"x", 465 * s}, {"y", -5 * s}}, [self, key, sys, sp, im] {
                 takeAway(*key);
                 self->load(*sys);
@@ -159,7 +159,7 @@ int32_t effect::getevent(SpArr& spArr, Sysinfo& sysinfo, Img& img, std::optional
                 const double k = sys->scale;
                 if (aa <= 0) return;  // nothing was in it for the rules
                 if (aa == ItemCode::REVIVE || aa < ItemCode::GOLD_5) {
-                    lumen::DisplayObject& G = im->at("bag");
+                    const lumen::DisplayObject& G = *self->play(*im, *sys).bag;
                     self->getthing(*sp, *sys, *im, "potion" + std::to_string(aa), B->x() - 12.5 * k, B->y() - 8.5 * k,
                                    G.x() - 9.5 * k, G.y() + 10.5 * k, 2);
                     return;
@@ -207,7 +207,7 @@ int32_t effect::getevent(SpArr& spArr, Sysinfo& sysinfo, Img& img, std::optional
 void effect::changeBthing(SpArr& spArr, Sysinfo& sysinfo, Img& /*img*/, int32_t x, int32_t y, const std::string& n) {
     const double s = sysinfo.scale, c = sysinfo.cellSize;
     Ref<lumen::Image> J = newImage(sysinfo, n, (x * c + 1.5) * s, (sysinfo.gridTop + (y + 1) * c) * s);
-    lumen::Sprite& layer = spArr.at("Bmapstage");
+    lumen::Sprite& layer = *layers(spArr).levelMap;
     layer.addChild(J);
     // The party marker stays on top of the new image.
     if (lumen::Sprite* marker = spArr.get("Bstart"); marker && marker->parent() == &layer)
@@ -219,7 +219,7 @@ void effect::getthing(SpArr& spArr, Sysinfo& sysinfo, Img& img, const std::strin
                       double x1, double y1, int32_t n) {
     if (n == 0) renewbag(sysinfo, img, false);
     Ref<lumen::Image> I = newImage(sysinfo, name, x0, y0);
-    spArr.at("uistage").addChild(I);
+    layers(spArr).ui->addChild(I);
     Ref<effect> self(this);
     Sysinfo* sys = &sysinfo;
     Img* im = &img;
@@ -231,11 +231,12 @@ void effect::getthing(SpArr& spArr, Sysinfo& sysinfo, Img& img, const std::strin
         sys->save = Data::readSave();
         self->load(*sys);
         const int32_t gold = sys->save.gold;
-        self->point(gold, *im, *sys, 5, "gold", Sysinfo::BATTLE_ATLAS);
+        const PlayElements& e = self->play(*im, *sys);
+        self->point(*e.gold, gold);
         // The level may have ended while the image flew.
-        if (sys->run) self->point(sys->run->food, *im, *sys, 4, "food", Sysinfo::BATTLE_ATLAS);
-        self->point(gold, *im, *sys, 5, "gold3", Sysinfo::BATTLE_ATLAS);
-        if (sys->run) self->point(sys->run->food, *im, *sys, 4, "food3", Sysinfo::BATTLE_ATLAS);
+        if (sys->run) self->point(*e.food, sys->run->food);
+        self->point(*e.gold3, gold);
+        if (sys->run) self->point(*e.food3, sys->run->food);
         takeAway(*I);
     });
 }

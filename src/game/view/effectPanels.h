@@ -39,6 +39,8 @@ struct effect::RandomEvent : platform::Object {
     platform::Ref<lumen::Sprite> panel, offer, outcome, won;
     platform::Ref<lumen::Button> accept, decline, box, close;
     platform::Ref<lumen::Image> outcomeTip, dimmer;
+    // The counters of the player's gold and food, and of the gold won.
+    platform::Ref<Img::Counter> gold, food, wonGold;
     Connections connections;
 };
 
@@ -68,6 +70,8 @@ struct effect::RewardBox : platform::Object {
     platform::Ref<lumen::Sprite> stage, panel, won;
     platform::Ref<lumen::Button> box, yes;
     platform::Ref<lumen::Image> logo, tip, dimmer;
+    // The counters of the player's gold and of the gold won.
+    platform::Ref<Img::Counter> gold, wonGold;
     Connections connections;
 };
 
