@@ -33,6 +33,7 @@
 #include "game/rules/Records.h"
 #include "game/view/Img.h"
 #include "game/view/PlayElements.h"
+#include "game/view/ScreenContext.h"
 #include "game/view/SpArr.h"
 #include "game/view/Sysinfo.h"
 #include "platform/Geom.h"

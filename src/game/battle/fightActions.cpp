@@ -9,7 +9,7 @@
 #include "game/battle/fightInternal.h"
 #include "game/rules/Draws.h"
 #include "game/view/Frames.h"
-#include "game/view/Handlers.h"
+#include "game/view/MotionAndListeners.h"
 #include "lumen/display/Button.h"
 #include "lumen/display/Image.h"
 #include "lumen/display/Sprite.h"
@@ -122,15 +122,13 @@ void fight::movehero(SpArr& spArr, Img& img, Sysinfo& sysinfo, Cell p) {
         kit.point(*e.ap, hero.ap);
         displayOf(kit, "dian").setVisible(false);
         const Point to = unitPosition(sysinfo, p);
-        SpArr* sp = &spArr;
-        Sysinfo* sys = &sysinfo;
-        Img* im = &img;
-        tweenTo(*unit, duration, "linear", {{"x", to.x}, {"y", to.y}}, [this, sp, sys, im, to, s] {
-            lumen::Sprite& marker = displayOf(kitOf(*sys), "dian");
+        const ScreenContext screen{spArr, sysinfo, img};
+        tweenTo(*unit, duration, "linear", {{"x", to.x}, {"y", to.y}}, [this, screen, to, s] {
+            lumen::Sprite& marker = displayOf(kitOf(screen.sysinfo), "dian");
             marker.setX(to.x);
             marker.setY(to.y - 40 * s);
             marker.setVisible(true);
-            renew(*sp, *sys, *im, 5);
+            renew(screen.spArr, screen.sysinfo, screen.img, 5);
         });
         return;
     }
@@ -169,36 +167,36 @@ void fight::movehero(SpArr& spArr, Img& img, Sysinfo& sysinfo, Cell p) {
         hit(spArr, sysinfo, r.damage, target.x(), target.y());
     }
 
-    SpArr* sp = &spArr;
-    Sysinfo* sys = &sysinfo;
-    Img* im = &img;
+    const ScreenContext screen{spArr, sysinfo, img};
     // The give-up flag ends the wait, though not the frame on which it is found.
-    onFrames(*layers(spArr).stage, [this, sp, sys, im, wait, a, type](int32_t frame) {
-        const bool gaveUp = sys->gaveUp;
+    onFrames(*layers(spArr).stage, [this, screen, wait, a, type](int32_t frame) {
+        const bool gaveUp = screen.sysinfo.gaveUp;
         const ActionResult& res = wait->result;
-        effect& views = kitOf(*sys);
+        effect& views = kitOf(screen.sysinfo);
         const std::string targetStage = key("MobStage", res.slot), targetKey = key("mob", res.slot);
         if (frame == HERO_MAGIC_FRAME && isMagicHero(type)) {
-            const lumen::Sprite& from = unitOf(*sp, key("HeroStage", a));
-            const lumen::Sprite& to = unitOf(*sp, targetStage);
-            magic(*sp, *im, *sys, from.x(), from.y(), to.x(), to.y());
-            hit(*sp, *sys, res.damage, to.x(), to.y());
+            const lumen::Sprite& from = unitOf(screen.spArr, key("HeroStage", a));
+            const lumen::Sprite& to = unitOf(screen.spArr, targetStage);
+            magic(screen.spArr, screen.img, screen.sysinfo, from.x(), from.y(), to.x(), to.y());
+            hit(screen.spArr, screen.sysinfo, res.damage, to.x(), to.y());
             pose(views, targetKey, poseOf(res.reaction));
         }
         if (frame < HERO_ATTACK_FRAMES) return gaveUp;
         pose(views, key("hero", a), "stand");
-        views.RemoveDV(*sp, "herohit", a, key("HeroStage", a));
-        const MonsterRecord& monster = recordOf(*sys).monsters.at(static_cast<size_t>(res.slot));
+        views.RemoveDV(screen.spArr, "herohit", a, key("HeroStage", a));
+        const MonsterRecord& monster = recordOf(screen.sysinfo).monsters.at(static_cast<size_t>(res.slot));
         if (res.killed()) {
-            if (const std::string sound = deathSound(monster.type); !sound.empty()) playSound(*sys, sound);
-            for (const char* kind : {"mob", "mobhp", "mobatk"}) views.RemoveDV(*sp, kind, res.slot, targetStage);
+            if (const std::string sound = deathSound(monster.type); !sound.empty()) playSound(screen.sysinfo, sound);
+            for (const char* kind : {"mob", "mobhp", "mobatk"})
+                views.RemoveDV(screen.spArr, kind, res.slot, targetStage);
         } else {
-            views.RemoveDV(*sp, "mobhp", res.slot, targetStage);
-            views.buildRig(*sys, *sp, {.kind = "mobhp", .layer = targetStage, .index = res.slot, .x = 5, .y = -5,
-                                       .shows = monster.hp});
+            views.RemoveDV(screen.spArr, "mobhp", res.slot, targetStage);
+            views.buildRig(screen.sysinfo, screen.spArr,
+                           {.kind = "mobhp", .layer = targetStage, .index = res.slot, .x = 5, .y = -5,
+                            .shows = monster.hp});
             pose(views, targetKey, "stand");
         }
-        renew(*sp, *sys, *im, 5);
+        renew(screen.spArr, screen.sysinfo, screen.img, 5);
         return true;
     });
 }
@@ -218,9 +216,7 @@ void fight::movemob(SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t m, int32_t
     bringForward(*layers(spArr).people, kit, *unit);
     lumen::Sprite& figure = displayOf(kit, mobKey);
     const double s = sysinfo.scale;
-    SpArr* sp = &spArr;
-    Sysinfo* sys = &sysinfo;
-    Img* im = &img;
+    const ScreenContext screen{spArr, sysinfo, img};
 
     if (arr3.empty()) {
         // No hero in reach: one step towards the nearest.
@@ -232,13 +228,13 @@ void fight::movemob(SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t m, int32_t
         kit.point(*elements(img, sysinfo).ap, monster.ap);
         displayOf(kit, "dian").setVisible(false);
         const Point at = unitPosition(sysinfo, to);
-        tweenTo(*unit, duration, "linear", {{"x", at.x}, {"y", at.y}}, [this, sp, sys, im, unit, at, s] {
-            lumen::Sprite& marker = displayOf(kitOf(*sys), "dian");
+        tweenTo(*unit, duration, "linear", {{"x", at.x}, {"y", at.y}}, [this, screen, unit, at, s] {
+            lumen::Sprite& marker = displayOf(kitOf(screen.sysinfo), "dian");
             marker.setX(at.x);
             marker.setY(at.y - 40 * s);
             marker.setVisible(true);
             // A short pause before the next turn.
-            tweenTo(*unit, 0.2, "linear", {}, [this, sp, sys, im] { renew(*sp, *sys, *im, 0); });
+            tweenTo(*unit, 0.2, "linear", {}, [this, screen] { renew(screen.spArr, screen.sysinfo, screen.img, 0); });
         });
         return;
     }
@@ -268,31 +264,32 @@ void fight::movemob(SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t m, int32_t
     const bool magicType = isMagicMonster(type);
     if (!magicType) hit(spArr, sysinfo, r.damage, victim.x(), victim.y());
 
-    onFrames(*layers(spArr).stage, [this, sp, sys, im, wait, m, magicType](int32_t frame) {
-        const bool gaveUp = sys->gaveUp;
+    onFrames(*layers(spArr).stage, [this, screen, wait, m, magicType](int32_t frame) {
+        const bool gaveUp = screen.sysinfo.gaveUp;
         const ActionResult& res = wait->result;
-        effect& views = kitOf(*sys);
+        effect& views = kitOf(screen.sysinfo);
         const std::string victimStage = key("HeroStage", res.slot), victimKey = key("hero", res.slot);
         if (frame == (magicType ? MONSTER_MAGIC_REACTION_FRAME : MONSTER_REACTION_FRAME)) {
-            if (res.killed()) playSound(*sys, "res/sound/dead0.mp3");
+            if (res.killed()) playSound(screen.sysinfo, "res/sound/dead0.mp3");
             pose(views, victimKey, poseOf(res.reaction));
-            views.RemoveDV(*sp, "herohp", res.slot, victimStage);
-            views.buildRig(*sys, *sp, {.kind = "herohp", .layer = victimStage, .index = res.slot, .x = 5, .y = -5,
-                                       .shows = recordOf(*sys).heroes.at(static_cast<size_t>(res.slot)).hp});
+            views.RemoveDV(screen.spArr, "herohp", res.slot, victimStage);
+            views.buildRig(screen.sysinfo, screen.spArr,
+                           {.kind = "herohp", .layer = victimStage, .index = res.slot, .x = 5, .y = -5,
+                            .shows = recordOf(screen.sysinfo).heroes.at(static_cast<size_t>(res.slot)).hp});
         }
         if (frame == MONSTER_MAGIC_FRAME && magicType) {
-            const lumen::Sprite& from = unitOf(*sp, key("MobStage", m));
-            const lumen::Sprite& to = unitOf(*sp, victimStage);
-            hit(*sp, *sys, res.damage, to.x(), to.y());
-            magic(*sp, *im, *sys, from.x(), from.y(), to.x(), to.y());
+            const lumen::Sprite& from = unitOf(screen.spArr, key("MobStage", m));
+            const lumen::Sprite& to = unitOf(screen.spArr, victimStage);
+            hit(screen.spArr, screen.sysinfo, res.damage, to.x(), to.y());
+            magic(screen.spArr, screen.img, screen.sysinfo, from.x(), from.y(), to.x(), to.y());
         }
         if (frame == MONSTER_STAND_FRAME) {
             if (!res.killed()) pose(views, victimKey, "stand");
             pose(views, key("mob", m), "stand");
-            views.RemoveDV(*sp, "mobhit", m, key("MobStage", m));
+            views.RemoveDV(screen.spArr, "mobhit", m, key("MobStage", m));
         }
         if (frame < MONSTER_ATTACK_FRAMES) return gaveUp;
-        renew(*sp, *sys, *im, 0);
+        renew(screen.spArr, screen.sysinfo, screen.img, 0);
         return true;
     });
 }

@@ -3,7 +3,7 @@
 
 #include "game/rules/Draws.h"
 #include "game/view/Frames.h"
-#include "game/view/Handlers.h"
+#include "game/view/MotionAndListeners.h"
 #include "game/battle/fight.h"
 #include "game/battle/fightInternal.h"
 #include "lumen/display/Button.h"
@@ -92,13 +92,11 @@ void fight::renew(SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t n) {
         kit.showMessage(spArr, sysinfo, {.frame = heroes ? "battle13" : "battle14", .x = "center", .y = "center",
                                          .fadeFrames = 1, .stayFrames = 60, .yPerFrame = -2});
         effect::showFrame(*e.titleTip, frameFrom(sysinfo.battleAtlas, heroes ? "battle11" : "battle12"));
-        SpArr* sp = &spArr;
-        Sysinfo* sys = &sysinfo;
-        Img* im = &img;
+        const ScreenContext screen{spArr, sysinfo, img};
         // The give-up flag ends the wait, though not the frame on which it has run out.
-        onFrames(*layers(spArr).stage, [this, sp, sys, im](int32_t frame) {
-            if (frame < BANNER_FRAMES) return sys->gaveUp;
-            canchoose(*sp, *sys, *im, recordOf(*sys).acting);
+        onFrames(*layers(spArr).stage, [this, screen](int32_t frame) {
+            if (frame < BANNER_FRAMES) return screen.sysinfo.gaveUp;
+            canchoose(screen.spArr, screen.sysinfo, screen.img, recordOf(screen.sysinfo).acting);
             return true;
         });
     } else if (cur == FIGHT_OVER) {
@@ -130,13 +128,11 @@ void fight::canchoose(SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t m2) {
     }
     // The wait hands over the lists of this call, whatever later calls compute.
     const int32_t m = m2 - MONSTER_BASE;
-    SpArr* sp = &spArr;
-    Sysinfo* sys = &sysinfo;
-    Img* im = &img;
+    const ScreenContext screen{spArr, sysinfo, img};
     onFrames(*layers(spArr).stage,
-             [this, sp, sys, im, m, moves = std::move(reach.moves), targets = std::move(reach.targets)](int32_t frame) {
-                 if (frame < MONSTER_WAIT_FRAMES) return sys->gaveUp;
-                 movemob(*sp, *sys, *im, m, 2, moves, targets);
+             [this, screen, m, moves = std::move(reach.moves), targets = std::move(reach.targets)](int32_t frame) {
+                 if (frame < MONSTER_WAIT_FRAMES) return screen.sysinfo.gaveUp;
+                 movemob(screen.spArr, screen.sysinfo, screen.img, m, 2, moves, targets);
                  return true;
              });
 }

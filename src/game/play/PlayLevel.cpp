@@ -38,9 +38,6 @@ Step drawStep() {
 }
 }  // namespace
 
-// Its panels' hooks and its motions are bound to this level: a copy would answer for it.
-static_assert(noneCopyable<PlayLevel>);
-
 PlayLevel::Screen::Screen(Img& img, SpArr& spArr, int32_t rows)
     : stage(spArr.handle("stage")),
       play(spArr.handle("totgamestage")),

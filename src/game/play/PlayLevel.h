@@ -29,7 +29,7 @@
 
 #include "game/play/LevelResult.h"
 #include "game/play/PlayPanels.h"
-#include "game/view/Handlers.h"
+#include "game/view/MotionAndListeners.h"
 #include "game/view/Img.h"
 #include "game/view/SpArr.h"
 #include "game/view/Sysinfo.h"

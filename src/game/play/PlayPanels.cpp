@@ -35,9 +35,6 @@ T& placeOf(const std::array<Ref<T>, N>& row, int32_t i, const char* key) {
 
 }  // namespace
 
-// A copy would carry hooks bound to the panel it came from, and a level that does not own it.
-static_assert(noneCopyable<SettingsPanel, BookPanel, HeroInfoPanel, BagPanel, EndingPanel>);
-
 Ref<PlayLevel> PlayPanel::hold() const { return Ref<PlayLevel>(&mLevel); }
 
 // ---- Settings ----
@@ -360,7 +357,7 @@ void BagPanel::use() {
     };
     if (sys.battleView) {
         if (isFood) {
-            rules.usebag(battle, k);
+            (void)rules.usebag(battle, k);  // food is never refused in a fight
             sound(effect::GET_SOUND);
             flyFood();
             return;

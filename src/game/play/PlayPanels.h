@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "game/play/LevelResult.h"
-#include "game/view/Handlers.h"
+#include "game/view/MotionAndListeners.h"
 #include "game/view/Img.h"
 #include "game/view/Panel.h"
 #include "game/view/SpArr.h"

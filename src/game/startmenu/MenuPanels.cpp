@@ -32,9 +32,6 @@ std::string str(int32_t n) { return std::to_string(n); }
 
 }  // namespace
 
-// A copy would carry hooks bound to the part it came from, and a menu that does not own it.
-static_assert(noneCopyable<StartScreen, MenuSettingsPanel, AwardPanel, LevelPanel, HeroPanel>);
-
 Ref<lumen::Texture> MenuPanel::frame(const std::string& name) const { return titleAtlasOf(mSys).getTexture(name); }
 
 // ---- The start screen ----

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "game/view/Handlers.h"
+#include "game/view/MotionAndListeners.h"
 #include "game/view/Img.h"
 #include "game/view/Panel.h"
 #include "game/view/SpArr.h"

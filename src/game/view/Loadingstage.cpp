@@ -23,6 +23,8 @@ Loadingstage::Loadingstage(Img& img, Sysinfo& sysinfo, SpArr& spArr)
     : mImg(img),
       mSysinfo(sysinfo),
       mSpArr(spArr),
+      mBackdropLayer(spArr.handle("bgstage")),
+      mStage(spArr.handle("stage")),
       mStartON(this, &Loadingstage::StartON),
       mLenstart(this, &Loadingstage::lenstart) {
     loadfade = false;
@@ -73,7 +75,7 @@ Ref<platform::ByteArray> Loadingstage::human() { return platform::readAssetBytes
 Ref<platform::ByteArray> Loadingstage::Overlay() { return platform::readAssetBytes(OVERLAY_PACKAGE); }
 
 void Loadingstage::showLoadingScreen(const Ref<platform::BitmapData>& picture) {
-    lumen::Sprite& bgstage = mSpArr.at("bgstage");
+    lumen::Sprite& bgstage = *mBackdropLayer;
     const double fwidth = mSysinfo.width, fheight = mSysinfo.height;
 
     // A quarter-size backdrop drawn four times as large.
@@ -173,7 +175,7 @@ void Loadingstage::loadingmp3() {
 
 void Loadingstage::Resload() {
     Loadres(0);
-    lumen::Sprite& stage = mSpArr.at("stage");
+    lumen::Sprite& stage = *mStage;
     mSoundChain = &stage;
     stage.addEventListener("enterFrame", mLenstart);
 }

@@ -76,7 +76,7 @@ void effect::changeshop(SpArr& spArr, Img& img, Sysinfo& sysinfo, int32_t n) {
     if (n == 9) {
         // The reward slot: its busy face stays up until the reward panel closes.
         showFrame(slot, battleAtlasOf(sysinfo).getTexture(REWARD_BUSY));
-        mRewardBox = makeRef<RewardBox>(*this, spArr, sysinfo, img, n);
+        mRewardBox = makeRef<RewardBox>(*this, ScreenContext{spArr, sysinfo, img}, n);
         RewardBox& box = *mRewardBox;
         // The address supplied with the application; its answer tells that the device is online.
         box.monitor = makeRef<platform::UrlMonitor>(ServiceSettings::load().probeUrl);
@@ -95,22 +95,22 @@ void effect::changeshop(SpArr& spArr, Img& img, Sysinfo& sysinfo, int32_t n) {
     frame.setY(slot.y());
 }
 
-effect::RewardBox::RewardBox(effect& kit, SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t n)
+effect::RewardBox::RewardBox(effect& kit, const ScreenContext& screen, int32_t n)
     : kit(kit),
-      sp(spArr),
-      sys(sysinfo),
-      img(img),
+      sp(screen.spArr),
+      sys(screen.sysinfo),
+      img(screen.img),
       n(n),
-      stage(spArr.handle("stage")),
-      panel(spArr.handle("adgoldstage")),
-      won(spArr.handle("adgetgold")),
-      box(img.handle<lumen::Button>("adbox")),
-      yes(img.handle<lumen::Button>("adyes")),
-      logo(img.handle<lumen::Image>("adgoldlogo")),
-      tip(img.handle<lumen::Image>("adgoldtip")),
-      dimmer(img.handle<lumen::Image>("settingbg")),
-      gold(img.counter("adgold")),
-      wonGold(img.counter("adgetgold")) {}
+      stage(screen.spArr.handle("stage")),
+      panel(screen.spArr.handle("adgoldstage")),
+      won(screen.spArr.handle("adgetgold")),
+      box(screen.img.handle<lumen::Button>("adbox")),
+      yes(screen.img.handle<lumen::Button>("adyes")),
+      logo(screen.img.handle<lumen::Image>("adgoldlogo")),
+      tip(screen.img.handle<lumen::Image>("adgoldtip")),
+      dimmer(screen.img.handle<lumen::Image>("settingbg")),
+      gold(screen.img.counter("adgold")),
+      wonGold(screen.img.counter("adgetgold")) {}
 
 void effect::RewardBox::TimeoutFun() {
     timeout += 1;
@@ -149,7 +149,7 @@ void effect::RewardBox::restoreFace() {
 
 void effect::showad(Sysinfo& sysinfo, Img& img, SpArr& spArr, int32_t n) {
     // The panel goes on with the check's showing, or starts one of its own.
-    if (!mRewardBox) mRewardBox = makeRef<RewardBox>(*this, spArr, sysinfo, img, n);
+    if (!mRewardBox) mRewardBox = makeRef<RewardBox>(*this, ScreenContext{spArr, sysinfo, img}, n);
     Ref<RewardBox> box = mRewardBox;
     playSound(sysinfo, OPEN_SOUND);
     lumen::TextureAtlas& title = titleAtlasOf(sysinfo);

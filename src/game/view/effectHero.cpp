@@ -5,7 +5,7 @@
 
 #include "game/rules/Data.h"
 #include "game/view/Frames.h"
-#include "game/view/Handlers.h"
+#include "game/view/MotionAndListeners.h"
 #include "game/view/effect.h"
 #include "lumen/textures/TextureAtlas.h"
 

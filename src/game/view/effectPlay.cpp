@@ -3,7 +3,7 @@
 
 #include "devodeVuder/animation/Animation.h"
 #include "game/view/Frames.h"
-#include "game/view/Handlers.h"
+#include "game/view/MotionAndListeners.h"
 #include "game/view/effect.h"
 #include "lumen/display/Button.h"
 #include "lumen/display/Image.h"

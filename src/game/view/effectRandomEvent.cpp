@@ -28,29 +28,29 @@ enum Outcome : int32_t { GOLD = 0, FIGHT = 1, FOOD = 2, HEAL = 3, LOST_FOOD = 4,
 
 effect::~effect() = default;
 
-effect::RandomEvent::RandomEvent(effect& kit, SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t x, int32_t y)
+effect::RandomEvent::RandomEvent(effect& kit, const ScreenContext& screen, int32_t x, int32_t y)
     : kit(kit),
-      sp(spArr),
-      sys(sysinfo),
-      img(img),
+      sp(screen.spArr),
+      sys(screen.sysinfo),
+      img(screen.img),
       x(x),
       y(y),
-      panel(spArr.handle("rndthingstage")),
-      offer(spArr.handle("rndthingstage0")),
-      outcome(spArr.handle("rndthingstage1")),
-      won(spArr.handle("rndgold")),
-      accept(img.handle<lumen::Button>("getrndthing")),
-      decline(img.handle<lumen::Button>("loserndthing")),
-      box(img.handle<lumen::Button>("rndthingevent")),
-      close(img.handle<lumen::Button>("rndthingyes")),
-      outcomeTip(img.handle<lumen::Image>("rndthingtip2")),
-      dimmer(img.handle<lumen::Image>("settingbg")),
-      gold(img.counter("rndthinggold")),
-      food(img.counter("rndthingfood")),
-      wonGold(img.counter("rndgold")) {}
+      panel(screen.spArr.handle("rndthingstage")),
+      offer(screen.spArr.handle("rndthingstage0")),
+      outcome(screen.spArr.handle("rndthingstage1")),
+      won(screen.spArr.handle("rndgold")),
+      accept(screen.img.handle<lumen::Button>("getrndthing")),
+      decline(screen.img.handle<lumen::Button>("loserndthing")),
+      box(screen.img.handle<lumen::Button>("rndthingevent")),
+      close(screen.img.handle<lumen::Button>("rndthingyes")),
+      outcomeTip(screen.img.handle<lumen::Image>("rndthingtip2")),
+      dimmer(screen.img.handle<lumen::Image>("settingbg")),
+      gold(screen.img.counter("rndthinggold")),
+      food(screen.img.counter("rndthingfood")),
+      wonGold(screen.img.counter("rndgold")) {}
 
 void effect::getrnd(SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t x, int32_t y) {
-    mRandomEvent = makeRef<RandomEvent>(*this, spArr, sysinfo, img, x, y);
+    mRandomEvent = makeRef<RandomEvent>(*this, ScreenContext{spArr, sysinfo, img}, x, y);
     Ref<RandomEvent> panel = mRandomEvent;
     const RunRecord& run = runOf(sysinfo);
     point(*panel->gold, sysinfo.save.gold);

@@ -26,7 +26,8 @@ void effect::renewlevelstage(SpArr& /*spArr*/, Sysinfo& sysinfo, Img& img) {
         for (int32_t row = 0; row < LEVEL_ROWS; ++row) {
             const int32_t k = column + LEVEL_COLUMNS * row;
             point(*e.levelNumbers[static_cast<size_t>(k)], k + 1 + LEVELS_PER_PAGE * p);
-            showFrame(*e.levels[static_cast<size_t>(k)], k + LEVELS_PER_PAGE * p < sysinfo.save.highestLevel ? open : closed);
+            const bool reached = k + LEVELS_PER_PAGE * p < sysinfo.save.highestLevel;
+            showFrame(*e.levels[static_cast<size_t>(k)], reached ? open : closed);
         }
     }
     lumen::Button& left = *e.levelLeft;
