@@ -109,6 +109,6 @@ foreach(_file IN LISTS _files)
 endforeach()
 
 if(_broken GREATER 0)
-  message(FATAL_ERROR "${_broken} breaks of the include rule (${_checked} includes checked)")
+  message(FATAL_ERROR "the include rule is broken ${_broken} time(s) (${_checked} includes checked)")
 endif()
 message("0 of ${_checked} includes break the include rule")
