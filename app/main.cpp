@@ -87,6 +87,7 @@ int main(int argc, char** argv) {
 
     platform::HostOptions options;
     platform::addHostOptions(app, options);
+    platform::answerInOneLine(app, "gloamreach");
 
     CLI11_PARSE(app, argc, argv);
 
@@ -128,6 +129,9 @@ int main(int argc, char** argv) {
                                {.renderer = options.renderer == "gl" ? platform::SdlHost::Renderer::Gl
                                                                      : platform::SdlHost::Renderer::Soft});
         return play(host, options, [&] { host.run(options.frames); });
+    } catch (const platform::NoDisplayError& e) {
+        std::fprintf(stderr, "gloamreach: %s; --headless runs the game without a window\n", e.message().c_str());
+        return 1;
     } catch (const platform::Error& e) {
         std::fprintf(stderr, "gloamreach: %s\n", e.message().c_str());
         return 1;

@@ -34,6 +34,7 @@
 #include "platform/gpu/GpuStage.h"
 #include "platform/gpu/gl/GlBackend.h"
 #include "platform/gpu/soft/SoftBackend.h"
+#include "platform/host/HostOptions.h"
 #include "platform/host/headless/HeadlessHost.h"
 
 namespace {
@@ -385,12 +386,8 @@ std::vector<int> parseCounts(const std::string& text) {
     std::vector<int> counts;
     std::stringstream in(text);
     std::string item;
-    while (std::getline(in, item, ',')) {
-        size_t used = 0;
-        const int n = std::stoi(item, &used);
-        if (used != item.size() || n < 1 || n > 1000000) throw platform::ArgumentError("not a sprite count: " + item);
-        counts.push_back(n);
-    }
+    while (std::getline(in, item, ',')) counts.push_back(int(platform::parseWholeNumber(item, 1, 1000000)));
+    if (counts.empty()) throw platform::ArgumentError("no sprite count");
     return counts;
 }
 
@@ -406,20 +403,22 @@ int main(int argc, char** argv) {
     app.add_option("--baseline", baseline, "SDL2's renderer to compare with: software, opengl, none, or auto (the "
                                            "one of the same kind; none for null)")
         ->check(CLI::IsMember({"auto", "software", "opengl", "none"}));
-    app.add_option("--sprites", sprites, "Sprite counts, separated by commas");
-    app.add_option("--frames", frames, "Frames measured per count")->check(CLI::Range(1, 100000));
-    app.add_option("--warmup", warmup, "Frames run before measuring")->check(CLI::Range(0, 100000));
-    app.add_option("--repeat", repeat, "Runs per count, the two sides taking turns; the medians are printed "
-                                       "(a machine busy with other work gives noisy single runs)")
-        ->check(CLI::Range(1, 1000));
+    app.add_option("--sprites", sprites, "Sprite counts, separated by commas; each a whole number from 1 to 1000000");
+    platform::takeWholeNumber(app.add_option("--frames", frames, "Frames measured per count"), 1, 100000);
+    platform::takeWholeNumber(app.add_option("--warmup", warmup, "Frames run before measuring"), 0, 100000);
+    platform::takeWholeNumber(app.add_option("--repeat", repeat,
+                                             "Runs per count, the two sides taking turns; the medians are printed "
+                                             "(a machine busy with other work gives noisy single runs)"),
+                              1, 1000);
     app.add_flag("--at-60fps", at60, "Also find how many sprites each side keeps at 60 frames per second");
+    platform::answerInOneLine(app, "bunnymark");
     CLI11_PARSE(app, argc, argv);
 
     std::vector<int> counts;
     try {
         counts = parseCounts(sprites);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "bunnymark: %s\n", e.what());
+        std::fprintf(stderr, "bunnymark: --sprites: %s\n", e.what());
         return 2;
     }
     if (baseline == "auto") baseline = renderer == "soft" ? "software" : renderer == "gl" ? "opengl" : "none";

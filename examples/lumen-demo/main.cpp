@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "lumen-demo/DemoScene.h"
@@ -48,12 +49,14 @@ int main(int argc, char** argv) {
     std::string output;
     std::string size = "320x480";
     bool window = false;
-    app.add_option("--frames", options.frames,
-                   "Frames to run at 60 per second (with --window: until the window closes unless given)")
-        ->check(CLI::PositiveNumber);
+    platform::takeWholeNumber(
+        app.add_option("--frames", options.frames,
+                       "Frames to run at 60 per second (with --window: until the window closes unless given)"),
+        1, std::numeric_limits<int64_t>::max());
     app.add_option("--output", output, "Where the last frame is written as a PNG (default lumen-demo.png headless)");
     app.add_option("--size", size, "Stage size WxH in pixels");
     app.add_flag("--window", window, "Show the scene in a desktop window");
+    platform::answerInOneLine(app, "lumen-demo");
     CLI11_PARSE(app, argc, argv);
 
     try {
@@ -78,6 +81,9 @@ int main(int argc, char** argv) {
             return 1;
         }
         platform::savePNG(*frame, output);
+    } catch (const platform::NoDisplayError& e) {
+        std::fprintf(stderr, "lumen-demo: %s; without --window the demo runs headless\n", e.message().c_str());
+        return 1;
     } catch (const platform::Error& e) {
         std::fprintf(stderr, "lumen-demo: %s\n", e.message().c_str());
         return 1;

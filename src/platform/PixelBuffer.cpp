@@ -28,7 +28,10 @@ void* allocateLarge(size_t bytes) {
     // Both are requests: where the kernel refuses them, pages come one by one as they are written.
     madvise(block, size, MADV_HUGEPAGE);
 #if defined(MADV_POPULATE_WRITE)
-    madvise(block, size, MADV_POPULATE_WRITE);
+    // A huge page at a time: populating holds the process's memory map, and a decoding thread
+    // that populated tens of megabytes at once would keep the main thread's every mapping (a
+    // thread's stack, a large allocation) waiting for all of it, in the middle of a frame.
+    for (size_t at = 0; at < size; at += HUGE_PAGE) madvise(block + at, HUGE_PAGE, MADV_POPULATE_WRITE);
 #endif
     return block;
 }

@@ -59,13 +59,15 @@ namespace {
 // A frame whose time lies this close ahead counts as due: the timer that waits for it may fire at
 // a clock that rounds a hair below the frame's time.
 constexpr double DUE_SLACK_MS = 0.001;
+// The frames a turn decodes at most. A stream behind its time (a busy host, a file whose frames
+// all carry one time) catches up over the next turns, showing the latest frame each turn reached.
+constexpr int FRAMES_PER_TURN = 4;
 }  // namespace
 
+// The frame decoded ahead of its time (the decoder holds its picture).
 struct NetStream::Pending {
     bool ready = false;
     double seconds = 0;
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels;
 };
 
 NetStream::NetStream() : mPending(std::make_unique<Pending>()) {}
@@ -90,7 +92,6 @@ void NetStream::stop() {
     mTimer = 0;
     mDecoder.reset();
     mPending->ready = false;
-    mPending->pixels.clear();
     mPaused = false;
 }
 
@@ -121,7 +122,7 @@ void NetStream::open(const std::string& path, uint64_t generation) {
     if (generation != mGeneration) return;
     KeepAlive keep(this);
     try {
-        mDecoder = std::make_unique<video::Decoder>(path);
+        mDecoder = video::openDecoder(path);
     } catch (const video::VideoError& e) {
         trace("[NetStream]", e.message());
         status(e.code(), "error");
@@ -151,18 +152,19 @@ void NetStream::showDueFrames() {
     const uint64_t generation = mGeneration;
     const double now = clock().nowMs();
     Pending& next = *mPending;
-    std::vector<uint32_t> due;
-    int dueWidth = 0, dueHeight = 0;
+    bool due = false;
     bool ended = false;
     std::optional<video::VideoError> failure;
-    // Frames whose time passed while the host was busy are skipped: only the latest due one shows.
-    for (;;) {
+    // Frames whose time passed while the host was busy are skipped: only the latest due one is
+    // converted and shown.
+    for (int decoded = 0;;) {
         if (!next.ready) {
+            if (decoded == FRAMES_PER_TURN) break;
+            ++decoded;
             try {
-                if (!mDecoder->next(next.seconds, next.pixels)) {
-                    ended = true;
-                    break;
-                }
+                const video::Decoder::Step step = mDecoder->next(next.seconds);
+                if (step == video::Decoder::Step::End) ended = true;
+                if (step != video::Decoder::Step::Frame) break;
             } catch (const video::VideoError& e) {
                 failure = e;
                 break;
@@ -171,17 +173,23 @@ void NetStream::showDueFrames() {
                 break;
             }
             next.ready = true;
-            next.width = mDecoder->width();
-            next.height = mDecoder->height();
         }
         if (mStartMs + next.seconds * 1000.0 > now + DUE_SLACK_MS) break;
-        due.swap(next.pixels);
-        dueWidth = next.width;
-        dueHeight = next.height;
+        mDecoder->keep();
         mTime = next.seconds;
         next.ready = false;
+        due = true;
     }
-    if (!due.empty()) deliver(dueWidth, dueHeight, std::move(due));
+    std::vector<uint32_t> pixels;
+    if (due) {
+        try {
+            due = mDecoder->picture(pixels);
+        } catch (const Error& e) {
+            due = false;
+            if (!failure) failure = video::VideoError("NetStream.Play.Failed", e.message());
+        }
+    }
+    if (due) deliver(mDecoder->keptWidth(), mDecoder->keptHeight(), std::move(pixels));
     if (generation != mGeneration) return;
     if (failure) {
         trace("[NetStream]", failure->message());

@@ -102,9 +102,11 @@ class Decoder;
 //   "NetStream.Play.Start"                  the file opened; metadata and the first frame follow
 //   "NetStream.Play.Stop"                   the last frame was shown
 //   "NetStream.Play.StreamNotFound"         (error) no file at the path
-//   "NetStream.Play.FileStructureInvalid"   (error) the file is damaged or of no known kind
+//   "NetStream.Play.FileStructureInvalid"   (error) the file is damaged (cut short too) or of no
+//                                           known kind
 //   "NetStream.Play.NoSupportedTrackFound"  (error) no video track that can be decoded
-//   "NetStream.Play.Failed"                 (error) decoding failed part way; playback stops
+//   "NetStream.Play.Failed"                 (error) decoding failed part way, or a frame is larger
+//                                           than a texture; playback stops
 //   "NetStream.Pause.Notify", "NetStream.Unpause.Notify"
 // Every report and every frame comes between frames of the host, never inside a call on the
 // stream.
@@ -127,7 +129,10 @@ public:
 
     // Starts playing the file at path from its beginning (what played before stops). The file is
     // opened between frames; its first frame shows at once, each later one when its time on the
-    // platform clock has come. Frames whose time passed while the host was busy are skipped.
+    // platform clock has come. Frames whose time passed while the host was busy are skipped. A
+    // turn between host frames decodes a few frames at most and converts only the one it shows,
+    // so a stream behind its time (or a file whose frames all carry one time) catches up over
+    // several host frames rather than holding one up.
     void play(const std::string& path);
     // Holds the current frame until resume(); nothing when not playing.
     void pause();

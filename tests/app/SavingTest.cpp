@@ -1,5 +1,6 @@
 // The game's saving as a whole program: a run that cannot write its saves says so and fails, and a
-// stop signal ends a run as closing the window does, with the stores saved.
+// stop signal (interrupt, terminate, hang-up) ends a run as closing the window does, with the
+// stores saved.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,10 +32,11 @@ struct Ended {
 };
 
 // Runs gloamreach headless for the frames with its stores in the folder, its files limited to
-// the size (writes past it fail as on a full disk). While it runs, `meanwhile` is called with its
-// process id about every 10 ms. A run that takes more than 60 s is killed.
+// the size (writes past it fail as on a full disk), the hang-up ignored when asked (as nohup
+// starts a program). While it runs, `meanwhile` is called with its process id about every 10 ms.
+// A run that takes more than 60 s is killed.
 Ended runGame(const std::string& dataDir, int frames, rlim_t fileSizeLimit,
-              const std::function<void(pid_t)>& meanwhile = [](pid_t) {}) {
+              const std::function<void(pid_t)>& meanwhile = [](pid_t) {}, bool ignoreHangUp = false) {
     const std::vector<std::string> args = {GLOAMREACH_APP, "--headless", "--frames", std::to_string(frames), "--renderer",
                                            "soft", "--seed", "3", "--lang", "eng", "--data-dir", dataDir, "--res",
                                            GLOAMREACH_SOURCE_DIR};
@@ -49,6 +52,8 @@ Ended runGame(const std::string& dataDir, int frames, rlim_t fileSizeLimit,
         ::close(out[0]);
         ::close(out[1]);
         if (fileSizeLimit != RLIM_INFINITY) testsupport::limitFileSize(fileSizeLimit);
+        // Whatever the test process was started with.
+        ::signal(SIGHUP, ignoreHangUp ? SIG_IGN : SIG_DFL);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
@@ -103,18 +108,39 @@ TEST(Saving, ARunThatCannotWriteItsSavesTellsThePlayerOnceAndFails) {
 }
 
 TEST(Saving, AStopSignalEndsTheRunAndTheStoresAreSaved) {
-    TempDataDir dir;
-    const std::string data = dir.path().string() + "/data";
-    bool sent = false;
-    // Once start-up has written the settings, the run is told to stop long before its frames are up.
-    const Ended ended = runGame(data, 1000000, RLIM_INFINITY, [&](pid_t pid) {
-        if (!sent && std::filesystem::exists(data + "/Gloamreachsysinfo.store")) sent = ::kill(pid, SIGTERM) == 0;
-    });
-    ASSERT_TRUE(sent);
-    EXPECT_EQ(ended.status, 128 + SIGTERM) << ended.output;
-    EXPECT_EQ(ended.output.find("not saved"), std::string::npos) << ended.output;
-    platform::SharedObject::setDataDirectory(data);
-    auto so = game::openSettings();
-    EXPECT_EQ(so->opened(), platform::SharedObject::Opened::Read);
-    EXPECT_EQ(so->data().get(game::settings::FWIDTH).toNumber(), 640);
+    struct Case {
+        int signal;
+        bool ignoreHangUp = false;
+        int ends = signal;  // the signal the run ends with
+    };
+    // A run that ignores the hang-up (started by nohup) keeps going until it is told to stop another way.
+    const Case cases[] = {{SIGINT}, {SIGTERM}, {SIGHUP}, {.signal = SIGHUP, .ignoreHangUp = true, .ends = SIGTERM}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(strsignal(c.signal) + std::string(c.ignoreHangUp ? ", ignored" : ""));
+        TempDataDir dir;
+        const std::string data = dir.path().string() + "/data";
+        int sent = 0;
+        // Once start-up has written the settings, the run is told to stop long before its frames are
+        // up; a run that goes on is told again a second later, with the signal it ends with.
+        std::chrono::steady_clock::time_point firstAt;
+        const Ended ended = runGame(
+            data, 1000000, RLIM_INFINITY,
+            [&](pid_t pid) {
+                if (sent == 0 && std::filesystem::exists(data + "/Gloamreachsysinfo.store") && ::kill(pid, c.signal) == 0) {
+                    sent = 1;
+                    firstAt = std::chrono::steady_clock::now();
+                }
+                if (sent == 1 && c.ends != c.signal && std::chrono::steady_clock::now() - firstAt > std::chrono::seconds(1) &&
+                    ::kill(pid, c.ends) == 0)
+                    sent = 2;
+            },
+            c.ignoreHangUp);
+        ASSERT_EQ(sent, c.ends == c.signal ? 1 : 2);
+        EXPECT_EQ(ended.status, 128 + c.ends) << ended.output;
+        EXPECT_EQ(ended.output.find("not saved"), std::string::npos) << ended.output;
+        platform::SharedObject::setDataDirectory(data);
+        auto so = game::openSettings();
+        EXPECT_EQ(so->opened(), platform::SharedObject::Opened::Read);
+        EXPECT_EQ(so->data().get(game::settings::FWIDTH).toNumber(), 640);
+    }
 }

@@ -25,6 +25,7 @@ Loadingstage::Loadingstage(Img& img, Sysinfo& sysinfo, SpArr& spArr)
       mSpArr(spArr),
       mBackdropLayer(spArr.handle("bgstage")),
       mStage(spArr.handle("stage")),
+      mMakeNextAtlas(this, &Loadingstage::makeNextAtlas),
       mStartON(this, &Loadingstage::StartON),
       mLenstart(this, &Loadingstage::lenstart) {
     loadfade = false;
@@ -45,6 +46,7 @@ Loadingstage::Loadingstage(Img& img, Sysinfo& sysinfo, SpArr& spArr)
 Loadingstage::~Loadingstage() {
     if (lumen::Sprite* layer = mFading.get()) layer->removeEventListener("enterFrame", mStartON);
     if (lumen::Sprite* layer = mSoundChain.get()) layer->removeEventListener("enterFrame", mLenstart);
+    if (lumen::Sprite* layer = mAtlasPump.get()) layer->removeEventListener("enterFrame", mMakeNextAtlas);
 }
 
 template <class F>
@@ -125,23 +127,46 @@ void Loadingstage::loadAtlas(const std::string& name, lumen::TextureAtlas*& slot
                 platform::loadAssetText(
                     mLifeline, xml,
                     [this, png, xml, into, sheet](const std::string& text) {
-                        Ref<lumen::Texture> texture;
-                        required(png, [&] {
-                            texture = lumen::Texture::fromBitmapData(sheet, true, false, 1, "bgra", false);
-                        });
-                        if (!texture) return;
-                        required(xml, [&] {
-                            Ref<platform::Xml> table = platform::Xml::parse(text);
-                            auto atlas = makeRef<lumen::TextureAtlas>(texture, table->root());
-                            mAtlases.push_back(atlas);
-                            *into = atlas.get();
-                            loadingcom += 1;
+                        queueAtlas([this, png, xml, into, sheet, text] {
+                            Ref<lumen::Texture> texture;
+                            required(png, [&] {
+                                texture = lumen::Texture::fromBitmapData(sheet, true, false, 1, "bgra", false);
+                            });
+                            if (!texture) return;
+                            required(xml, [&] {
+                                Ref<platform::Xml> table = platform::Xml::parse(text);
+                                auto atlas = makeRef<lumen::TextureAtlas>(texture, table->root());
+                                mAtlases.push_back(atlas);
+                                *into = atlas.get();
+                                loadingcom += 1;
+                            });
                         });
                     },
                     [this, xml](const std::string& why) { cannotLoad(xml, why); });
             },
             [this, png](const std::string& why) { cannotLoad(png, why); }, /*withMipLevels=*/true);
     });
+}
+
+void Loadingstage::queueAtlas(std::function<void()> make) {
+    mAtlasesToMake.push_back(std::move(make));
+    if (mAtlasPump.get()) return;
+    // Made in this very frame's "enterFrame" when it is the only one.
+    lumen::Sprite& stage = *mStage;
+    mAtlasPump = &stage;
+    stage.addEventListener("enterFrame", mMakeNextAtlas);
+}
+
+void Loadingstage::makeNextAtlas() {
+    if (!mAtlasesToMake.empty()) {
+        const std::function<void()> make = std::move(mAtlasesToMake.front());
+        mAtlasesToMake.pop_front();
+        make();
+    }
+    if (mAtlasesToMake.empty()) {
+        if (lumen::Sprite* layer = mAtlasPump.get()) layer->removeEventListener("enterFrame", mMakeNextAtlas);
+        mAtlasPump = nullptr;
+    }
 }
 
 void Loadingstage::loadingbone() {

@@ -14,6 +14,8 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -84,6 +86,11 @@ private:
     // The title, map and battle atlases of the player's language, without the file extension.
     std::array<std::string, 3> atlasNames() const;
     void loadAtlas(const std::string& name, lumen::TextureAtlas*& slot);
+    // The atlases go to the GPU one a frame, in the order they arrive: each is tens of megabytes
+    // of texels with its levels, and those arriving together would otherwise stall one frame for
+    // all of them.
+    void queueAtlas(std::function<void()> make);
+    void makeNextAtlas();
     void loadingbone();
     void loadPackage(const std::string& package, platform::Ref<platform::ByteArray> (*bytes)(),
                      devodeVuder::LumenFactory*& slot);
@@ -109,6 +116,9 @@ private:
     platform::Ref<platform::SharedObject> so;
     std::vector<platform::Ref<lumen::TextureAtlas>> mAtlases;
     std::vector<platform::Ref<devodeVuder::LumenFactory>> mFactories;
+    std::deque<std::function<void()>> mAtlasesToMake;
+    platform::WeakRef<lumen::Sprite> mAtlasPump;
+    platform::Callback mMakeNextAtlas;
     platform::WeakRef<lumen::Sprite> mFading;
     platform::Callback mStartON;
 

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <charconv>
+#include <limits>
 
 #include "platform/Assets.h"
 #include "platform/Capabilities.h"
@@ -38,6 +39,40 @@ CLI::Validator checkWith(std::string description, F parse) {
 }
 }  // namespace
 
+uint64_t parseWholeNumber(std::string_view text, uint64_t min, uint64_t max) {
+    uint64_t value = 0;
+    // Digits that overflow are out of range as surely as a large number that fits.
+    if (!parseWhole(text, value) || value < min || value > max)
+        throw ArgumentError("\"" + std::string(text) + "\" is not a whole number from " + std::to_string(min) + " to " +
+                            std::to_string(max));
+    return value;
+}
+
+CLI::Option* takeWholeNumber(CLI::Option* option, uint64_t min, uint64_t max) {
+    // The check runs on the text before CLI11 converts it: a value out of range never reaches the
+    // conversion, which would clamp it. It hands the number on in plain digits: CLI11 would read
+    // leading zeros as octal.
+    option->transform(CLI::Validator(
+        [min, max](std::string& value) -> std::string {
+            try {
+                value = std::to_string(parseWholeNumber(value, min, max));
+                return {};
+            } catch (const Error& e) {
+                return e.message();
+            }
+        },
+        ""));
+    const std::string range = "a whole number from " + std::to_string(min) + " to " + std::to_string(max);
+    option->description(option->get_description().empty() ? range : option->get_description() + "; " + range);
+    return option;
+}
+
+void answerInOneLine(CLI::App& app, const std::string& program) {
+    app.failure_message([program](const CLI::App*, const CLI::Error& e) {
+        return program + ": " + e.what() + " (--help lists the options)\n";
+    });
+}
+
 ScreenshotRequest parseScreenshotRequest(std::string_view text) {
     const auto colon = text.find(':');
     ScreenshotRequest request;
@@ -61,8 +96,8 @@ void parseSize(std::string_view text, int32_t& width, int32_t& height) {
 
 void addHostOptions(CLI::App& app, HostOptions& options) {
     app.add_flag("--headless", options.headless, "Run without a window on a virtual clock");
-    app.add_option("--frames", options.frames, "Stop after N frames (0: run until the window closes)")
-        ->check(CLI::NonNegativeNumber);
+    takeWholeNumber(app.add_option("--frames", options.frames, "Stop after N frames (0: run until the window closes)"), 0,
+                    std::numeric_limits<int64_t>::max());
     app.add_option("--input", options.inputFile, "Script of touches, mouse, keys, resizes and focus by frame")
         ->check(CLI::ExistingFile);
     app.add_option_function<std::vector<std::string>>(
@@ -72,9 +107,10 @@ void addHostOptions(CLI::App& app, HostOptions& options) {
            },
            "FRAME:FILE.png: write the frame presented by the end of FRAME (repeatable)")
         ->check(checkWith("FRAME:FILE.png", [](const std::string& v) { parseScreenshotRequest(v); }));
-    app.add_option_function<uint64_t>(
-        "--seed", [&options](uint64_t seed) { options.seed = seed; },
-        "Seed of the random source (also GLOAMREACH_SEED)");
+    takeWholeNumber(app.add_option_function<uint64_t>(
+                        "--seed", [&options](uint64_t seed) { options.seed = seed; },
+                        "Seed of the random source (also GLOAMREACH_SEED)"),
+                    0, std::numeric_limits<uint64_t>::max());
     app.add_option("--data-dir", options.dataDir, "Folder of the local stores");
     app.add_option("--lang", options.lang, "System language the application sees: eng (en) or chn (zh-CN)")
         ->check(CLI::IsMember({"eng", "chn"}));

@@ -16,6 +16,7 @@
 //   CLI::App app{"…"};
 //   platform::HostOptions options;
 //   platform::addHostOptions(app, options);
+//   platform::answerInOneLine(app, "gloamreach");
 //   CLI11_PARSE(app, argc, argv);
 //   platform::checkHostOptions(options);
 //   platform::applyHostOptions(options);          // seed, data folder, language, assets
@@ -33,6 +34,7 @@
 
 namespace CLI {
 class App;
+class Option;
 }
 
 namespace platform {
@@ -59,6 +61,18 @@ struct HostOptions {
 // Adds the options above to the parser; parsing fills the struct (and refuses malformed values
 // with the parser's own error).
 void addHostOptions(CLI::App& app, HostOptions& options);
+
+// A whole number from min to max written in decimal digits alone (no sign, point or exponent);
+// otherwise ArgumentError: "\"X\" is not a whole number from MIN to MAX".
+uint64_t parseWholeNumber(std::string_view text, uint64_t min, uint64_t max);
+// Makes a number option of any program take a whole number from min to max and nothing else: its
+// help names the range in words, and a value outside it is refused with parseWholeNumber's line
+// (never clamped into the range). Returns the option.
+CLI::Option* takeWholeNumber(CLI::Option* option, uint64_t min, uint64_t max);
+
+// Makes the program answer a command line it cannot take with one line,
+// "PROGRAM: --option: what is wrong (--help lists the options)", in place of CLI11's two.
+void answerInOneLine(CLI::App& app, const std::string& program);
 
 // "FRAME:FILE.png" with FRAME from 1; ArgumentError otherwise.
 ScreenshotRequest parseScreenshotRequest(std::string_view text);

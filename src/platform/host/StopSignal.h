@@ -1,8 +1,8 @@
 #pragma once
-// SIGINT and SIGTERM end a run the way closing the window does: the handler only records the
-// signal, the hosts' loops see it between frames and return, and the program then saves and exits
-// as usual. A second signal of either kind ends the process at once, for a run that no longer
-// reaches its loop.
+// SIGINT, SIGTERM and SIGHUP (the terminal that started the run went away) end a run the way
+// closing the window does: the handler only records the signal, the hosts' loops see it between
+// frames and return, and the program then saves and exits as usual. A second signal of any of
+// them ends the process at once, for a run that no longer reaches its loop.
 //
 //   platform::catchStopSignals();
 //   host.run();

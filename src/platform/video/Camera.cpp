@@ -1,5 +1,6 @@
 // Camera capture through V4L2: memory-mapped buffers, read without blocking when the stage's pace
-// asks for a frame. Cameras deliver YUYV or JPEG pictures; both become ARGB through FFmpeg.
+// asks for a frame. Cameras deliver YUYV or JPEG pictures; both become ARGB through FFmpeg (the video
+// module, loaded when the first camera opens).
 
 #include <fcntl.h>
 #include <linux/videodev2.h>
@@ -7,11 +8,6 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavutil/pixfmt.h>
-}
 
 #include <algorithm>
 #include <cerrno>
@@ -60,7 +56,7 @@ struct Camera::Device {
     bool streaming = false;
     std::vector<Buffer> buffers;
     std::unique_ptr<video::PictureDecoder> jpeg;
-    video::Converter converter;
+    std::unique_ptr<video::Converter> converter;
 
     ~Device() {
         if (streaming) {
@@ -127,7 +123,8 @@ Ref<Camera> Camera::getCamera(const std::string& name, int width, int height, do
         throw IllegalOperationError("The camera \"" + path + "\" delivers pictures of an unusable size");
     device->pixelFormat = pix.pixelformat;
     device->stride = int(pix.bytesperline ? pix.bytesperline : pix.width * 2);
-    if (pix.pixelformat == V4L2_PIX_FMT_MJPEG) device->jpeg = std::make_unique<video::PictureDecoder>(AV_CODEC_ID_MJPEG);
+    if (pix.pixelformat == V4L2_PIX_FMT_MJPEG) device->jpeg = video::openJpegDecoder();
+    else device->converter = video::makeYuyvConverter();
 
     if (fps > 0) {
         v4l2_streamparm parm{};
@@ -191,7 +188,7 @@ void Camera::poll() {
             if (d.jpeg) {
                 decoded = d.jpeg->decode(data, size, mWidth, mHeight, pixels);
             } else if (size >= size_t(d.stride) * size_t(mHeight)) {
-                d.converter.convert(data, d.stride, AV_PIX_FMT_YUYV422, mWidth, mHeight, pixels);
+                d.converter->convert(data, d.stride, mWidth, mHeight, pixels);
                 decoded = true;
             }
         }

@@ -1,8 +1,12 @@
 #pragma once
 // The video decoding behind NetStream and Camera, through FFmpeg (libavformat, libavcodec,
 // libswscale). Internal to the platform: nothing outside includes it. Everything here runs on the
-// main thread, one picture when it is due: decoding a frame of the sizes a texture takes costs
-// far less than a frame of the host.
+// main thread in small steps: a call decodes at most one picture from a bounded number of packets,
+// and only the picture that is shown is converted, so no file can hold up a frame of the host.
+//
+// FFmpeg and the hundred shared libraries it pulls in live in the video module
+// (libgloamreach_video.so, ffmpeg/FfmpegModule.cpp), loaded when a video or a camera is first
+// opened: a process that never plays one never loads them, and starts that much sooner.
 
 #include <cstdint>
 #include <memory>
@@ -10,12 +14,6 @@
 #include <vector>
 
 #include "platform/Error.h"
-
-struct AVFrame;
-struct AVCodecContext;
-struct AVFormatContext;
-struct AVPacket;
-struct SwsContext;
 
 namespace platform::video {
 
@@ -29,79 +27,76 @@ private:
     std::string mCode;
 };
 
-// The largest side of a picture we decode: the largest texture of any profile.
+// The largest side of a picture we decode: the largest texture of any profile. The decoder
+// itself refuses a picture of more pixels than such a texture holds before it takes memory for it.
 inline constexpr int MAX_SIDE = 4096;
+// The packets one call of Decoder::next reads at most before it hands back (Decoder::Step::Later).
+inline constexpr int PACKETS_PER_STEP = 16;
 
-// Turns decoded pictures of any pixel format into opaque ARGB words, rows from the top.
-class Converter {
-public:
-    Converter() = default;
-    ~Converter();
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-    void convert(const AVFrame& frame, std::vector<uint32_t>& out);
-    // A raw picture in an FFmpeg pixel format (one plane).
-    void convert(const uint8_t* data, int stride, int pixelFormat, int width, int height, std::vector<uint32_t>& out);
-
-private:
-    SwsContext* mSws = nullptr;
-};
-
-// Decodes the video track of a local file, frame by frame.
+// Decodes the video track of a local file, frame by frame: next() decodes a frame ahead, keep()
+// makes it the one to show, picture() converts that one.
 class Decoder {
 public:
-    // VideoError "NetStream.Play.StreamNotFound" when no regular file is at path,
-    // "NetStream.Play.FileStructureInvalid" when it is of no kind FFmpeg reads (or damaged),
-    // "NetStream.Play.NoSupportedTrackFound" when it has no video track that can be decoded.
-    explicit Decoder(const std::string& path);
-    ~Decoder();
-    Decoder(const Decoder&) = delete;
-    Decoder& operator=(const Decoder&) = delete;
+    enum class Step {
+        Frame,  // a frame was decoded
+        Later,  // PACKETS_PER_STEP packets gave no frame yet: call again (on a later turn)
+        End,    // no frame is left
+    };
 
-    int width() const noexcept { return mWidth; }
-    int height() const noexcept { return mHeight; }
-    double duration() const noexcept { return mDuration; }    // seconds, 0 when unknown
-    double frameRate() const noexcept { return mFrameRate; }  // 0 when unknown
-    const std::string& codecName() const noexcept { return mCodecName; }
+    virtual ~Decoder() = default;
+    virtual int width() const noexcept = 0;
+    virtual int height() const noexcept = 0;
+    virtual double duration() const noexcept = 0;   // seconds, 0 when unknown
+    virtual double frameRate() const noexcept = 0;  // 0 when unknown
+    virtual const std::string& codecName() const noexcept = 0;
 
-    // The next frame: its time in seconds from the start of the file, and its pixels (width() ×
-    // height()). False at the end. Damaged packets are skipped; VideoError "NetStream.Play.Failed"
-    // when reading the file fails part way (after the frames that could still be decoded).
-    bool next(double& seconds, std::vector<uint32_t>& pixels);
-
-private:
-    AVFormatContext* mFormat = nullptr;
-    AVCodecContext* mCodec = nullptr;
-    AVPacket* mPacket = nullptr;
-    AVFrame* mFrame = nullptr;
-    Converter mConverter;
-    int mStream = -1;
-    int mWidth = 0, mHeight = 0;
-    double mDuration = 0, mFrameRate = 0;
-    double mTimeBase = 0;
-    int64_t mStart = 0;
-    double mLastTime = -1;
-    bool mDraining = false;
-    std::string mReadError;
-    std::string mCodecName;
+    // Decodes the next frame, unconverted; with Frame, seconds is its time from the start of the
+    // file. Damaged packets are skipped; VideoError "NetStream.Play.Failed" when reading the file
+    // fails part way (after the frames that could still be decoded) and when a frame is larger
+    // than a texture (refused before it is decoded where the codec says its size first).
+    virtual Step next(double& seconds) = 0;
+    // The frame next() decoded last becomes the one to show, in place of the one kept before.
+    virtual void keep() = 0;
+    // Converts the kept frame into pixels (keptWidth() × keptHeight()), opaque ARGB words, rows
+    // from the top, and lets it go; false when none is kept.
+    virtual bool picture(std::vector<uint32_t>& pixels) = 0;
+    virtual int keptWidth() const noexcept = 0;
+    virtual int keptHeight() const noexcept = 0;
 };
 
-// Decodes single compressed pictures one by one (a camera's JPEG frames).
+// Decodes a camera's JPEG pictures one by one.
 class PictureDecoder {
 public:
-    // The FFmpeg codec id; Error when FFmpeg has no decoder for it.
-    explicit PictureDecoder(int codecId);
-    ~PictureDecoder();
-    PictureDecoder(const PictureDecoder&) = delete;
-    PictureDecoder& operator=(const PictureDecoder&) = delete;
-    // False when the data is no picture of that kind (a damaged one is skipped).
-    bool decode(const uint8_t* data, size_t size, int width, int height, std::vector<uint32_t>& out);
-
-private:
-    AVCodecContext* mCodec = nullptr;
-    AVPacket* mPacket = nullptr;
-    AVFrame* mFrame = nullptr;
-    Converter mConverter;
+    virtual ~PictureDecoder() = default;
+    // False when the data is no picture of width × height (a damaged one is skipped).
+    virtual bool decode(const uint8_t* data, size_t size, int width, int height, std::vector<uint32_t>& out) = 0;
 };
+
+// Turns a camera's YUYV pictures into opaque ARGB words, rows from the top.
+class Converter {
+public:
+    virtual ~Converter() = default;
+    virtual void convert(const uint8_t* data, int stride, int width, int height, std::vector<uint32_t>& out) = 0;
+};
+
+// VideoError "NetStream.Play.StreamNotFound" when no regular file is at path,
+// "NetStream.Play.FileStructureInvalid" when it is of no kind FFmpeg reads or damaged (a file
+// cut short among them, even where what is left names a track of no known codec),
+// "NetStream.Play.NoSupportedTrackFound" when it has no video track that can be decoded.
+std::unique_ptr<Decoder> openDecoder(const std::string& path);
+std::unique_ptr<PictureDecoder> openJpegDecoder();
+std::unique_ptr<Converter> makeYuyvConverter();
+// Each of the three throws Error, naming the file and the cause, when the video module cannot be
+// loaded.
+
+// What the video module hands over through its one exported function, gloamreach_video_module().
+struct Module {
+    int version;
+    std::unique_ptr<Decoder> (*openDecoder)(const std::string& path);
+    std::unique_ptr<PictureDecoder> (*openJpegDecoder)();
+    std::unique_ptr<Converter> (*makeYuyvConverter)();
+};
+// Raised whenever Module changes, so that a stale module is refused rather than misread.
+inline constexpr int MODULE_VERSION = 2;
 
 }  // namespace platform::video

@@ -3,12 +3,6 @@
 
 #include <gtest/gtest.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
-}
-
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -22,12 +16,14 @@ extern "C" {
 #include "lumen/textures/Texture.h"
 #include "lumen/utils/SystemUtil.h"
 #include "platform/NativeStatusEvent.h"
+#include "platform/Trace.h"
 #include "platform/Video.h"
 #include "platform/gpu/VideoTexture.h"
 #include "support/ErrorMessage.h"
 #include "support/LumenFixture.h"
 #include "support/RenderFixtures.h"
 #include "support/TempDataDir.h"
+#include "support/VideoClips.h"
 
 using namespace lumen;
 using platform::makeRef;
@@ -47,70 +43,15 @@ const std::vector<Halves> CLIP = {
     {0xFFFFFF, 0x00FF00}, {0x000000, 0xFFFF00}, {0xFF00FF, 0x00FFFF}, {0x00FFFF, 0xFF00FF},
 };
 
-void check(int result, const char* what) {
-    if (result < 0) throw std::runtime_error(std::string("encoding the clip: ") + what);
-}
-
 // MPEG-4 part 2 in Matroska, every frame a key frame, at CLIP_FPS frames a second.
 void writeClip(const std::string& path) {
-    AVFormatContext* out = nullptr;
-    check(avformat_alloc_output_context2(&out, nullptr, "matroska", path.c_str()), "container");
-    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_MPEG4);
-    if (!codec) throw std::runtime_error("no MPEG-4 encoder");
-    AVStream* stream = avformat_new_stream(out, nullptr);
-    AVCodecContext* c = avcodec_alloc_context3(codec);
-    c->width = CLIP_WIDTH;
-    c->height = CLIP_HEIGHT;
-    c->time_base = {1, CLIP_FPS};
-    c->framerate = {CLIP_FPS, 1};
-    c->pix_fmt = AV_PIX_FMT_YUV420P;
-    c->gop_size = 1;
-    c->flags |= AV_CODEC_FLAG_QSCALE;
-    c->global_quality = FF_QP2LAMBDA * 2;
-    if (out->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    check(avcodec_open2(c, codec, nullptr), "encoder");
-    check(avcodec_parameters_from_context(stream->codecpar, c), "parameters");
-    stream->time_base = c->time_base;
-    check(avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE), "file");
-    check(avformat_write_header(out, nullptr), "header");
-
-    AVFrame* frame = av_frame_alloc();
-    frame->format = c->pix_fmt;
-    frame->width = c->width;
-    frame->height = c->height;
-    check(av_frame_get_buffer(frame, 0), "frame");
-    SwsContext* sws = sws_getContext(CLIP_WIDTH, CLIP_HEIGHT, AV_PIX_FMT_RGB32, CLIP_WIDTH, CLIP_HEIGHT,
-                                     AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    AVPacket* packet = av_packet_alloc();
-    auto drain = [&] {
-        while (avcodec_receive_packet(c, packet) == 0) {
-            av_packet_rescale_ts(packet, c->time_base, stream->time_base);
-            packet->stream_index = stream->index;
-            check(av_interleaved_write_frame(out, packet), "packet");
-        }
-    };
-    std::vector<uint32_t> rgb(size_t(CLIP_WIDTH) * CLIP_HEIGHT);
-    for (size_t k = 0; k < CLIP.size(); ++k) {
-        for (int y = 0; y < CLIP_HEIGHT; ++y)
-            for (int x = 0; x < CLIP_WIDTH; ++x)
-                rgb[size_t(y * CLIP_WIDTH + x)] = 0xFF000000u | (x < CLIP_WIDTH / 2 ? CLIP[k].left : CLIP[k].right);
-        check(av_frame_make_writable(frame), "frame");
-        const uint8_t* planes[1] = {reinterpret_cast<const uint8_t*>(rgb.data())};
-        const int strides[1] = {CLIP_WIDTH * 4};
-        sws_scale(sws, planes, strides, 0, CLIP_HEIGHT, frame->data, frame->linesize);
-        frame->pts = int64_t(k);
-        check(avcodec_send_frame(c, frame), "frame");
-        drain();
-    }
-    check(avcodec_send_frame(c, nullptr), "flush");
-    drain();
-    check(av_write_trailer(out), "trailer");
-    av_packet_free(&packet);
-    sws_freeContext(sws);
-    av_frame_free(&frame);
-    avcodec_free_context(&c);
-    avio_closep(&out->pb);
-    avformat_free_context(out);
+    testsupport::ClipSpec spec;
+    spec.width = CLIP_WIDTH;
+    spec.height = CLIP_HEIGHT;
+    spec.fps = CLIP_FPS;
+    spec.frames = int(CLIP.size());
+    spec.pixel = [](int k, int x, int) { return x < CLIP_WIDTH / 2 ? CLIP[size_t(k)].left : CLIP[size_t(k)].right; };
+    testsupport::writeClip(path, spec);
 }
 
 bool near(uint32_t argb, uint32_t rgb, int tolerance = 24) {
@@ -260,6 +201,138 @@ TEST(VideoTextures, AFileThatCannotBePlayedGivesAnErrorStatusNeverACrash) {
         EXPECT_TRUE(last == "NetStream.Play.Stop" || last.find("(error)") != std::string::npos) << c.name << ": " << last;
         EXPECT_FALSE(recorder.stream->playing()) << c.name;
     }
+}
+
+namespace {
+// Counts the frames a source hands over, and keeps the first pixel and the width of the last one.
+struct FrameCounter : platform::VideoSink {
+    int frames = 0;
+    uint32_t lastPixel = 0;
+    int lastWidth = 0;
+    void showFrame(const platform::VideoFrame& frame) override {
+        ++frames;
+        lastPixel = frame.pixels[0];
+        lastWidth = frame.width;
+    }
+};
+
+bool ended(const Recorder& recorder) {
+    return !recorder.codes.empty() &&
+           (recorder.codes.back() == "NetStream.Play.Stop" || recorder.codes.back().find("(error)") != std::string::npos);
+}
+}  // namespace
+
+// A file whose frames all carry time 0 has every frame due at once. A turn decodes only a few of
+// them and shows the latest, one picture a host frame: the file plays out over many host frames
+// instead of holding up one, and its last picture stays.
+TEST(VideoTextures, FramesThatAllCarryOneTimeAreWorkedThroughAFewAHostFrame) {
+    testsupport::TempDataDir dir;
+    const std::string clip = dir.file("still.mkv").string();
+    constexpr int FRAMES = 120;
+    testsupport::ClipSpec spec;
+    spec.frames = FRAMES;
+    spec.pixel = [](int k, int, int) { return uint32_t(k * 2) << 16; };  // the red counts the frames
+    spec.time = [](int) { return int64_t(0); };
+    testsupport::writeClip(clip, spec);
+
+    testsupport::HeadlessLumen app({.width = 64, .height = 32, .frameRate = 50});
+    Recorder recorder;
+    FrameCounter sink;
+    recorder.stream->attach(&sink);
+    recorder.stream->play(clip);
+    int hostFrames = 0;
+    while (!ended(recorder)) {
+        const int before = sink.frames;
+        app.step();
+        ++hostFrames;
+        ASSERT_LE(sink.frames - before, 1) << "host frame " << hostFrames;
+        ASSERT_LT(hostFrames, 1000);
+        if (hostFrames == 1) {
+            EXPECT_TRUE(recorder.stream->playing()) << "the whole file went in the first frame";
+        }
+    }
+    EXPECT_EQ(recorder.codes, (std::vector<std::string>{"NetStream.Play.Start", "NetStream.Play.Stop"}));
+    // No more than 8 frames a turn; every turn but the last showed one.
+    EXPECT_GE(hostFrames, FRAMES / 8);
+    EXPECT_GE(sink.frames, hostFrames - 1);
+    EXPECT_TRUE(near(sink.lastPixel, uint32_t((FRAMES - 1) * 2) << 16, 8)) << std::hex << sink.lastPixel;
+    EXPECT_EQ(recorder.stream->time(), 0);
+}
+
+// A picture that grows part way beyond any texture ends the playback with an error that says so,
+// after the frames before it have played. One of more pixels than a texture holds is refused by
+// the decoder as it reads the size, before any memory is taken for it (bench/VideoBench.cpp
+// measures the memory and the time); a narrower one too wide for a texture once it is decoded.
+TEST(VideoTextures, AFrameLargerThanATextureEndsPlaybackWithAnError) {
+    struct Case {
+        int width, height;
+        const char* says;
+    };
+    const Case cases[] = {
+        {16000, 16000, "A video frame is larger than a texture holds; at most 4096 x 4096 pixels are played"},
+        {8192, 48, "A video frame measures 8192 x 48 pixels; at most 4096 a side are played"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.width);
+        testsupport::TempDataDir dir;
+        const std::string clip = dir.file("grows.mkv").string();
+        testsupport::ClipSpec spec;
+        spec.codec = AV_CODEC_ID_MPEG2VIDEO;
+        spec.width = 64;
+        spec.height = 48;
+        spec.fps = 25;
+        spec.frames = 10;
+        spec.patch = [&](AVPacket& packet, int k) {
+            if (k >= 5) testsupport::sayMpeg2Size(packet, c.width, c.height);
+        };
+        testsupport::writeClip(clip, spec);
+
+        testsupport::HeadlessLumen app({.width = 64, .height = 32, .frameRate = 50});
+        platform::TraceCapture traces;
+        Recorder recorder;
+        FrameCounter sink;
+        recorder.stream->attach(&sink);
+        recorder.stream->play(clip);
+        app.step(40);
+        EXPECT_EQ(recorder.codes, (std::vector<std::string>{"NetStream.Play.Start", "NetStream.Play.Failed (error)"}));
+        // The frames before it played; MPEG-2's decoder drops the one it held back when the size
+        // changes.
+        EXPECT_GE(sink.frames, 4);
+        EXPECT_LE(sink.frames, 5);
+        EXPECT_EQ(sink.lastWidth, 64);
+        EXPECT_TRUE(traces.contains(c.says)) << ::testing::PrintToString(traces.lines());
+        EXPECT_FALSE(recorder.stream->playing());
+    }
+}
+
+// An MP4 cut short anywhere says it is damaged (or plays what is left of it), never that it has
+// no video track: what is left may still name the track with nothing to describe it.
+TEST(VideoTextures, AnMp4CutShortSaysItIsDamaged) {
+    testsupport::TempDataDir dir;
+    testsupport::ClipSpec spec;
+    spec.container = "mp4";
+    spec.frames = 20;
+    const std::string whole = dir.file("whole.mp4").string();
+    testsupport::writeClip(whole, spec);
+    const std::vector<uint8_t> bytes = testsupport::TempDataDir::bytes(whole);
+    const std::string cut = dir.file("cut.mp4").string();
+
+    testsupport::HeadlessLumen app({.width = 64, .height = 32, .frameRate = 50});
+    int damaged = 0;
+    for (size_t length = 8; length < bytes.size(); length += 5) {
+        std::ofstream(cut, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(length));
+        Recorder recorder;
+        recorder.stream->play(cut);
+        app.step();
+        ASSERT_FALSE(recorder.codes.empty()) << length;
+        const std::string& first = recorder.codes.front();
+        EXPECT_TRUE(first == "NetStream.Play.Start" || first == "NetStream.Play.FileStructureInvalid (error)")
+            << length << " of " << bytes.size() << " bytes: " << first;
+        damaged += first == "NetStream.Play.FileStructureInvalid (error)";
+        recorder.stream->close();
+    }
+    EXPECT_GT(damaged, 0);
 }
 
 // A camera hands its frames over as a stream does; where the machine has none, asking for one says

@@ -315,6 +315,57 @@ TEST_F(GlBackendTest, RectangleTexturesAndTargetsOfAnySize) {
     }, "rectangle textures");
 }
 
+// The back buffer's stencil buffer is made by the first draw that tests or writes it: it must hold
+// what the clear before it gave, whichever clear that was, and frames between without a stencil
+// draw must change nothing.
+TEST_F(GlBackendTest, TheStencilMadeOnFirstUseHoldsTheValueClearedLast) {
+    expectSameAsSoft(*backend, [&](Fixture& f) {
+        GpuContext& c = *f.context;
+        auto p = quadProgram(c, false, false);
+        c.clear(0, 0, 0, 1, 1, 7);
+        f.draw(p.get(), {rect(0, 0, 64, 8, 0x404040)});  // no stencil state: leaves it alone
+        c.clear(0, 0, 0, 1, 1, 5);
+        c.clear(0.1, 0.1, 0.1, 1, 1, 3, GpuContext::CLEAR_COLOR);  // the stencil keeps 5
+        c.setStencilActions("frontAndBack", "equal", "incrementSaturate", "keep", "keep");
+        c.setStencilReferenceValue(5);
+        f.draw(p.get(), {rect(0, 0, 32, 32, 0xFF0000)});  // drawn: 5 == 5, and becomes 6
+        c.setStencilReferenceValue(6);
+        f.draw(p.get(), {rect(16, 16, 32, 32, 0x00FF00)});  // only where the first one drew
+        c.setStencilActions();
+        c.setStencilReferenceValue(0);
+    }, "stencil made on first use");
+}
+
+// A level is cleared only when the texture is first drawn from or into, and only when nothing was
+// uploaded to it: what was never given pixels is transparent black, what was is never lost.
+TEST_F(GlBackendTest, LevelsNeverUploadedAreTransparentBlackAndUploadedOnesKeepTheirPixels) {
+    auto opaque = makeRef<BitmapData>(16, 16, true, 0xFF30C060);
+    auto quarter = makeRef<BitmapData>(4, 4, true, 0xFFC03060);
+    expectSameAsSoft(*backend, [&](Fixture& f) {
+        GpuContext& c = *f.context;
+        c.clear(0.2, 0.2, 0.8, 1);
+        // Levels 0 and 2 uploaded, 1, 3 and 4 not: each size samples a level of its own.
+        auto mipped = c.createTexture(16, 16, "bgra", false);
+        mipped->uploadFromBitmapData(*opaque, 0);
+        mipped->uploadFromBitmapData(*quarter, 2);
+        auto nearestMips = quadProgram(c, true, false, NEAREST | MIPNEAREST);
+        f.draw(nearestMips.get(), {rect(0, 0, 16, 16)}, mipped.get());
+        f.draw(nearestMips.get(), {rect(20, 0, 8, 8)}, mipped.get());
+        f.draw(nearestMips.get(), {rect(30, 0, 4, 4)}, mipped.get());
+        f.draw(nearestMips.get(), {rect(36, 0, 2, 2)}, mipped.get());
+        // A texture never uploaded, drawn from; and one drawn into without a clear.
+        auto never = c.createTexture(8, 8, "bgra", false);
+        auto plain = quadProgram(c, true, false, NEAREST);
+        f.draw(plain.get(), {rect(0, 20, 8, 8)}, never.get());
+        auto target = c.createTexture(16, 16, "bgra", true);
+        auto colour = quadProgram(c, false, false);
+        c.setRenderToTexture(target.get());
+        f.draw(colour.get(), {rect(4, 4, 8, 8, 0xFF8000, 1)}, pixelProjection(16, 16));
+        c.setRenderToBackBuffer();
+        f.draw(plain.get(), {rect(20, 20, 16, 16)}, target.get());
+    }, "levels never uploaded");
+}
+
 TEST_F(GlBackendTest, CullingAndByteColours) {
     // Two quads, the left one front-facing (clockwise on the screen), the right one back-facing,
     // coloured through a bytes4 attribute (x is the lowest byte).

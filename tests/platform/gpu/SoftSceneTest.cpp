@@ -32,23 +32,28 @@ Ref<BitmapData> render(const std::string& name, const Scene& scene, int w = 64, 
     return b;
 }
 
-// Draws a presenting scene with the interpreter, with the fast paths and their wide spans, and
-// with the fast paths pixel by pixel (as on a processor without AVX2): all three must agree.
+// Draws a presenting scene with the interpreter, with the fast paths and their widest spans, with
+// them eight pixels wide (as on a processor without AVX-512) and pixel by pixel (as on one without
+// AVX2): all four must agree.
 void expectEveryPathAgrees(const std::function<void(Fixture&)>& scene, int w, int h, const std::string& what) {
-    Fixture interpreted(w, h), fast(w, h), narrow(w, h);
+    Fixture interpreted(w, h), fast(w, h), eight(w, h), narrow(w, h);
     interpreted.backend->setFastPaths(false);
     scene(interpreted);
     scene(fast);
+    gpu::soft::setSixteenWideSpans(false);
+    scene(eight);
     gpu::soft::setWideSpans(false);
     scene(narrow);
     gpu::soft::setWideSpans(true);
+    gpu::soft::setSixteenWideSpans(true);
     EXPECT_GT(fast.backend->stats().fastDraws, 0u) << what;
     const auto& a = interpreted.backend->presentedPixels();
-    const auto& b = fast.backend->presentedPixels();
-    const auto& c = narrow.backend->presentedPixels();
-    for (size_t i = 0; i < a.size(); ++i) {
-        ASSERT_EQ(a[i], b[i]) << what << " at " << i % size_t(w) << ", " << i / size_t(w);
-        ASSERT_EQ(b[i], c[i]) << what << " at " << i % size_t(w) << ", " << i / size_t(w);
+    const std::pair<const Fixture*, const char*> paths[] = {
+        {&fast, "the widest spans"}, {&eight, "the eight-wide spans"}, {&narrow, "the pixel-by-pixel fills"}};
+    for (const auto& [f, name] : paths) {
+        const auto& b = f->backend->presentedPixels();
+        for (size_t i = 0; i < a.size(); ++i)
+            ASSERT_EQ(a[i], b[i]) << what << ": " << name << " at " << i % size_t(w) << ", " << i / size_t(w);
     }
 }
 
@@ -361,6 +366,134 @@ TEST(SoftScene, TurnedUnsmoothedSpritesMatchTheInterpreter) {
         };
         expectEveryPathAgrees(scene, 96, 80, tinted ? "tinted" : "untinted");
     }
+}
+
+// A bitmap of random half-transparent, opaque and clear texels.
+Ref<BitmapData> randomSheet(std::mt19937& rng, int w, int h) {
+    auto bmp = makeRef<BitmapData>(w, h, true, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t c = uint32_t(rng());
+            bmp->setPixel32(x, y, (x + y) % 5 == 0 ? c & 0xFFFFFF : (x + 2 * y) % 3 == 0 ? c | 0xFF000000u : c);
+        }
+    return bmp;
+}
+
+TEST(SoftScene, MipMappedSpritesMatchTheInterpreter) {
+    // Sprites drawn smaller than their texture, from a little (λ just above 0, mostly level 0) to
+    // far (the 1-texel-wide and 1 × 1 levels), squeezed more one way than the other, at fractional
+    // offsets, some crossing the texture's edge: between two levels (mipLinear) and at one
+    // (mipNearest), clamped and repeated, bilinear and nearest, untinted, in one colour and shaded;
+    // the wide spans, the pixel-by-pixel code and the interpreter must agree.
+    std::mt19937 rng(32);
+    struct Sheet {
+        int w, h;
+    };
+    // Square; tall, whose levels reach 1 texel wide while still 4 high (too narrow for pairs of
+    // texels); wide and flat.
+    const Sheet sheets[] = {{64, 64}, {16, 64}, {64, 8}};
+    struct Placement {
+        double x, y, w, h, u0, v0, u1, v1;  // pixels, and texture coordinates
+    };
+    const Placement placements[] = {
+        {2.25, 1.5, 44, 40, 0, 0, 1, 1},        // scale ≈ 0.7 of a 64-texel side
+        {50.5, 2.75, 20, 30, 0, 0, 1, 1},
+        {74, 1, 20, 7, -0.3, 0.1, 1.4, 1.2},     // past the edges
+        {3.5, 46, 9, 12, 0, 0, 1, 1},
+        {16, 44, 4, 5, 0.2, 0, 0.9, 1},
+        {24.75, 45.25, 2.5, 9, 0, 0, 1, 1},
+        {30, 44, 60, 18, 1, 1, -0.5, -0.25},     // flipped
+    };
+    struct Tint {
+        const char* name;
+        bool tinted;
+        double rgba[4][4];  // per corner
+    };
+    const Tint tints[] = {
+        {"untinted", false, {}},
+        {"flat", true, {{0.6, 0.45, 0.75, 0.75}, {0.6, 0.45, 0.75, 0.75}, {0.6, 0.45, 0.75, 0.75}, {0.6, 0.45, 0.75, 0.75}}},
+        {"shaded", true, {{1, 0.5, 0.2, 1}, {0.1, 0.9, 0.4, 0.8}, {0.5, 0.5, 0.5, 0.5}, {0, 0.3, 0.7, 1}}},
+    };
+    const char* blends[][2] = {{"one", "zero"}, {"one", "oneMinusSourceAlpha"}, {"destinationColor", "oneMinusSourceAlpha"}};
+    for (const Sheet& sheet : sheets) {
+        auto bmp = randomSheet(rng, sheet.w, sheet.h);
+        for (const uint32_t wrap : {CLAMP, REPEAT})
+        for (const uint32_t filter : {LINEAR, NEAREST})
+        for (const uint32_t mip : {MIPLINEAR, MIPNEAREST})
+        for (const Tint& tint : tints)
+        for (const auto& blend : blends) {
+            auto scene = [&](Fixture& f) {
+                f.context->clear(0.3, 0.5, 0.25, 0.75);
+                f.context->setBlendFactors(blend[0], blend[1]);
+                auto texture = textureFrom(*f.context, *bmp, true);
+                auto p = quadProgram(*f.context, true, tint.tinted, filter | wrap | mip);
+                std::vector<Quad> quads;
+                for (const Placement& pl : placements) {
+                    Quad q = rect(pl.x, pl.y, pl.w, pl.h);
+                    const double us[4] = {pl.u0, pl.u1, pl.u0, pl.u1}, vs[4] = {pl.v0, pl.v0, pl.v1, pl.v1};
+                    for (int k = 0; k < 4; ++k) {
+                        q.v[k].u = us[k];
+                        q.v[k].v = vs[k];
+                        if (tint.tinted) std::tie(q.v[k].r, q.v[k].g, q.v[k].b, q.v[k].a) =
+                            std::tuple(tint.rgba[k][0], tint.rgba[k][1], tint.rgba[k][2], tint.rgba[k][3]);
+                    }
+                    quads.push_back(q);
+                }
+                f.draw(p.get(), quads, texture.get());
+                f.context->present();
+            };
+            expectEveryPathAgrees(scene, 96, 64,
+                                  std::to_string(sheet.w) + "x" + std::to_string(sheet.h) + " " + tint.name + " " +
+                                      blend[0] + "/" + blend[1] + (wrap == REPEAT ? " repeat" : " clamp") +
+                                      (filter == LINEAR ? " linear" : " nearest") +
+                                      (mip == MIPLINEAR ? " mipLinear" : " mipNearest"));
+        }
+    }
+}
+
+TEST(SoftScene, EveryPairOfBlendFactorsMatchesTheInterpreter) {
+    // Every source factor with every destination factor, over a target of varied colours and
+    // alphas (a first layer replacing it), from half-transparent, opaque and clear texels, plain
+    // and tinted, and in one case between two mip levels: sums that saturate, targets that count
+    // and targets that do not. The wide spans, the pixel-by-pixel code and the interpreter agree.
+    const char* factors[] = {"one",         "zero",
+                             "sourceAlpha", "oneMinusSourceAlpha",
+                             "sourceColor", "oneMinusSourceColor",
+                             "destinationAlpha", "oneMinusDestinationAlpha",
+                             "destinationColor", "oneMinusDestinationColor"};
+    std::mt19937 rng(3200);
+    auto under = randomSheet(rng, 32, 32);
+    auto over = randomSheet(rng, 64, 64);
+    struct Case {
+        const char* name;
+        bool tinted;
+        uint32_t flags;
+    };
+    const Case cases[] = {
+        {"plain", false, LINEAR | CLAMP},
+        {"tinted", true, NEAREST | REPEAT},
+        {"between levels", false, LINEAR | CLAMP | MIPLINEAR},
+    };
+    for (const Case& c : cases)
+        for (const char* sf : factors)
+            for (const char* df : factors) {
+                auto scene = [&](Fixture& f) {
+                    f.context->clear(0.2, 0.4, 0.6, 0.8);
+                    f.context->setBlendFactors("one", "zero");
+                    auto ground = textureFrom(*f.context, *under, false);
+                    auto plain = quadProgram(*f.context, true, false, LINEAR | CLAMP);
+                    f.draw(plain.get(), {rect(0, 0, 48, 40), rect(30, 20, 34, 44)}, ground.get());
+                    f.context->setBlendFactors(sf, df);
+                    auto texture = textureFrom(*f.context, *over, c.flags & MIPLINEAR);
+                    auto p = quadProgram(*f.context, true, c.tinted, c.flags);
+                    Quad a = rect(3.5, 2.25, 56, 40, 0xC08040, 0.8), b = rect(10, 30, 50, 31, 0xFFFFFF, 0.5);
+                    b.v[1].u = 0.6;
+                    b.v[3].u = 0.6;
+                    f.draw(p.get(), {a, b}, texture.get());
+                    f.context->present();
+                };
+                expectEveryPathAgrees(scene, 64, 64, std::string(c.name) + " " + sf + "/" + df);
+            }
 }
 
 TEST(SoftScene, TintCacheGivesEachTintsOwnTable) {

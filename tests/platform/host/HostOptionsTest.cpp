@@ -125,6 +125,58 @@ TEST(HostOptions, ARunMustBeAbleToDoWhatItIsAsked) {
     }
 }
 
+// A number option takes a whole number in its range and nothing else: never a value clamped into
+// the range, and the refusal names the range in words.
+TEST(HostOptions, NumberOptionsTakeAWholeNumberInTheirRangeAndSayWhichOtherwise) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;  // "" when it parses
+    };
+    const std::string frames = "a whole number from 0 to 9223372036854775807";
+    const std::string seeds = "a whole number from 0 to 18446744073709551615";
+    const Case cases[] = {
+        {{"--frames", "0"}, ""},
+        {{"--frames", "9223372036854775807"}, ""},
+        {{"--seed", "18446744073709551615"}, ""},
+        {{"--frames", "99999999999999999999999"}, "--frames: \"99999999999999999999999\" is not "},
+        {{"--frames", "9223372036854775808"}, "--frames: \"9223372036854775808\" is not "},
+        {{"--frames", "-1"}, "--frames: \"-1\" is not "},
+        {{"--frames", "+5"}, "--frames: \"+5\" is not "},
+        {{"--frames", "1e3"}, "--frames: \"1e3\" is not "},
+        {{"--frames", "2.5"}, "--frames: \"2.5\" is not "},
+        {{"--frames", " 7"}, "--frames: \" 7\" is not "},
+        {{"--seed", "18446744073709551616"}, "--seed: \"18446744073709551616\" is not "},
+        {{"--seed", "-1"}, "--seed: \"-1\" is not "},
+    };
+    for (const Case& c : cases) {
+        HostOptions o;
+        const std::string error = parse(c.args, o);
+        if (!*c.error) {
+            EXPECT_EQ(error, "") << c.args[1];
+            continue;
+        }
+        EXPECT_EQ(error, c.error + (c.args[0] == "--seed" ? seeds : frames)) << c.args[1];
+    }
+    HostOptions o;
+    ASSERT_EQ(parse({"--frames", "0009", "--seed", "18446744073709551615"}, o), "");
+    EXPECT_EQ(o.frames, 9);
+    EXPECT_EQ(o.seed, 18446744073709551615u);
+
+    // The same check on any program's option: its help says what it takes, its value comes through.
+    CLI::App app{"test"};
+    int count = 5;
+    takeWholeNumber(app.add_option("--count", count, "Things to count"), 1, 1000);
+    EXPECT_NE(app.help().find("Things to count; a whole number from 1 to 1000"), std::string::npos) << app.help();
+    const char* zero[] = {"prog", "--count", "0"};
+    EXPECT_THROW(app.parse(3, zero), CLI::ValidationError);
+    EXPECT_EQ(count, 5);
+    const char* many[] = {"prog", "--count", "1000"};
+    app.parse(3, many);
+    EXPECT_EQ(count, 1000);
+    EXPECT_EQ(testsupport::messageOf<ArgumentError>([] { parseWholeNumber("", 1, 9); }),
+              "\"\" is not a whole number from 1 to 9");
+}
+
 TEST(HostOptions, AssetPathsStayInsideTheRoot) {
     setAssetRoot("/srv/game/");
     EXPECT_EQ(resolveAsset("res/sound/click.mp3"), "/srv/game/res/sound/click.mp3");

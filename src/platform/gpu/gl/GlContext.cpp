@@ -183,6 +183,7 @@ void GlContext::initialise() {
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &mMaxTextureSize);
     glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &mMaxTextureUnits);
     mS3tc = epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
+    mTextureStorage = epoxy_gl_version() >= 42 || epoxy_has_gl_extension("GL_ARB_texture_storage");
     if (mSurface && (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_robustness"))) {
         GLint strategy = 0;
         glGetIntegerv(GL_RESET_NOTIFICATION_STRATEGY, &strategy);

@@ -79,6 +79,16 @@ void checkFramebuffer(const char* what) {
         throw Error(std::string(what) + ": the framebuffer is incomplete");
 }
 
+// Whether a draw reads or writes the stencil at all: one that passes every pixel and keeps every
+// value needs no stencil buffer.
+bool touchesStencil(const StencilState& s) {
+    for (const StencilFace* f : {&s.front, &s.back})
+        if (f->compare != CompareMode::Always || f->onBothPass != StencilAction::Keep ||
+            f->onDepthFail != StencilAction::Keep || f->onStencilFail != StencilAction::Keep)
+            return true;
+    return false;
+}
+
 // Clears what is bound, whole, whatever the scissor and masks were.
 void clearBound(bool color, float r, float g, float b, float a, bool stencil, int stencilValue) {
     glDisable(GL_SCISSOR_TEST);
@@ -176,20 +186,34 @@ GlTexture::GlTexture(ContextRef c, TextureKind k, int w, int h, int numLevels, b
     context->makeCurrent();
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
-    for (int l = 0; l < levels; ++l)
-        glTexImage2D(GL_TEXTURE_2D, l, GL_RGBA8, std::max(1, width >> l), std::max(1, height >> l), 0, GL_BGRA,
-                     GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
-    // Every level exists from the start, so any mip filter finds the chain complete.
+    // Every level exists from the start, so any mip filter finds the chain complete. Made one
+    // level at a time, the chain would be allocated once more, and every level copied into it,
+    // when the texture is first drawn.
+    if (context->textureStorage()) {
+        glTexStorage2D(GL_TEXTURE_2D, levels, GL_RGBA8, width, height);
+    } else {
+        for (int l = 0; l < levels; ++l)
+            glTexImage2D(GL_TEXTURE_2D, l, GL_RGBA8, std::max(1, width >> l), std::max(1, height >> l), 0, GL_BGRA,
+                         GL_UNSIGNED_INT_8_8_8_8_REV, nullptr);
+    }
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, levels - 1);
     checkGl("Creating a texture");
-    // Transparent black until uploaded, as on the software device.
+    // Transparent black until uploaded, as on the software device: see materialize().
+    unwritten = levels >= 32 ? ~0u : (1u << levels) - 1;
+}
+
+void GlTexture::materialize() {
+    if (!unwritten) return;
+    context->makeCurrent();
     glBindFramebuffer(GL_FRAMEBUFFER, context->scratchFramebuffer());
     for (int l = 0; l < levels; ++l) {
+        if (!(unwritten >> l & 1)) continue;
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, l);
         clearBound(true, 0, 0, 0, 0, false, 0);
     }
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    unwritten = 0;
 }
 
 GlTexture::~GlTexture() {
@@ -208,6 +232,7 @@ void GlTexture::uploadLevel(int level, const uint32_t* pixels, int stride) {
     glTexSubImage2D(GL_TEXTURE_2D, level, 0, 0, std::max(1, width >> level), std::max(1, height >> level), GL_BGRA,
                     GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    unwritten &= ~(1u << level);
 }
 
 void GlTexture::uploadEncoded(TextureFormat format, std::span<const EncodedLevel> encoded) {
@@ -216,7 +241,19 @@ void GlTexture::uploadEncoded(TextureFormat format, std::span<const EncodedLevel
         return;
     }
     context->makeCurrent();
-    glBindTexture(GL_TEXTURE_2D, texture);
+    if (context->textureStorage()) {
+        // Storage made for ARGB levels takes no other format: the blocks go into a texture of
+        // their own. (A texture of compressed blocks is never a target.)
+        if (framebuffer) glDeleteFramebuffers(1, &framebuffer);
+        if (stencil) glDeleteRenderbuffers(1, &stencil);
+        framebuffer = stencil = 0;
+        glDeleteTextures(1, &texture);
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
+    } else {
+        glBindTexture(GL_TEXTURE_2D, texture);
+    }
     // The DXT1 variant with transparency: a block in three-colour mode makes index 3 transparent
     // black, as the decoder on the CPU does.
     const GLenum internal =
@@ -224,10 +261,12 @@ void GlTexture::uploadEncoded(TextureFormat format, std::span<const EncodedLevel
     for (size_t l = 0; l < encoded.size(); ++l)
         glCompressedTexImage2D(GL_TEXTURE_2D, GLint(l), internal, encoded[l].width, encoded[l].height, 0,
                                GLsizei(encoded[l].data.size()), encoded[l].data.data());
-    // The levels below stay as they were made, in another format: a chain that mixed the two
-    // would not be complete, so sampling stops at the last level given.
+    // Sampling stops at the last level given: the levels below, where there are any, are in
+    // another format, and a chain that mixed the two would not be complete.
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, GLint(encoded.size()) - 1);
     checkGl("Uploading compressed texture data");
+    // Nothing samples or draws into the levels below any more.
+    unwritten = 0;
 }
 
 GlProgram::GlProgram(ContextRef c, const GlslProgram& source) : context(std::move(c)) {
@@ -289,15 +328,15 @@ public:
         glGenRenderbuffers(1, &mBackColor);
         glBindRenderbuffer(GL_RENDERBUFFER, mBackColor);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-        if (depthAndStencil) mBackStencil = makeStencilBuffer(width, height);
+        // The stencil buffer is made when a draw first tests or writes it (see bindTarget).
+        mBackWantsStencil = depthAndStencil;
+        mBackStencilValue = 0;
         glGenFramebuffers(1, &mBackFramebuffer);
         glBindFramebuffer(GL_FRAMEBUFFER, mBackFramebuffer);
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, mBackColor);
-        if (mBackStencil)
-            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, mBackStencil);
         checkGl("Configuring the back buffer");
         checkFramebuffer("Configuring the back buffer");
-        clearBound(true, 0, 0, 0, 0, mBackStencil != 0, 0);
+        clearBound(true, 0, 0, 0, 0, false, 0);
     }
 
     std::unique_ptr<DeviceProgram> createProgram(const ShaderCode& vertex, const ShaderCode& fragment) override {
@@ -321,6 +360,8 @@ public:
         mContext->makeCurrent();
         if (!c.target.texture) mBackend->keepPresented(mBackFramebuffer, mBackColor, c.color);
         const bool stencil = bindTarget(c.target);
+        // A stencil buffer not made yet holds the value cleared last when it is made.
+        if (!c.target.texture && c.target.depthAndStencil && c.clearStencil && !stencil) mBackStencilValue = c.stencil;
         clearBound(c.color, quantized(c.red), quantized(c.green), quantized(c.blue), quantized(c.alpha),
                    c.clearStencil && stencil, c.stencil);
     }
@@ -329,7 +370,6 @@ public:
         mContext->makeCurrent();
         auto& program = static_cast<GlProgram&>(*c.program);
         if (!c.target.texture) mBackend->keepPresented(mBackFramebuffer, mBackColor, false);
-        const bool stencil = bindTarget(c.target);
         // The state no call changes is set again each time too: a window host may have drawn in
         // between.
         glBindVertexArray(mContext->vertexArray());
@@ -339,6 +379,9 @@ public:
         glBlendEquation(GL_FUNC_ADD);
         // Counter-clockwise in GL's terms, after the flip of y, is clockwise on the screen.
         glFrontFace(GL_CCW);
+        for (const SamplerUnit& unit : program.units)
+            static_cast<GlTexture*>(c.textures[unit.sampler])->materialize();
+        const bool stencil = bindTarget(c.target, touchesStencil(c.stencil));
         glUseProgram(program.program);
         uploadConstants(program, c);
         for (size_t u = 0; u < program.units.size(); ++u) {
@@ -428,14 +471,25 @@ public:
     }
 
 private:
-    // Binds the target's framebuffer and viewport; whether it has a stencil buffer to use.
-    bool bindTarget(const RenderTarget& t) {
+    // Binds the target's framebuffer and viewport; whether it has a stencil buffer to use. The back
+    // buffer's stencil buffer is made when a draw first needs it: until then no frame pays for
+    // clearing it, nor the driver for keeping it (with llvmpipe, a good part of a frame of few
+    // sprites).
+    bool bindTarget(const RenderTarget& t, bool stencilNeeded = false) {
         if (!t.texture) {
             glBindFramebuffer(GL_FRAMEBUFFER, mBackFramebuffer);
             glViewport(0, 0, mWidth, mHeight);
+            if (t.depthAndStencil && mBackWantsStencil && stencilNeeded && !mBackStencil) {
+                mBackStencil = makeStencilBuffer(mWidth, mHeight);
+                glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, mBackStencil);
+                checkGl("Making the back buffer's stencil buffer");
+                checkFramebuffer("Making the back buffer's stencil buffer");
+                clearBound(false, 0, 0, 0, 0, true, mBackStencilValue);
+            }
             return t.depthAndStencil && mBackStencil;
         }
         auto* tex = static_cast<GlTexture*>(t.texture);
+        tex->materialize();
         if (!tex->framebuffer) {
             glGenFramebuffers(1, &tex->framebuffer);
             glBindFramebuffer(GL_FRAMEBUFFER, tex->framebuffer);
@@ -501,6 +555,8 @@ private:
     ContextRef mContext;
     int mWidth = 0, mHeight = 0;
     GLuint mBackFramebuffer = 0, mBackColor = 0, mBackStencil = 0;
+    bool mBackWantsStencil = false;
+    uint8_t mBackStencilValue = 0;  // what the stencil buffer holds when it is made
 };
 
 // ---------------------------------------------------------------------------------------------

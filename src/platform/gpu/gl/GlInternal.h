@@ -53,6 +53,8 @@ public:
     int maxTextureUnits() const noexcept { return mMaxTextureUnits; }
     // Whether the driver samples BC1 and BC3 blocks itself (S3TC).
     bool s3tc() const noexcept { return mS3tc; }
+    // Whether a texture's whole chain of levels can be made in one allocation (glTexStorage2D).
+    bool textureStorage() const noexcept { return mTextureStorage; }
 
     GLuint vertexArray() const noexcept { return mVertexArray; }
     GLuint scratchFramebuffer() const noexcept { return mScratchFramebuffer; }
@@ -72,6 +74,7 @@ private:
     int mMaxTextureSize = 0;
     int mMaxTextureUnits = 0;
     bool mS3tc = false;
+    bool mTextureStorage = false;
     GLuint mVertexArray = 0;
     GLuint mScratchFramebuffer = 0;
     std::map<uint32_t, GLuint> mSamplers;
@@ -144,11 +147,15 @@ struct GlTexture final : DeviceTexture {
     void uploadLevel(int level, const uint32_t* pixels, int stride) override;
     // BC1 and BC3 blocks go to the driver as they are where it takes them, else decoded here.
     void uploadEncoded(TextureFormat format, std::span<const EncodedLevel> levels) override;
+    // Clears every level not uploaded yet to transparent black: before the texture is drawn from
+    // or into. (Done only then, a level that is uploaded first is never written twice.)
+    void materialize();
     ContextRef context;
     TextureKind kind;
     int width, height, levels;
     bool driverBlocks;
     GLuint texture = 0;
+    uint32_t unwritten = 0;  // a bit for each level that holds no pixels yet
     // Made when the texture first becomes a render target; the stencil when first needed.
     GLuint framebuffer = 0;
     GLuint stencil = 0;

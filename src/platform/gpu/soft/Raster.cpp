@@ -214,10 +214,11 @@ void fillTexturePlanes(const Setup& t, const DrawState& s, int coord, int tint, 
             table = &s.tints->get(value);
         }
     }
-    if constexpr (!TwoLevels && RepeatU == RepeatV && B != BlendKind::Generic) {
+    if constexpr (RepeatU == RepeatV) {
         constexpr SpanBlend mode = B == BlendKind::Replace ? SpanBlend::Replace
                                    : B == BlendKind::Over  ? SpanBlend::Over
-                                                           : SpanBlend::Add;
+                                   : B == BlendKind::Add   ? SpanBlend::Add
+                                                           : SpanBlend::Factors;
         VaryingPlane tintPlanes[4];
         for (int k = 0; k < 4 && tint >= 0; ++k) {
             const Plane& pc = t.planes[tint + k];
@@ -225,7 +226,9 @@ void fillTexturePlanes(const Setup& t, const DrawState& s, int coord, int tint, 
         }
         const TextureTriangle wide{RowWalker(t, y0), y0, y1, bx0, bx1, t.px0, t.py0, {pu.base, pu.dfdx, pu.dfdy},
                                    {pv.base, pv.dfdx, pv.dfdy}, &l0, s.target.color, s.target.width, RepeatU, Linear,
-                                   mode, tint >= 0 && !flatTint ? tintPlanes : nullptr, table};
+                                   mode, tint >= 0 && !flatTint ? tintPlanes : nullptr, table,
+                                   TwoLevels ? &l1 : nullptr, TwoLevels ? levels.weight : 0, s.sourceFactor,
+                                   s.destinationFactor};
         if (fillTextureTriangleWide(wide)) return;
     }
     RowWalker rows(t, y0);

@@ -1,6 +1,8 @@
 // Eight pixels at a time of the commonest triangles of all: a bilinear or nearest lookup in one
-// texture level, tinted or not, replacing the target, over it (one, oneMinusSourceAlpha) or added
-// (one, one), a whole triangle per call.
+// texture level or in two mixed (mip-mapped textures between levels), tinted or not, replacing the
+// target, over it (one, oneMinusSourceAlpha), added (one, one) or blended by any other factors, a
+// whole triangle per call; sixteen at a time for unsmoothed, clamped lookups in one level where it
+// also has AVX-512 (the file keeps its name: AVX2 is what every path here needs).
 // Used where the processor has AVX2. Every step is the scalar code's operation on more lanes (the same IEEE double and
 // float roundings, the same integer formulas), so the pixels are exactly those of the scalar
 // path and of the interpreter.
@@ -18,10 +20,11 @@
 namespace platform::gpu::soft {
 
 namespace {
-bool gWide = true;
+bool gWide = true, gSixteen = true;
 }
 
 void setWideSpans(bool enabled) { gWide = enabled; }
+void setSixteenWideSpans(bool enabled) { gSixteen = enabled; }
 
 #if defined(__x86_64__)
 
@@ -76,16 +79,16 @@ struct Coordinates {
     __m256 width, height, du, dv, offset, bu, bv, lastX, lastY;
     int origin;
 
-    __attribute__((target("avx2"))) explicit Coordinates(const TextureTriangle& a)
-        : width(_mm256_set1_ps(float(a.level->width * 256))),
-          height(_mm256_set1_ps(float(a.level->height * 256))),
+    __attribute__((target("avx2"))) Coordinates(const TextureTriangle& a, const TexLevel& l)
+        : width(_mm256_set1_ps(float(l.width * 256))),
+          height(_mm256_set1_ps(float(l.height * 256))),
           du(_mm256_set1_ps(float(a.u.dfdx))),
           dv(_mm256_set1_ps(float(a.v.dfdx))),
           offset(_mm256_set1_ps(a.linear ? 128.0f : 0.0f)),
           bu(_mm256_setzero_ps()),
           bv(_mm256_setzero_ps()),
-          lastX(_mm256_set1_ps(float(a.level->width * 256 - 1))),
-          lastY(_mm256_set1_ps(float(a.level->height * 256 - 1))),
+          lastX(_mm256_set1_ps(float(l.width * 256 - 1))),
+          lastY(_mm256_set1_ps(float(l.height * 256 - 1))),
           origin(a.originX) {}
 
     // The row's bases, as the pixel-by-pixel code has them: float(base + dfdy × rows).
@@ -258,6 +261,33 @@ __attribute__((target("avx2"), always_inline)) inline __m256i centred(const TexL
     return texelsAt(l, wrap<Repeat>(_mm256_srai_epi32(fx, 8), l.width), wrap<Repeat>(_mm256_srai_epi32(fy, 8), l.height), live, runs);
 }
 
+enum class Lookup { Repeat, Clamp, ClampPairs };
+
+// The samples of one level for eight pixels at fx, fy (texel indices when clamped and nearest).
+template <Lookup L, bool Linear>
+__attribute__((target("avx2"), always_inline)) inline __m256i sample(const TexLevel& l, __m256i fx, __m256i fy, __m256i live, bool runs) {
+    constexpr bool Repeat = L == Lookup::Repeat, Clamped = !Repeat && !Linear;
+    if constexpr (Clamped) {
+        return texelsAt(l, fx, fy, live, runs);
+    } else {
+        if (!Linear || _mm256_testz_si256(_mm256_and_si256(_mm256_or_si256(fx, fy), _mm256_set1_epi32(255)), live))
+            return centred<Repeat>(l, fx, fy, live, runs);
+        __m256i out;
+        if (bilinearWindow<Repeat>(l, fx, fy, live, out)) return out;
+        // A lower level of a mip-mapped texture may be a single texel wide, too narrow for pairs.
+        if constexpr (L == Lookup::ClampPairs) return l.width >= 2 ? bilinearPairs(l, fx, fy) : bilinearGathered<false>(l, fx, fy);
+        return bilinearGathered<Repeat>(l, fx, fy);
+    }
+}
+
+// gather(lerp8(spread(a), spread(b), w)) of eight pixels: the mix of two levels' samples, w in the
+// 16-bit lanes.
+__attribute__((target("avx2"), always_inline)) inline __m256i mixLevels(__m256i a, __m256i b, __m256i w) {
+    const __m256i zero = _mm256_setzero_si256();
+    return _mm256_packus_epi16(lerp(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero), w),
+                               lerp(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero), w));
+}
+
 // quantize() of eight floats: clamped to 0..1 first (maxps gives its second operand, 0, for NaN),
 // which leaves floor(x × 255 + 0.5) at 0 for x ≤ 0 and at 255 for x ≥ 1.
 __attribute__((target("avx2"), always_inline)) inline __m256i quantize8(__m256 x) {
@@ -335,24 +365,70 @@ __attribute__((target("avx2"), always_inline)) inline __m256i over8(__m256i s, _
                                over(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero)));
 }
 
-enum class Lookup { Repeat, Clamp, ClampPairs };
+// Each 16-bit channel's alpha.
+__attribute__((target("avx2"), always_inline)) inline __m256i alphas(__m256i c) {
+    return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(c, 0xFF), 0xFF);
+}
+
+// blendPixel's factor for each 16-bit channel of the source s and the target d.
+__attribute__((target("avx2"), always_inline)) inline __m256i factor(BlendFactor f, __m256i s, __m256i d) {
+    const __m256i full = _mm256_set1_epi16(255);
+    switch (f) {
+        case BlendFactor::One: return full;
+        case BlendFactor::Zero: return _mm256_setzero_si256();
+        case BlendFactor::SourceAlpha: return alphas(s);
+        case BlendFactor::OneMinusSourceAlpha: return _mm256_sub_epi16(full, alphas(s));
+        case BlendFactor::SourceColor: return s;
+        case BlendFactor::OneMinusSourceColor: return _mm256_sub_epi16(full, s);
+        case BlendFactor::DestinationAlpha: return alphas(d);
+        case BlendFactor::OneMinusDestinationAlpha: return _mm256_sub_epi16(full, alphas(d));
+        case BlendFactor::DestinationColor: return d;
+        case BlendFactor::OneMinusDestinationColor: return _mm256_sub_epi16(full, d);
+    }
+    return _mm256_setzero_si256();
+}
+
+// min(255, (t + 127) / 255) of t = s·sf + d·df in 32-bit lanes, from (s, d) and (sf, df) as
+// interleaved 16-bit pairs (one multiply-add); the division as blendOver's, exact up to 65408.
+__attribute__((target("avx2"), always_inline)) inline __m256i blendSums(__m256i values, __m256i factors) {
+    const __m256i x = _mm256_min_epi32(_mm256_add_epi32(_mm256_madd_epi16(values, factors), _mm256_set1_epi32(127)),
+                                       _mm256_set1_epi32(255 * 255));
+    return _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(x, _mm256_set1_epi32(1)), _mm256_srli_epi32(x, 8)), 8);
+}
+
+// blendPixel of four pixels' 16-bit channels.
+__attribute__((target("avx2"), always_inline)) inline __m256i blendHalf(__m256i s, __m256i d, BlendFactor sf, BlendFactor df) {
+    const __m256i fs = factor(sf, s, d), fd = factor(df, s, d);
+    return _mm256_packus_epi32(blendSums(_mm256_unpacklo_epi16(s, d), _mm256_unpacklo_epi16(fs, fd)),
+                               blendSums(_mm256_unpackhi_epi16(s, d), _mm256_unpackhi_epi16(fs, fd)));
+}
+
+// blendPixel of eight pixels.
+__attribute__((target("avx2"), always_inline)) inline __m256i blend8(__m256i s, __m256i d, BlendFactor sf, BlendFactor df) {
+    const __m256i zero = _mm256_setzero_si256();
+    return _mm256_packus_epi16(blendHalf(_mm256_unpacklo_epi8(s, zero), _mm256_unpacklo_epi8(d, zero), sf, df),
+                               blendHalf(_mm256_unpackhi_epi8(s, zero), _mm256_unpackhi_epi8(d, zero), sf, df));
+}
 
 // The whole triangle, row by row: everything that stays the same over it is set up once.
-template <Lookup L, SpanBlend B, bool Tinted, bool Linear>
+template <Lookup L, SpanBlend B, bool Tinted, bool Linear, bool TwoLevels>
 __attribute__((target("avx2"))) void triangle(const TextureTriangle& a) {
     constexpr bool Repeat = L == Lookup::Repeat, Clamped = !Repeat && !Linear;
     const TexLevel& l = *a.level;
-    Coordinates coords(a);
+    const TexLevel& l2 = TwoLevels ? *a.level2 : l;
+    Coordinates coords(a, l), coords2(a, l2);
+    const __m256i levelWeight = _mm256_set1_epi16(short(a.levelWeight));
     Tint tint(a);
     // Nearest lookups come in runs of a texel row only when v stays the same along a pixel row.
     const bool runs = Linear || float(a.v.dfdx) == 0.0f;
-    const __m256i low = _mm256_set1_epi32(255), alpha = _mm256_set1_epi32(int(0xFF000000u));
+    const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
     RowWalker rows = a.rows;
     for (int py = a.y0; py <= a.y1; ++py, rows.next()) {
         int lo, hi;
         if (!rows.span(a.x0, a.x1, lo, hi)) continue;
         const double rowDy = double(py - a.originY);
         coords.beginRow(a, rowDy);
+        if constexpr (TwoLevels) coords2.beginRow(a, rowDy);
         if constexpr (Tinted) tint.beginRow(rowDy);
         uint32_t* const row = a.color + size_t(py) * size_t(a.stride);
         for (int px = lo; px <= hi; px += 8) {
@@ -360,13 +436,11 @@ __attribute__((target("avx2"))) void triangle(const TextureTriangle& a) {
             __m256 d;
             coords.at<Clamped>(px, hi, live, fx, fy, d);
             const bool full = hi - px >= 7;
-            __m256i src;
-            if constexpr (Clamped) src = texelsAt(l, fx, fy, live, runs);
-            else if (!Linear || _mm256_testz_si256(_mm256_and_si256(_mm256_or_si256(fx, fy), low), live))
-                src = centred<Repeat>(l, fx, fy, live, runs);
-            else if (bilinearWindow<Repeat>(l, fx, fy, live, src)) {
-            } else if constexpr (L == Lookup::ClampPairs) src = bilinearPairs(l, fx, fy);
-            else src = bilinearGathered<Repeat>(l, fx, fy);
+            __m256i src = sample<L, Linear>(l, fx, fy, live, runs);
+            if constexpr (TwoLevels) {
+                coords2.at<Clamped>(px, hi, live, fx, fy, d);
+                src = mixLevels(src, sample<L, Linear>(l2, fx, fy, live, runs), levelWeight);
+            }
             if constexpr (Tinted) src = tint.apply(src, d);
 
             auto* out = reinterpret_cast<int*>(row + px);
@@ -377,7 +451,11 @@ __attribute__((target("avx2"))) void triangle(const TextureTriangle& a) {
             const bool roomy = full || px + 8 <= a.stride;
             __m256i dst = _mm256_setzero_si256();
             if (!full && roomy) dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out));
-            if constexpr (B != SpanBlend::Replace) {
+            if constexpr (B == SpanBlend::Factors) {
+                if (full) dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out));
+                else if (!roomy) dst = _mm256_maskload_epi32(out, live);
+                src = blend8(src, dst, a.sourceFactor, a.destinationFactor);
+            } else if constexpr (B != SpanBlend::Replace) {
                 // A transparent black source leaves the target as it is under both blends.
                 if (_mm256_testz_si256(src, live)) continue;
                 // Over an opaque source the target's share, (d·0 + 127) / 255, is 0.
@@ -395,14 +473,19 @@ __attribute__((target("avx2"))) void triangle(const TextureTriangle& a) {
     }
 }
 
-template <Lookup L, SpanBlend B, bool Linear>
+template <Lookup L, SpanBlend B, bool Linear, bool TwoLevels>
 void triangleTinted(const TextureTriangle& a) {
-    a.tint || a.tintTable ? triangle<L, B, true, Linear>(a) : triangle<L, B, false, Linear>(a);
+    a.tint || a.tintTable ? triangle<L, B, true, Linear, TwoLevels>(a) : triangle<L, B, false, Linear, TwoLevels>(a);
+}
+
+template <Lookup L, SpanBlend B, bool Linear>
+void triangleLevels(const TextureTriangle& a) {
+    a.level2 ? triangleTinted<L, B, Linear, true>(a) : triangleTinted<L, B, Linear, false>(a);
 }
 
 template <Lookup L, SpanBlend B>
 void triangleFiltered(const TextureTriangle& a) {
-    a.linear ? triangleTinted<L, B, true>(a) : triangleTinted<L, B, false>(a);
+    a.linear ? triangleLevels<L, B, true>(a) : triangleLevels<L, B, false>(a);
 }
 
 template <Lookup L>
@@ -411,6 +494,7 @@ void triangleBlended(const TextureTriangle& a) {
         case SpanBlend::Replace: triangleFiltered<L, SpanBlend::Replace>(a); break;
         case SpanBlend::Over: triangleFiltered<L, SpanBlend::Over>(a); break;
         case SpanBlend::Add: triangleFiltered<L, SpanBlend::Add>(a); break;
+        case SpanBlend::Factors: triangleFiltered<L, SpanBlend::Factors>(a); break;
     }
 }
 
@@ -419,12 +503,133 @@ bool hasAvx2() {
     return yes;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Sixteen pixels at a time, where the processor has AVX-512: nearest lookups, both axes clamped,
+// in one level, untinted or in a constant tint whose table is a line, replacing, over or added.
+// The same operations as the eight-wide code on twice the lanes, with the row's last step masked.
+
+#define SOFT_AVX512 "avx512f,avx512bw,avx512vl,avx512dq"
+
+// The clamped texel index of a nearest lookup, as clampedIndex.
+__attribute__((target(SOFT_AVX512), always_inline)) inline __m512i clampedIndex16(__m512 base, __m512 slope, __m512 d, __m512 scale256,
+                                                                                 __m512 lastFixed) {
+    const __m512 u = _mm512_add_ps(base, _mm512_mul_ps(slope, d));
+    const __m512 s = _mm512_min_ps(_mm512_max_ps(_mm512_mul_ps(u, scale256), _mm512_setzero_ps()), lastFixed);
+    return _mm512_srai_epi32(_mm512_cvttps_epi32(s), 8);
+}
+
+// over() on 16-bit lanes.
+__attribute__((target(SOFT_AVX512), always_inline)) inline __m512i over32(__m512i s, __m512i d) {
+    const __m512i alpha = _mm512_shufflehi_epi16(_mm512_shufflelo_epi16(s, 0xFF), 0xFF);
+    const __m512i x = _mm512_add_epi16(_mm512_mullo_epi16(d, _mm512_sub_epi16(_mm512_set1_epi16(255), alpha)),
+                                       _mm512_set1_epi16(127));
+    const __m512i q = _mm512_srli_epi16(_mm512_add_epi16(_mm512_add_epi16(x, _mm512_set1_epi16(1)), _mm512_srli_epi16(x, 8)), 8);
+    return _mm512_add_epi16(s, q);
+}
+
+template <SpanBlend B, bool Tinted>
+__attribute__((target(SOFT_AVX512))) void triangle16(const TextureTriangle& a) {
+    const TexLevel& l = *a.level;
+    const int* texels = reinterpret_cast<const int*>(l.texels.data());
+    const __m512 width = _mm512_set1_ps(float(l.width * 256)), height = _mm512_set1_ps(float(l.height * 256));
+    const __m512 lastX = _mm512_set1_ps(float(l.width * 256 - 1)), lastY = _mm512_set1_ps(float(l.height * 256 - 1));
+    const __m512 du = _mm512_set1_ps(float(a.u.dfdx)), dv = _mm512_set1_ps(float(a.v.dfdx));
+    const __m512 lanes = _mm512_setr_ps(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i laneIndex = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m512i rowWidth = _mm512_set1_epi32(l.width), alpha = _mm512_set1_epi32(int(0xFF000000u));
+    const __m512i zero = _mm512_setzero_si512();
+    __m512i mul = zero, add = zero;
+    if constexpr (Tinted) {
+        const TintTable& t = *a.tintTable;
+        auto lanes16 = [](const uint16_t* v) {
+            return int64_t(uint64_t(v[2]) | uint64_t(v[1]) << 16 | uint64_t(v[0]) << 32 | uint64_t(v[3]) << 48);
+        };
+        mul = _mm512_set1_epi64(lanes16(t.mul));
+        add = _mm512_set1_epi64(lanes16(t.add));
+    }
+    // As in the eight-wide code, texels come in runs of a row only when v stays the same.
+    const bool runs = float(a.v.dfdx) == 0.0f;
+    RowWalker rows = a.rows;
+    for (int py = a.y0; py <= a.y1; ++py, rows.next()) {
+        int lo, hi;
+        if (!rows.span(a.x0, a.x1, lo, hi)) continue;
+        const double rowDy = double(py - a.originY);
+        const __m512 bu = _mm512_set1_ps(float(a.u.base + a.u.dfdy * rowDy));
+        const __m512 bv = _mm512_set1_ps(float(a.v.base + a.v.dfdy * rowDy));
+        uint32_t* const row = a.color + size_t(py) * size_t(a.stride);
+        for (int px = lo; px <= hi; px += 16) {
+            const int n = std::min(16, hi - px + 1);
+            const __mmask16 live = __mmask16(n == 16 ? 0xFFFFu : (1u << n) - 1);
+            const __m512 d = _mm512_add_ps(_mm512_set1_ps(float(px - a.originX)), lanes);
+            const __m512i x = clampedIndex16(bu, du, d, width, lastX), y = clampedIndex16(bv, dv, d, height, lastY);
+            __m512i src;
+            const int x0 = _mm_cvtsi128_si32(_mm512_castsi512_si128(x)), y0 = _mm_cvtsi128_si32(_mm512_castsi512_si128(y));
+            const __mmask16 run = _mm512_mask_cmpeq_epi32_mask(
+                _mm512_cmpeq_epi32_mask(y, _mm512_set1_epi32(y0)), x, _mm512_add_epi32(_mm512_set1_epi32(x0), laneIndex));
+            if (runs && (run & live) == live)
+                src = _mm512_maskz_loadu_epi32(live, texels + size_t(y0) * size_t(l.width) + size_t(x0));
+            else
+                src = _mm512_mask_i32gather_epi32(zero, live, _mm512_add_epi32(_mm512_mullo_epi32(y, rowWidth), x), texels, 4);
+            if constexpr (Tinted) {
+                auto channels = [&](__m512i hi8) __attribute__((target(SOFT_AVX512))) {
+                    return _mm512_srli_epi16(_mm512_add_epi16(_mm512_mulhi_epu16(hi8, mul), add), 8);
+                };
+                src = _mm512_packus_epi16(channels(_mm512_unpacklo_epi8(zero, src)), channels(_mm512_unpackhi_epi8(zero, src)));
+            }
+            uint32_t* const out = row + px;
+            if constexpr (B != SpanBlend::Replace) {
+                // A transparent black source leaves the target as it is under both blends, and over
+                // an opaque one the target's share is 0.
+                if (_mm512_mask_test_epi32_mask(live, src, src) == 0) continue;
+                const bool opaque =
+                    B == SpanBlend::Over && (_mm512_mask_cmpeq_epi32_mask(live, _mm512_and_si512(src, alpha), alpha) == live);
+                if (!opaque) {
+                    const __m512i dst = _mm512_maskz_loadu_epi32(live, out);
+                    if constexpr (B == SpanBlend::Over)
+                        src = _mm512_packus_epi16(over32(_mm512_unpacklo_epi8(src, zero), _mm512_unpacklo_epi8(dst, zero)),
+                                                  over32(_mm512_unpackhi_epi8(src, zero), _mm512_unpackhi_epi8(dst, zero)));
+                    else
+                        src = _mm512_adds_epu8(src, dst);
+                }
+            }
+            _mm512_mask_storeu_epi32(out, live, src);
+        }
+    }
+}
+
+template <SpanBlend B>
+void triangle16Tinted(const TextureTriangle& a) {
+    a.tintTable ? triangle16<B, true>(a) : triangle16<B, false>(a);
+}
+
+bool hasAvx512() {
+    static const bool yes = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                            __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+    return yes;
+}
+
+// Fills the triangle sixteen pixels at a time where it is covered and the processor allows.
+bool sixteenWide(const TextureTriangle& a) {
+    if (!gSixteen || !hasAvx512() || a.repeat || a.linear || a.level2 || a.tint ||
+        (a.tintTable && !a.tintTable->linear))
+        return false;
+    switch (a.blend) {
+        case SpanBlend::Replace: triangle16Tinted<SpanBlend::Replace>(a); return true;
+        case SpanBlend::Over: triangle16Tinted<SpanBlend::Over>(a); return true;
+        case SpanBlend::Add: triangle16Tinted<SpanBlend::Add>(a); return true;
+        case SpanBlend::Factors: return false;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool fillTextureTriangleWide(const TextureTriangle& a) {
     if (!gWide || !hasAvx2()) return false;
+    if (sixteenWide(a)) return true;
     const TexLevel& l = *a.level;
-    if (a.repeat && ((l.width & (l.width - 1)) != 0 || (l.height & (l.height - 1)) != 0)) return false;
+    auto powerOfTwo = [](const TexLevel& level) { return (level.width & (level.width - 1)) == 0 && (level.height & (level.height - 1)) == 0; };
+    if (a.repeat && !(powerOfTwo(l) && (!a.level2 || powerOfTwo(*a.level2)))) return false;
     if (a.repeat) triangleBlended<Lookup::Repeat>(a);
     else if (l.width >= 2 && a.linear) triangleBlended<Lookup::ClampPairs>(a);
     else triangleBlended<Lookup::Clamp>(a);
@@ -435,6 +640,7 @@ bool fillTextureTriangleWide(const TextureTriangle& a) {
 
 bool fillTextureTriangleWide(const TextureTriangle&) {
     (void)gWide;
+    (void)gSixteen;
     return false;
 }
 

@@ -40,6 +40,25 @@ Ref<BitmapData> bitmapOf(const std::vector<uint32_t>& pixels, int width, int hei
     return bitmap;
 }
 
+// Why the video driver SDL started cannot show a window; "" when it can. SDL falls back on its
+// offscreen driver where no display answers, and a run there would show nothing for ever.
+std::string whyNoDisplay() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string name = driver ? driver : "";
+    if (name != "offscreen" && name != "dummy" && name != "evdev") return {};
+    const std::string why = "no display to show a window on: ";
+    if (const char* asked = SDL_getenv("SDL_VIDEODRIVER"); asked && *asked)
+        return why + "SDL_VIDEODRIVER=" + asked + " picks a video driver that shows nothing";
+    const std::string found = "SDL found only its \"" + name + "\" video driver, which shows nothing";
+    const char* x11 = SDL_getenv("DISPLAY");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    if ((!x11 || !*x11) && (!wayland || !*wayland)) return why + "DISPLAY and WAYLAND_DISPLAY are unset, and " + found;
+    std::string tried;
+    if (x11 && *x11) tried = "DISPLAY=" + std::string(x11);
+    if (wayland && *wayland) tried += (tried.empty() ? "" : ", ") + std::string("WAYLAND_DISPLAY=") + wayland;
+    return why + tried + " cannot be opened, and " + found;
+}
+
 }  // namespace
 
 SdlHost::SdlHost(const Options& options, const Window& window)
@@ -50,11 +69,14 @@ SdlHost::SdlHost(const Options& options, const Window& window)
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     // The screen saver follows the application's idle mode, not the mere presence of a window.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) throw Error(sdlError("Cannot start the video"));
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+        throw NoDisplayError(sdlError("no display to show a window on: SDL's video cannot start"));
     ScopeExit failed([this] {
         if (mWindow) return;
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     });
+    if (!window.hidden)
+        if (const std::string why = whyNoDisplay(); !why.empty()) throw NoDisplayError(why);
 
     // Made hidden: it shows once it has the size that fits the display.
     Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;

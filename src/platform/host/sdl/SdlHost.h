@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "platform/Error.h"
 #include "platform/SystemMessage.h"
 #include "platform/audio/AudioBackend.h"
 #include "platform/gpu/Device.h"
@@ -52,17 +53,25 @@
 
 namespace platform {
 
+// No display to show a window on: SDL could start only a video driver that shows nothing (its
+// offscreen, dummy or evdev one), as where DISPLAY and WAYLAND_DISPLAY are unset. The message
+// names the cause; the program adds what to do instead.
+PLATFORM_DECLARE_ERROR(NoDisplayError, Error);
+
 class SdlHost : public Host, private GlSurface {
 public:
     enum class Renderer { Soft, Gl };
     struct Window {
         std::string title = "Gloamreach";
         Renderer renderer = Renderer::Soft;
+        // A hidden window may live on a video driver without a screen (tests stand SDL's dummy
+        // driver in for the display); one to be shown needs a display (NoDisplayError).
         bool hidden = false;
         bool audio = true;  // false: sounds stay on the silent backend
     };
 
-    // Error when the window (or, for Soft, its renderer) cannot be made.
+    // Error when the window (or, for Soft, its renderer) cannot be made; NoDisplayError at once
+    // when it is to be shown and no display can show it.
     SdlHost(const Options& options, const Window& window);
     explicit SdlHost(const Options& options = {});
     ~SdlHost() override;
