@@ -32,7 +32,7 @@ private:
     std::string mPath;
 };
 
-void BM_SaveToDisk(benchmark::State& state) {
+void SaveAndFlushTheSettingsStore(benchmark::State& state) {
     TempFolder folder;
     game::SaveRecord first;
     first.bag[0] = 4;
@@ -49,15 +49,15 @@ void BM_SaveToDisk(benchmark::State& state) {
         store->close();
     }
 }
-BENCHMARK(BM_SaveToDisk)->Unit(benchmark::kMicrosecond);
+BENCHMARK(SaveAndFlushTheSettingsStore)->Unit(benchmark::kMicrosecond);
 
-void BM_BuildBmap(benchmark::State& state) {
+void GenerateALevelMap(benchmark::State& state) {
     platform::RandomScope scope(std::make_unique<platform::SeededRandom>(1));
     for (auto _ : state) benchmark::DoNotOptimize(game::BuildBmap(5, state.range(0) != 0));
 }
-BENCHMARK(BM_BuildBmap)->Arg(0)->Arg(1);
+BENCHMARK(GenerateALevelMap)->Arg(0)->Arg(1)->ArgName("nineRows");
 
-void BM_GetSmapData(benchmark::State& state) {
+void GenerateABossFight(benchmark::State& state) {
     platform::RandomScope scope(std::make_unique<platform::SeededRandom>(1));
     game::RunRecord run;
     run.level = 40;
@@ -66,6 +66,6 @@ void BM_GetSmapData(benchmark::State& state) {
     const bool nineRows = state.range(0) != 0;
     for (auto _ : state) benchmark::DoNotOptimize(game::GetSmapData(run, save, true, game::Step::Right, nineRows));
 }
-BENCHMARK(BM_GetSmapData)->Arg(0)->Arg(1);
+BENCHMARK(GenerateABossFight)->Arg(0)->Arg(1)->ArgName("nineRows");
 
 }  // namespace

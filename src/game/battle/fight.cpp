@@ -416,10 +416,10 @@ platform::Point fight::gethitpoint(std::string_view a, double f, int32_t n) {
 }
 
 void fight::clear(Sysinfo& sysinfo, Img& img) {
-    const int32_t tiles = COLUMNS * sysinfo.rows;
-    for (int32_t i = 0; i < tiles; ++i) {
-        if (!img.at("chooseland" + std::to_string(i)).visible()) continue;
-        for (int32_t j = 0; j < tiles; ++j) img.at("chooseland" + std::to_string(j)).setVisible(false);
+    const auto& shown = elements(img, sysinfo).highlights;
+    for (const auto& tile : shown) {
+        if (!tile->visible()) continue;
+        for (const auto& other : shown) other->setVisible(false);
         return;
     }
 }
@@ -434,7 +434,9 @@ void fight::endfight(Sysinfo& sysinfo, Img& img, bool win) {
     platform::deref(sysinfo.rules, "the rules").endfight(battle.heroes);
     kitOf(sysinfo).load(sysinfo);
     sysinfo.save = Data::readSave();
-    for (int32_t i = 0; i < COLUMNS * ROWS; ++i) img.at("chooseland" + std::to_string(i)).setVisible(false);
+    // The first seven rows, on a nine-row grid too.
+    const auto& shown = elements(img, sysinfo).highlights;
+    for (size_t i = 0; i < static_cast<size_t>(COLUMNS * ROWS); ++i) shown.at(i)->setVisible(false);
     complete = win ? Outcome::Won : Outcome::Lost;
 }
 

@@ -32,6 +32,8 @@
 
 #include "game/rules/Records.h"
 #include "game/view/Img.h"
+#include "game/view/PlayElements.h"
+#include "game/view/ScreenContext.h"
 #include "game/view/SpArr.h"
 #include "game/view/Sysinfo.h"
 #include "platform/Geom.h"
@@ -153,8 +155,14 @@ public:
     static platform::Point unitPosition(const Sysinfo& sysinfo, Cell c);
 
 private:
+    // The play screen's elements and layers, found the first time a fight needs them.
+    PlayElements& elements(const Img& img, const Sysinfo& sysinfo) { return mElements.of(img, sysinfo); }
+    PlayLayers& layers(const SpArr& spArr) { return mLayers.of(spArr); }
+
     // Set by endfight, cleared by the next turn: a fight ends once.
     bool mEnded = false;
+    FoundOnce<PlayElements> mElements;
+    FoundOnce<PlayLayers> mLayers;
     platform::Ref<platform::SharedObject> so;
 };
 

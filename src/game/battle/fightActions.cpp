@@ -9,7 +9,7 @@
 #include "game/battle/fightInternal.h"
 #include "game/rules/Draws.h"
 #include "game/view/Frames.h"
-#include "game/view/Handlers.h"
+#include "game/view/MotionAndListeners.h"
 #include "lumen/display/Button.h"
 #include "lumen/display/Image.h"
 #include "lumen/display/Sprite.h"
@@ -79,8 +79,7 @@ void face(lumen::Sprite& figure, int32_t from, int32_t to, double sign) {
 }
 
 // Moves the unit's sprite just below the turn marker, and the marker to the top of "PeopleStage".
-void bringForward(SpArr& spArr, effect& kit, lumen::Sprite& unit) {
-    lumen::Sprite& people = spArr.at("PeopleStage");
+void bringForward(lumen::Sprite& people, effect& kit, lumen::Sprite& unit) {
     people.setChildIndex(&unit, people.numChildren() - 2);
     lumen::Sprite& marker = displayOf(kit, "dian");
     people.setChildIndex(&marker, people.numChildren() - 1);
@@ -100,37 +99,36 @@ struct ActionWait : platform::Object {
 void fight::movehero(SpArr& spArr, Img& img, Sysinfo& sysinfo, Cell p) {
     clear(sysinfo, img);
     // Nothing but this action may change the fight until its end starts the next turn.
-    img.at<lumen::Button>("skill").setEnabled(false);
+    PlayElements& e = elements(img, sysinfo);
+    e.skill->setEnabled(false);
     BattleRecord& battle = recordOf(sysinfo);
     effect& kit = kitOf(sysinfo);
     const int32_t a = battle.acting;
     if (a < 0 || a >= HEROES) throw platform::RangeError("no hero is acting");
     HeroRecord& hero = battle.heroes[static_cast<size_t>(a)];
     const std::string heroStage = key("HeroStage", a), heroKey = key("hero", a);
-    Ref<lumen::Sprite> unit(&spArr.at(heroStage));
-    bringForward(spArr, kit, *unit);
+    Ref<lumen::Sprite> unit(&unitOf(spArr, heroStage));
+    bringForward(*layers(spArr).people, kit, *unit);
     lumen::Sprite& figure = displayOf(kit, heroKey);
     const double s = sysinfo.scale;
 
-    const auto& tile = img.at<lumen::Image>("chooseland" + std::to_string(p.index()));
+    const lumen::Image& tile = *e.highlights.at(static_cast<size_t>(p.index()));
     const bool attack = tile.texture() == frameFrom(sysinfo.mapAtlas, "atk").get();
     if (!attack) {
         playSound(sysinfo, "res/sound/walk2.mp3");
         face(figure, hero.cell.x, p.x, 1);
         const double duration = 0.2 * truncate(std::hypot(p.x - hero.cell.x, p.y - hero.cell.y));
         changeherosite(sysinfo, p, false);
-        kit.point(hero.ap, img, sysinfo, 2, "ap", Sysinfo::BATTLE_ATLAS);
+        kit.point(*e.ap, hero.ap);
         displayOf(kit, "dian").setVisible(false);
         const Point to = unitPosition(sysinfo, p);
-        SpArr* sp = &spArr;
-        Sysinfo* sys = &sysinfo;
-        Img* im = &img;
-        tweenTo(*unit, duration, "linear", {{"x", to.x}, {"y", to.y}}, [this, sp, sys, im, to, s] {
-            lumen::Sprite& marker = displayOf(kitOf(*sys), "dian");
+        const ScreenContext screen{spArr, sysinfo, img};
+        tweenTo(*unit, duration, "linear", {{"x", to.x}, {"y", to.y}}, [this, screen, to, s] {
+            lumen::Sprite& marker = displayOf(kitOf(screen.sysinfo), "dian");
             marker.setX(to.x);
             marker.setY(to.y - 40 * s);
             marker.setVisible(true);
-            renew(*sp, *sys, *im, 5);
+            renew(screen.spArr, screen.sysinfo, screen.img, 5);
         });
         return;
     }
@@ -140,8 +138,8 @@ void fight::movehero(SpArr& spArr, Img& img, Sysinfo& sysinfo, Cell p) {
     const ActionResult& r = wait->result;
     const int32_t k = r.slot;
     const std::string mobStage = key("MobStage", k), mobKey = key("mob", k);
-    kit.point(hero.ap, img, sysinfo, 2, "ap", Sysinfo::BATTLE_ATLAS);
-    kit.point(hero.attack(), img, sysinfo, 3, "atk", Sysinfo::BATTLE_ATLAS);
+    kit.point(*e.ap, hero.ap);
+    kit.point(*e.atk, hero.attack());
     kit.showatknum(spArr, sysinfo, img, a);
     kit.RemoveDV(spArr, "heroatk", a, heroStage);
     kit.buildRig(sysinfo, spArr, {.kind = "heroatk", .layer = heroStage, .index = a, .x = 5, .y = -25,
@@ -151,7 +149,7 @@ void fight::movehero(SpArr& spArr, Img& img, Sysinfo& sysinfo, Cell p) {
     if (hero.cell.x != p.x) displayOf(kit, mobKey).setScaleX(figure.scaleX());
     pose(kit, heroKey, r.animation);
     const int32_t type = hero.id;
-    const lumen::Sprite& target = spArr.at(mobStage);
+    const lumen::Sprite& target = unitOf(spArr, mobStage);
     if (isArcherHero(type)) {
         playSound(sysinfo, "res/sound/atk4.mp3");
         shoot(spArr, img, sysinfo, unit->x(), unit->y(), target.x(), target.y());
@@ -169,36 +167,36 @@ void fight::movehero(SpArr& spArr, Img& img, Sysinfo& sysinfo, Cell p) {
         hit(spArr, sysinfo, r.damage, target.x(), target.y());
     }
 
-    SpArr* sp = &spArr;
-    Sysinfo* sys = &sysinfo;
-    Img* im = &img;
+    const ScreenContext screen{spArr, sysinfo, img};
     // The give-up flag ends the wait, though not the frame on which it is found.
-    onFrames(spArr.at("stage"), [this, sp, sys, im, wait, a, type](int32_t frame) {
-        const bool gaveUp = sys->gaveUp;
+    onFrames(*layers(spArr).stage, [this, screen, wait, a, type](int32_t frame) {
+        const bool gaveUp = screen.sysinfo.gaveUp;
         const ActionResult& res = wait->result;
-        effect& views = kitOf(*sys);
+        effect& views = kitOf(screen.sysinfo);
         const std::string targetStage = key("MobStage", res.slot), targetKey = key("mob", res.slot);
         if (frame == HERO_MAGIC_FRAME && isMagicHero(type)) {
-            const lumen::Sprite& from = sp->at(key("HeroStage", a));
-            const lumen::Sprite& to = sp->at(targetStage);
-            magic(*sp, *im, *sys, from.x(), from.y(), to.x(), to.y());
-            hit(*sp, *sys, res.damage, to.x(), to.y());
+            const lumen::Sprite& from = unitOf(screen.spArr, key("HeroStage", a));
+            const lumen::Sprite& to = unitOf(screen.spArr, targetStage);
+            magic(screen.spArr, screen.img, screen.sysinfo, from.x(), from.y(), to.x(), to.y());
+            hit(screen.spArr, screen.sysinfo, res.damage, to.x(), to.y());
             pose(views, targetKey, poseOf(res.reaction));
         }
         if (frame < HERO_ATTACK_FRAMES) return gaveUp;
         pose(views, key("hero", a), "stand");
-        views.RemoveDV(*sp, "herohit", a, key("HeroStage", a));
-        const MonsterRecord& monster = recordOf(*sys).monsters.at(static_cast<size_t>(res.slot));
+        views.RemoveDV(screen.spArr, "herohit", a, key("HeroStage", a));
+        const MonsterRecord& monster = recordOf(screen.sysinfo).monsters.at(static_cast<size_t>(res.slot));
         if (res.killed()) {
-            if (const std::string sound = deathSound(monster.type); !sound.empty()) playSound(*sys, sound);
-            for (const char* kind : {"mob", "mobhp", "mobatk"}) views.RemoveDV(*sp, kind, res.slot, targetStage);
+            if (const std::string sound = deathSound(monster.type); !sound.empty()) playSound(screen.sysinfo, sound);
+            for (const char* kind : {"mob", "mobhp", "mobatk"})
+                views.RemoveDV(screen.spArr, kind, res.slot, targetStage);
         } else {
-            views.RemoveDV(*sp, "mobhp", res.slot, targetStage);
-            views.buildRig(*sys, *sp, {.kind = "mobhp", .layer = targetStage, .index = res.slot, .x = 5, .y = -5,
-                                       .shows = monster.hp});
+            views.RemoveDV(screen.spArr, "mobhp", res.slot, targetStage);
+            views.buildRig(screen.sysinfo, screen.spArr,
+                           {.kind = "mobhp", .layer = targetStage, .index = res.slot, .x = 5, .y = -5,
+                            .shows = monster.hp});
             pose(views, targetKey, "stand");
         }
-        renew(*sp, *sys, *im, 5);
+        renew(screen.spArr, screen.sysinfo, screen.img, 5);
         return true;
     });
 }
@@ -214,13 +212,11 @@ void fight::movemob(SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t m, int32_t
         throw platform::RangeError("no monster " + std::to_string(m));
     MonsterRecord& monster = battle.monsters[static_cast<size_t>(m)];
     const std::string mobStage = key("MobStage", m), mobKey = key("mob", m);
-    Ref<lumen::Sprite> unit(&spArr.at(mobStage));
-    bringForward(spArr, kit, *unit);
+    Ref<lumen::Sprite> unit(&unitOf(spArr, mobStage));
+    bringForward(*layers(spArr).people, kit, *unit);
     lumen::Sprite& figure = displayOf(kit, mobKey);
     const double s = sysinfo.scale;
-    SpArr* sp = &spArr;
-    Sysinfo* sys = &sysinfo;
-    Img* im = &img;
+    const ScreenContext screen{spArr, sysinfo, img};
 
     if (arr3.empty()) {
         // No hero in reach: one step towards the nearest.
@@ -229,16 +225,16 @@ void fight::movemob(SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t m, int32_t
         face(figure, monster.cell.x, to.x, -1);
         const double duration = 0.16 * truncate(std::hypot(to.x - monster.cell.x, to.y - monster.cell.y));
         changemobsite(sysinfo, m, to, false);
-        kit.point(monster.ap, img, sysinfo, 2, "ap", Sysinfo::BATTLE_ATLAS);
+        kit.point(*elements(img, sysinfo).ap, monster.ap);
         displayOf(kit, "dian").setVisible(false);
         const Point at = unitPosition(sysinfo, to);
-        tweenTo(*unit, duration, "linear", {{"x", at.x}, {"y", at.y}}, [this, sp, sys, im, unit, at, s] {
-            lumen::Sprite& marker = displayOf(kitOf(*sys), "dian");
+        tweenTo(*unit, duration, "linear", {{"x", at.x}, {"y", at.y}}, [this, screen, unit, at, s] {
+            lumen::Sprite& marker = displayOf(kitOf(screen.sysinfo), "dian");
             marker.setX(at.x);
             marker.setY(at.y - 40 * s);
             marker.setVisible(true);
             // A short pause before the next turn.
-            tweenTo(*unit, 0.2, "linear", {}, [this, sp, sys, im] { renew(*sp, *sys, *im, 0); });
+            tweenTo(*unit, 0.2, "linear", {}, [this, screen] { renew(screen.spArr, screen.sysinfo, screen.img, 0); });
         });
         return;
     }
@@ -249,12 +245,12 @@ void fight::movemob(SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t m, int32_t
     const ActionResult& r = wait->result;
     const int32_t h = r.slot;
     const std::string heroStage = key("HeroStage", h);
-    kit.point(monster.ap, img, sysinfo, 2, "ap", Sysinfo::BATTLE_ATLAS);
+    kit.point(*elements(img, sysinfo).ap, monster.ap);
     face(figure, monster.cell.x, target.x, -1);
     if (monster.cell.x != target.x) displayOf(kit, key("hero", h)).setScaleX(figure.scaleX());
     pose(kit, mobKey, r.animation);
     const int32_t type = monster.type;
-    const lumen::Sprite& victim = spArr.at(heroStage);
+    const lumen::Sprite& victim = unitOf(spArr, heroStage);
     if (isArcherMonster(type)) {
         playSound(sysinfo, "res/sound/atk4.mp3");
         shoot(spArr, img, sysinfo, unit->x(), unit->y(), victim.x(), victim.y());
@@ -268,31 +264,32 @@ void fight::movemob(SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t m, int32_t
     const bool magicType = isMagicMonster(type);
     if (!magicType) hit(spArr, sysinfo, r.damage, victim.x(), victim.y());
 
-    onFrames(spArr.at("stage"), [this, sp, sys, im, wait, m, magicType](int32_t frame) {
-        const bool gaveUp = sys->gaveUp;
+    onFrames(*layers(spArr).stage, [this, screen, wait, m, magicType](int32_t frame) {
+        const bool gaveUp = screen.sysinfo.gaveUp;
         const ActionResult& res = wait->result;
-        effect& views = kitOf(*sys);
+        effect& views = kitOf(screen.sysinfo);
         const std::string victimStage = key("HeroStage", res.slot), victimKey = key("hero", res.slot);
         if (frame == (magicType ? MONSTER_MAGIC_REACTION_FRAME : MONSTER_REACTION_FRAME)) {
-            if (res.killed()) playSound(*sys, "res/sound/dead0.mp3");
+            if (res.killed()) playSound(screen.sysinfo, "res/sound/dead0.mp3");
             pose(views, victimKey, poseOf(res.reaction));
-            views.RemoveDV(*sp, "herohp", res.slot, victimStage);
-            views.buildRig(*sys, *sp, {.kind = "herohp", .layer = victimStage, .index = res.slot, .x = 5, .y = -5,
-                                       .shows = recordOf(*sys).heroes.at(static_cast<size_t>(res.slot)).hp});
+            views.RemoveDV(screen.spArr, "herohp", res.slot, victimStage);
+            views.buildRig(screen.sysinfo, screen.spArr,
+                           {.kind = "herohp", .layer = victimStage, .index = res.slot, .x = 5, .y = -5,
+                            .shows = recordOf(screen.sysinfo).heroes.at(static_cast<size_t>(res.slot)).hp});
         }
         if (frame == MONSTER_MAGIC_FRAME && magicType) {
-            const lumen::Sprite& from = sp->at(key("MobStage", m));
-            const lumen::Sprite& to = sp->at(victimStage);
-            hit(*sp, *sys, res.damage, to.x(), to.y());
-            magic(*sp, *im, *sys, from.x(), from.y(), to.x(), to.y());
+            const lumen::Sprite& from = unitOf(screen.spArr, key("MobStage", m));
+            const lumen::Sprite& to = unitOf(screen.spArr, victimStage);
+            hit(screen.spArr, screen.sysinfo, res.damage, to.x(), to.y());
+            magic(screen.spArr, screen.img, screen.sysinfo, from.x(), from.y(), to.x(), to.y());
         }
         if (frame == MONSTER_STAND_FRAME) {
             if (!res.killed()) pose(views, victimKey, "stand");
             pose(views, key("mob", m), "stand");
-            views.RemoveDV(*sp, "mobhit", m, key("MobStage", m));
+            views.RemoveDV(screen.spArr, "mobhit", m, key("MobStage", m));
         }
         if (frame < MONSTER_ATTACK_FRAMES) return gaveUp;
-        renew(*sp, *sys, *im, 0);
+        renew(screen.spArr, screen.sysinfo, screen.img, 0);
         return true;
     });
 }
@@ -311,8 +308,9 @@ void fight::hit(SpArr& spArr, Sysinfo& sysinfo, double m, double x, double y, co
     const double s = sysinfo.scale;
     number->sprite = makeRef<lumen::Sprite>();
     spArr.set(number->name, number->sprite);
-    lumen::Sprite& hitstage = spArr.at("hitstage");
-    hitstage.addChild(number->sprite);
+    const PlayLayers& battleLayers = layers(spArr);
+    Ref<lumen::Sprite> hitstage = battleLayers.hits;
+    hitstage->addChild(number->sprite);
     number->sprite->setX(x - 65 * s);
     number->sprite->setY(y - 65 * s);
     number->sprite->setVisible(false);
@@ -332,7 +330,7 @@ void fight::hit(SpArr& spArr, Sysinfo& sysinfo, double m, double x, double y, co
     // The digits belong to this hit only: keyed by name they could meet another hit's name.
     SpArr* sprites = &spArr;
     Sysinfo* sys = &sysinfo;
-    onFrames(spArr.at("stage"), [sprites, sys, number, x, y](int32_t frame) {
+    onFrames(*battleLayers.stage, [sprites, sys, number, hitstage, x, y](int32_t frame) {
         effect& kit = kitOf(*sys);
         if (frame == HIT_SHOW_FRAME) {
             kit.buildRig(*sys, *sprites, {.kind = number->name, .layer = "PeopleStage", .x = x / sys->scale,
@@ -345,7 +343,7 @@ void fight::hit(SpArr& spArr, Sysinfo& sysinfo, double m, double x, double y, co
             digit->dispose();
         }
         number->digits.clear();
-        if (lumen::Sprite* layer = sprites->get("hitstage")) layer->removeChild(number->sprite.get());
+        hitstage->removeChild(number->sprite.get());
         number->sprite->dispose();
         number->sprite = nullptr;
         sprites->erase(number->name);
@@ -357,8 +355,7 @@ void fight::hit(SpArr& spArr, Sysinfo& sysinfo, double m, double x, double y, co
 namespace {
 
 // A projectile image on "hitstage" flying 0.25 seconds to (x, y), then gone.
-void fly(SpArr& spArr, const Ref<lumen::Image>& image, double x, double y) {
-    lumen::Sprite& hitstage = spArr.at("hitstage");
+void fly(lumen::Sprite& hitstage, const Ref<lumen::Image>& image, double x, double y) {
     hitstage.addChild(image);
     lumen::Image* shot = image.get();
     lumen::Sprite* layer = &hitstage;
@@ -400,7 +397,7 @@ void fight::shoot(SpArr& spArr, Img& /*img*/, Sysinfo& sysinfo, double x0, doubl
     oy *= s;
     arrow->setX(x0 + ox);
     arrow->setY(y0 + oy);
-    fly(spArr, arrow, x1 + ox, y1 + oy);
+    fly(*layers(spArr).hits, arrow, x1 + ox, y1 + oy);
 }
 
 void fight::magic(SpArr& spArr, Img& /*img*/, Sysinfo& sysinfo, double x0, double y0, double x1, double y1) {
@@ -410,7 +407,7 @@ void fight::magic(SpArr& spArr, Img& /*img*/, Sysinfo& sysinfo, double x0, doubl
     orb->setScaleY(s);
     orb->setX(x0 - 30 * s);
     orb->setY(y0 - 60 * s);
-    fly(spArr, orb, x1 - 30 * s, y1 - 30 * s);
+    fly(*layers(spArr).hits, orb, x1 - 30 * s, y1 - 30 * s);
 }
 
 }  // namespace game

@@ -3,7 +3,7 @@
 
 #include "game/rules/Draws.h"
 #include "game/view/Frames.h"
-#include "game/view/Handlers.h"
+#include "game/view/MotionAndListeners.h"
 #include "game/battle/fight.h"
 #include "game/battle/fightInternal.h"
 #include "lumen/display/Button.h"
@@ -30,42 +30,42 @@ void fight::renew(SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t n) {
     mEnded = false;
     BattleRecord& battle = recordOf(sysinfo);
     effect& kit = kitOf(sysinfo);
-    spArr.at("atknum").setVisible(false);
-    img.at("atkx").setVisible(false);
-    img.at("skillshow").setVisible(false);
-    img.at<lumen::Button>("skill").setEnabled(false);
+    PlayElements& e = elements(img, sysinfo);
+    layers(spArr).atkNumRow->setVisible(false);
+    e.atkX->setVisible(false);
+    e.skillShow->setVisible(false);
+    e.skill->setEnabled(false);
 
     const int32_t cur = battle.acting;
     lumen::Sprite* unit = nullptr;
     auto status = [&](double ap, double hp, double max, double def, double atk) {
-        kit.point(truncate(ap), img, sysinfo, 2, "ap", Sysinfo::BATTLE_ATLAS);
-        kit.point(truncate(hp), img, sysinfo, 3, "hp", Sysinfo::BATTLE_ATLAS);
-        kit.point(truncate(max), img, sysinfo, 3, "fullhp", Sysinfo::BATTLE_ATLAS);
-        kit.point(truncate(def), img, sysinfo, 2, "def", Sysinfo::BATTLE_ATLAS);
-        kit.point(truncate(atk), img, sysinfo, 3, "atk", Sysinfo::BATTLE_ATLAS);
+        kit.point(*e.ap, truncate(ap));
+        kit.point(*e.hp, truncate(hp));
+        kit.point(*e.fullHp, truncate(max));
+        kit.point(*e.def, truncate(def));
+        kit.point(*e.atk, truncate(atk));
     };
     if (isHeroPlace(cur)) {
         const HeroRecord& h = battle.heroes[static_cast<size_t>(cur)];
-        img.at("tip").setVisible(false);
-        img.at("skilltip").setVisible(true);
-        auto& skill = img.at<lumen::Button>("skill");
-        skill.setVisible(true);
-        img.at<lumen::Button>("bag").setEnabled(true);
+        e.tip->setVisible(false);
+        e.skillTip->setVisible(true);
+        e.skill->setVisible(true);
+        e.bag->setEnabled(true);
         const std::string type = std::to_string(h.id);
-        effect::showFrame(skill, frameFrom(sysinfo.battleAtlas, "skill" + type + "s"));
-        effect::showFrame(img.at("skilltip"), frameFrom(sysinfo.battleAtlas, "skill" + type));
+        effect::showFrame(*e.skill, frameFrom(sysinfo.battleAtlas, "skill" + type + "s"));
+        effect::showFrame(*e.skillTip, frameFrom(sysinfo.battleAtlas, "skill" + type));
         kit.showatknum(spArr, sysinfo, img);
         status(h.ap, h.hp, h.maxHp(), h.defence(), h.attack());
-        unit = &spArr.at("HeroStage" + std::to_string(cur));
+        unit = &unitOf(spArr, "HeroStage" + std::to_string(cur));
     } else if (cur >= MONSTER_BASE && cur < MONSTER_END) {
         const MonsterRecord* m = monsterAt(battle, cur - MONSTER_BASE);
         if (!m) throw platform::RangeError("no monster " + std::to_string(cur - MONSTER_BASE));
-        img.at("tip").setVisible(true);
-        img.at<lumen::Button>("bag").setEnabled(false);
-        img.at("skilltip").setVisible(false);
-        img.at("skill").setVisible(false);
+        e.tip->setVisible(true);
+        e.bag->setEnabled(false);
+        e.skillTip->setVisible(false);
+        e.skill->setVisible(false);
         status(m->ap, m->hp, m->maxHp, 0, m->attack);
-        unit = &spArr.at("MobStage" + std::to_string(cur - MONSTER_BASE));
+        unit = &unitOf(spArr, "MobStage" + std::to_string(cur - MONSTER_BASE));
     }
     if (unit) {
         lumen::Sprite& marker = displayOf(kit, "dian");
@@ -91,14 +91,12 @@ void fight::renew(SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t n) {
         const bool heroes = n < HEROES;
         kit.showMessage(spArr, sysinfo, {.frame = heroes ? "battle13" : "battle14", .x = "center", .y = "center",
                                          .fadeFrames = 1, .stayFrames = 60, .yPerFrame = -2});
-        effect::showFrame(img.at("titletip"), frameFrom(sysinfo.battleAtlas, heroes ? "battle11" : "battle12"));
-        SpArr* sp = &spArr;
-        Sysinfo* sys = &sysinfo;
-        Img* im = &img;
+        effect::showFrame(*e.titleTip, frameFrom(sysinfo.battleAtlas, heroes ? "battle11" : "battle12"));
+        const ScreenContext screen{spArr, sysinfo, img};
         // The give-up flag ends the wait, though not the frame on which it has run out.
-        onFrames(spArr.at("stage"), [this, sp, sys, im](int32_t frame) {
-            if (frame < BANNER_FRAMES) return sys->gaveUp;
-            canchoose(*sp, *sys, *im, recordOf(*sys).acting);
+        onFrames(*layers(spArr).stage, [this, screen](int32_t frame) {
+            if (frame < BANNER_FRAMES) return screen.sysinfo.gaveUp;
+            canchoose(screen.spArr, screen.sysinfo, screen.img, recordOf(screen.sysinfo).acting);
             return true;
         });
     } else if (cur == FIGHT_OVER) {
@@ -109,13 +107,14 @@ void fight::renew(SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t n) {
 }
 
 void fight::canchoose(SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t m2) {
-    img.at<lumen::Button>("skill").setEnabled(true);
+    PlayElements& e = elements(img, sysinfo);
+    e.skill->setEnabled(true);
     const BattleRecord& battle = recordOf(sysinfo);
     Reach reach = reachOf(battle, m2, sysinfo.rows);
     auto mark = [&](const std::vector<Cell>& cells, const char* frame) {
         Ref<lumen::Texture> texture = frameFrom(sysinfo.mapAtlas, frame);
         for (Cell c : cells) {
-            lumen::DisplayObject& tile = img.at("chooseland" + std::to_string(c.index()));
+            lumen::DisplayObject& tile = *e.highlights.at(static_cast<size_t>(c.index()));
             tile.setVisible(true);
             effect::showFrame(tile, texture);
         }
@@ -129,13 +128,11 @@ void fight::canchoose(SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t m2) {
     }
     // The wait hands over the lists of this call, whatever later calls compute.
     const int32_t m = m2 - MONSTER_BASE;
-    SpArr* sp = &spArr;
-    Sysinfo* sys = &sysinfo;
-    Img* im = &img;
-    onFrames(spArr.at("stage"),
-             [this, sp, sys, im, m, moves = std::move(reach.moves), targets = std::move(reach.targets)](int32_t frame) {
-                 if (frame < MONSTER_WAIT_FRAMES) return sys->gaveUp;
-                 movemob(*sp, *sys, *im, m, 2, moves, targets);
+    const ScreenContext screen{spArr, sysinfo, img};
+    onFrames(*layers(spArr).stage,
+             [this, screen, m, moves = std::move(reach.moves), targets = std::move(reach.targets)](int32_t frame) {
+                 if (frame < MONSTER_WAIT_FRAMES) return screen.sysinfo.gaveUp;
+                 movemob(screen.spArr, screen.sysinfo, screen.img, m, 2, moves, targets);
                  return true;
              });
 }

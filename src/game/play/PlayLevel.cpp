@@ -38,9 +38,6 @@ Step drawStep() {
 }
 }  // namespace
 
-// Its panels' hooks and its motions are bound to this level: a copy would answer for it.
-static_assert(noneCopyable<PlayLevel>);
-
 PlayLevel::Screen::Screen(Img& img, SpArr& spArr, int32_t rows)
     : stage(spArr.handle("stage")),
       play(spArr.handle("totgamestage")),
@@ -57,7 +54,8 @@ PlayLevel::Screen::Screen(Img& img, SpArr& spArr, int32_t rows)
       lowerCurtain(spArr.handle("fightstage1")),
       curtainPicture(img.handle<lumen::Image>("fightup1")),
       rewardPanel(spArr.handle("adgoldstage")),
-      eventPanel(spArr.handle("rndthingstage")) {
+      eventPanel(spArr.handle("rndthingstage")),
+      ap(img.counter("ap")) {
     for (int32_t k = 0; k < COLUMNS * rows; ++k)
         highlights.push_back(img.handle<lumen::Image>("chooseland" + std::to_string(k)));
 }

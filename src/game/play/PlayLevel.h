@@ -29,7 +29,7 @@
 
 #include "game/play/LevelResult.h"
 #include "game/play/PlayPanels.h"
-#include "game/view/Handlers.h"
+#include "game/view/MotionAndListeners.h"
 #include "game/view/Img.h"
 #include "game/view/SpArr.h"
 #include "game/view/Sysinfo.h"
@@ -134,6 +134,8 @@ private:
         platform::Ref<lumen::Sprite> rewardPanel, eventPanel;
         // The battle grid's highlight tiles "chooseland" + cell.
         std::vector<platform::Ref<lumen::Image>> highlights;
+        // The acting unit's action points.
+        platform::Ref<Img::Counter> ap;
     };
 
     // The handlers of a view (the battle map's, or the level map's).

@@ -35,9 +35,6 @@ T& placeOf(const std::array<Ref<T>, N>& row, int32_t i, const char* key) {
 
 }  // namespace
 
-// A copy would carry hooks bound to the panel it came from, and a level that does not own it.
-static_assert(noneCopyable<SettingsPanel, BookPanel, HeroInfoPanel, BagPanel, EndingPanel>);
-
 Ref<PlayLevel> PlayPanel::hold() const { return Ref<PlayLevel>(&mLevel); }
 
 // ---- Settings ----
@@ -368,7 +365,7 @@ void BagPanel::use() {
     };
     if (sys.battleView) {
         if (isFood) {
-            rules.usebag(battle, k);
+            (void)rules.usebag(battle, k);  // food is never refused in a fight
             sound(effect::GET_SOUND);
             flyFood();
             return;
@@ -436,10 +433,13 @@ EndingPanel::EndingPanel(PlayLevel& level, Img& img, SpArr& spArr, Sysinfo& sysi
       mDimmer(img.handle<lumen::Image>("settingbg")),
       mLogo(img.handle<lumen::Image>("endinggoldlogo")),
       mLogo2(img.handle<lumen::Image>("endinggoldlogo2")),
-      mYes(img.handle<lumen::Button>("endingyes")) {
+      mYes(img.handle<lumen::Button>("endingyes")),
+      mLevelNumber(img.counter("endinglevelnum")),
+      mGold(img.counter("endinggold")) {
     for (int32_t i = 0; i < static_cast<int32_t>(mBoxes.size()); ++i) {
         mBoxes[static_cast<size_t>(i)] = img.handle<lumen::Button>("endingbox" + str(i));
         mBoxGold[static_cast<size_t>(i)] = spArr.handle("endinggetgold" + str(i));
+        mBoxGoldDigits[static_cast<size_t>(i)] = img.counter("endinggetgold" + str(i));
     }
     const std::string& tap = Event::TRIGGERED;
     mHooks = {{mBoxes[0].get(), tap, Callback(this, &EndingPanel::box0)},
@@ -467,8 +467,9 @@ void EndingPanel::open(LevelResult result) {
     mBoxes[2]->setVisible(victory);
     effect::showFrame(*mLogo, title.getTexture(victory ? "image04" : "image02"));
     effect::showFrame(*mLogo2, title.getTexture(victory ? "image33" : "image37"));
-    kit().point(runOf(sys).level, mImg, sys, 2, "endinglevelnum", Sysinfo::TITLE_ATLAS);
-    kit().point(sys.save.gold, mImg, sys, 5, "endinggold", Sysinfo::TITLE_ATLAS);
+    // The level number is made of "w" digits and written with "s" ones, as the gold each box gave.
+    kit().point(*mLevelNumber, runOf(sys).level, {.atlas = mLevelNumber->style.atlas, .set = "s"});
+    kit().point(*mGold, sys.save.gold);
     if (result == LevelResult::GiveUp) mSettingsPanel.fadeAway(false);
     Ref<PlayLevel> level = hold();
     slideIn(*mLayer, sys.scale, [level, this] { attach(); });
@@ -484,14 +485,15 @@ void EndingPanel::openBox(int32_t n) {
     effect::showFrame(box, opened);
     const int32_t g = platform::deref(sys.rules, "the rules")
                           .everyaward(mResult == LevelResult::Exit ? Data::AWARD_EXIT_BOX : Data::AWARD_LOST_BOX);
-    kit().point(g, mImg, sys, 2, "endinggetgold" + str(n), Sysinfo::TITLE_ATLAS);
+    Img::Counter& won = *mBoxGoldDigits.at(static_cast<size_t>(n));
+    kit().point(won, g, {.atlas = won.style.atlas, .set = "s"});
     mBoxGold[static_cast<size_t>(n)]->setVisible(true);
     sys.save = Data::readSave();
 
     const double s = sys.scale;
     Ref<PlayLevel> level = hold();
     kit().flyCoin(mSpArr, sys, "endingstage", Point{box.x() + 42 * s, box.y() + 38 * s}, [level, this] {
-        kit().point(mSys.save.gold, mImg, mSys, 5, "endinggold", Sysinfo::TITLE_ATLAS);
+        kit().point(*mGold, mSys.save.gold);
         if (mSys.save.gold >= 1000) kit().gamecenterupgrade(mSpArr, mSys);
         mYes->setVisible(true);
     });

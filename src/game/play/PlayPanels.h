@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "game/play/LevelResult.h"
-#include "game/view/Handlers.h"
+#include "game/view/MotionAndListeners.h"
 #include "game/view/Img.h"
 #include "game/view/Panel.h"
 #include "game/view/SpArr.h"
@@ -190,6 +190,8 @@ private:
     platform::Ref<lumen::Button> mYes;
     std::array<platform::Ref<lumen::Button>, 3> mBoxes;
     std::array<platform::Ref<lumen::Sprite>, 3> mBoxGold;  // the counters of what each box gave
+    std::array<platform::Ref<Img::Counter>, 3> mBoxGoldDigits;
+    platform::Ref<Img::Counter> mLevelNumber, mGold;
     LevelResult mResult = LevelResult::Close;
 };
 

@@ -206,7 +206,7 @@ void PlayLevel::skillEnd(int32_t type, int32_t acting) {
     if (!won) {
         const HeroRecord& h = sys.battleRecord->heroes.at(static_cast<size_t>(acting));
         if (h.ap <= 0) {
-            kit.point(0, mImg, sys, 2, "ap", Sysinfo::BATTLE_ATLAS);
+            kit.point(*mScreen.ap, 0);
             onFrames(*mScreen.stage, [level](int32_t wait) {
                 if (level->mSysinfo.gaveUp) return true;
                 if (wait < PASS_WAIT) return false;

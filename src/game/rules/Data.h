@@ -45,9 +45,9 @@ public:
     // ---- The stored records ----
     // The save as stored; the first save when none is stored. A stored save that is not a save
     // record is logged, its file kept aside, and replaced by the first save.
-    static SaveRecord readSave();
+    [[nodiscard]] static SaveRecord readSave();
     // The run as stored, or none; an unusable stored run is logged, kept aside and dropped.
-    static std::optional<RunRecord> readRun();
+    [[nodiscard]] static std::optional<RunRecord> readRun();
     // Store the record and flush at once.
     static void writeSave(const SaveRecord& save);
     static void writeRun(const std::optional<RunRecord>& run);
@@ -56,9 +56,9 @@ public:
     // Starts a run with the party (hero ids 1 to 6 by party place, places may be empty, at least
     // one hero) on level lv (1 to 90), nine rows with b. Heals all six heroes and clears the
     // waiting random event. None when refused.
-    std::optional<RunRecord> NewGame(const std::vector<std::optional<int32_t>>& heroarr, int32_t lv, bool b = false);
+    [[nodiscard]] std::optional<RunRecord> NewGame(const std::vector<std::optional<int32_t>>& heroarr, int32_t lv, bool b = false);
     // The stored run, or none.
-    std::optional<RunRecord> loadgame() const;
+    [[nodiscard]] std::optional<RunRecord> loadgame() const;
     // Ends the run; with b, clearing the highest unlocked level below 90 unlocks the next one.
     bool levelclear(bool b = true);
     // Moves the party to (x, y) and counts a step.
@@ -76,13 +76,13 @@ public:
     // Clears the cell and reveals every cell.
     bool openallmap(int32_t n);
     // Pays 5 food for a random event: false when the food is not above 5.
-    bool getrndthing();
+    [[nodiscard]] bool getrndthing();
     // Opens the chest: the code drawn (an item into the bag, or gold 10/11/13); 0 when refused.
-    int32_t getbox(int32_t n);
+    [[nodiscard]] int32_t getbox(int32_t n);
 
     // ---- A room fight ----
     // The record of the fight in the party's room, entered by the step entry (refused for none).
-    std::optional<BattleRecord> GetSmapData(bool Boss, Step entry, bool b = false) const;
+    [[nodiscard]] std::optional<BattleRecord> GetSmapData(bool Boss, Step entry, bool b = false) const;
     // Ends a room fight: clears the party's cell, copies the hit points of the hero places (the
     // record's heroes) back into the save, turns a waiting fight event into none. Writes the run
     // and the save.
@@ -104,19 +104,19 @@ public:
     static int32_t cost(std::optional<int32_t> n) noexcept;
     // Buys the item of shop position 0 to 7 for twice its price: the bag place it went to, or
     // NOT_ENOUGH_GOLD (tested first), BAG_FULL, INVALID.
-    int32_t buy(int32_t n);
+    [[nodiscard]] int32_t buy(int32_t n);
     // Sells bag place 0 to 14 for its price (an empty place for 0).
     bool sellbag(int32_t n);
     // Uses bag place n. Outside a fight (b false) only food works. In a fight (b true) every item
     // is used up, acting on the live battle record; an item for the acting hero needs a hero to be
     // acting. False, keeping the item, when nothing happened.
-    bool usebag(BattleRecord* battle, int32_t n, bool b = true);
+    [[nodiscard]] bool usebag(BattleRecord* battle, int32_t n, bool b = true);
     // Buys upgrade kind n (0 attack, 1 defence, 2 hit points, 3 action points) for hero id m:
     // DONE, NOT_ENOUGH_GOLD (tested first), AT_MAXIMUM, INVALID.
-    int32_t upgrade(int32_t n, int32_t m);
+    [[nodiscard]] int32_t upgrade(int32_t n, int32_t m);
     // Opens one more party place (200, 400, 800 gold); false when the gold is short or all five
     // are open.
-    bool lock();
+    [[nodiscard]] bool lock();
     // Adds a gold award of kind n (AWARD_*) and returns it; m is the event's cell for AWARD_EVENT,
     // which is cleared. Kinds 1 to 3 need a run.
     int32_t everyaward(int32_t n = 0, int32_t m = 0);

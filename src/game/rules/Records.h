@@ -146,7 +146,7 @@ struct HeroRecord {
     bool operator==(const HeroRecord&) const = default;
 
     platform::Value toValue() const;
-    static HeroRecord fromValue(const platform::Value& v);
+    [[nodiscard]] static HeroRecord fromValue(const platform::Value& v);
 };
 
 // A new initial hero of the given id (1 to 6; any other id keeps the common values and range 0).
@@ -180,7 +180,7 @@ struct SaveRecord {
     bool operator==(const SaveRecord&) const = default;
 
     platform::Value toValue() const;
-    static SaveRecord fromValue(const platform::Value& v);
+    [[nodiscard]] static SaveRecord fromValue(const platform::Value& v);
 };
 
 // The map of a run. Per-cell lists are row-major (index x + 7 × y) with 49 or 63 entries.
@@ -202,7 +202,7 @@ struct LevelMap {
     bool operator==(const LevelMap&) const = default;
 
     platform::Value toValue() const;
-    static LevelMap fromValue(const platform::Value& v);
+    [[nodiscard]] static LevelMap fromValue(const platform::Value& v);
 };
 
 // The run in progress: run store, key "gamesave" (null there when there is none).
@@ -224,7 +224,7 @@ struct RunRecord {
     bool operator==(const RunRecord&) const = default;
 
     platform::Value toValue() const;
-    static RunRecord fromValue(const platform::Value& v);
+    [[nodiscard]] static RunRecord fromValue(const platform::Value& v);
 };
 
 // One monster of a room fight.

@@ -74,14 +74,14 @@ void Build::addRows(const Layout& rows) {
                 ImgAdd(row.key, row.texture, row.parent, row.x, row.y, row.kind == LayoutRow::Kind::Button,
                        row.visible);
                 break;
-            case LayoutRow::Kind::Counter:
-                buildCounter(mSpArr, mSysinfo, mImg,
-                             {.name = row.key, .digits = row.digits, .layer = row.parent, .pitch = row.pitch,
-                              .x = row.x.number(), .y = row.y, .set = row.texture, .atlasSlot = row.atlasSlot});
-                if (!row.visible) {
-                    if (lumen::Sprite* sprite = mSpArr.get(row.key)) sprite->setVisible(false);
-                }
+            case LayoutRow::Kind::Counter: {
+                lumen::Sprite* sprite =
+                    buildCounter(mSpArr, mSysinfo, mImg,
+                                 {.name = row.key, .digits = row.digits, .layer = row.parent, .pitch = row.pitch,
+                                  .x = row.x.number(), .y = row.y, .set = row.texture, .atlasSlot = row.atlasSlot});
+                if (!row.visible && sprite) sprite->setVisible(false);
                 break;
+            }
             case LayoutRow::Kind::Step:
                 if (row.run) row.run(*this);
                 break;
@@ -149,11 +149,11 @@ void Build::Buildnum(SpArr& spArr, Sysinfo& sysinfo, Img& img, const std::string
                                        .set = RE, .atlasSlot = n});
 }
 
-void Build::buildCounter(SpArr& spArr, Sysinfo& sysinfo, Img& img, const Counter& counter) {
+lumen::Sprite* Build::buildCounter(SpArr& spArr, Sysinfo& sysinfo, Img& img, const Counter& counter) {
     lumen::Sprite* parent = spArr.get(counter.layer);
     if (!parent) {
         platform::trace("[game] Warning: no layer \"" + counter.layer + "\" for the counter \"" + counter.name + "\"");
-        return;
+        return nullptr;
     }
     const double s = sysinfo.scale;
     auto row = makeRef<lumen::Sprite>();
@@ -163,7 +163,8 @@ void Build::buildCounter(SpArr& spArr, Sysinfo& sysinfo, Img& img, const Counter
     row->setX(counter.x * s);
 
     Img::Digits digits;
-    Ref<lumen::Texture> zero = frameOf(sysinfo, sysinfo.atlas(counter.atlasSlot), "num0" + counter.set, counter.name);
+    lumen::TextureAtlas* atlas = sysinfo.atlas(counter.atlasSlot);
+    Ref<lumen::Texture> zero = frameOf(sysinfo, atlas, "num0" + counter.set, counter.name);
     for (int32_t i = 0; zero && i < counter.digits; ++i) {
         auto digit = makeRef<lumen::Image>(zero);
         digit->setScaleY(s);
@@ -172,7 +173,8 @@ void Build::buildCounter(SpArr& spArr, Sysinfo& sysinfo, Img& img, const Counter
         row->addChild(digit);
         digits.push_back(std::move(digit));
     }
-    img.setDigits(counter.name, std::move(digits));
+    img.setDigits(counter.name, std::move(digits), {.atlas = atlas, .set = counter.set});
+    return row.get();
 }
 
 }  // namespace game

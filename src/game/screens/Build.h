@@ -27,6 +27,7 @@
 
 #include "game/screens/Layout.h"
 #include "game/view/Img.h"
+#include "game/view/PlayElements.h"
 #include "game/view/SpArr.h"
 #include "game/view/Sysinfo.h"
 #include "platform/Object.h"
@@ -54,13 +55,13 @@ public:
         std::string set = "";  // the digit frames are "num0" + set
         int32_t atlasSlot = Sysinfo::BATTLE_ATLAS;
     };
-    // A missing layer is logged and nothing is made.
-    void buildCounter(SpArr& spArr, Sysinfo& sysinfo, Img& img, const Counter& counter);
+    // A missing layer is logged and nothing is made. The counter's sprite, or null when none was made.
+    lumen::Sprite* buildCounter(SpArr& spArr, Sysinfo& sysinfo, Img& img, const Counter& counter);
     // buildCounter by position: len the digits, stage the layer, xARR the pitch, RE the set, n the
     // atlas slot.
-    virtual void Buildnum(SpArr& spArr, Sysinfo& sysinfo, Img& img, const std::string& name, int32_t len,
-                          const std::string& stage, double xARR, double x = 0, const Pos& y = 0,
-                          const std::string& RE = "", int32_t n = Sysinfo::BATTLE_ATLAS);
+    void Buildnum(SpArr& spArr, Sysinfo& sysinfo, Img& img, const std::string& name, int32_t len,
+                  const std::string& stage, double xARR, double x = 0, const Pos& y = 0,
+                  const std::string& RE = "", int32_t n = Sysinfo::BATTLE_ATLAS);
 
     // One image (or, with button, a Button with only an up state) of the frame texture, stored as
     // Img[key] and added on top of the layer: scaled by the layout scale ("image08" by ten times
@@ -76,16 +77,16 @@ public:
     // Draws the level map a on the grid with the party marker of hero id b: room pieces or bare
     // ground on the tiles, and on "Bmapstage" a fog image "black" + k over every unwalked cell, a
     // thing image "Bthing" + k for every object shown, and the marker SpArr "Bstart".
-    virtual void changeBmap(SpArr& spArr, Sysinfo& sysinfo, Img& img, const LevelMap& a, int32_t b);
+    void changeBmap(SpArr& spArr, Sysinfo& sysinfo, Img& img, const LevelMap& a, int32_t b);
     // Takes down what changeBmap drew: "Bmapstage" hidden and emptied, its images released.
-    virtual void removeBmap(SpArr& spArr, Sysinfo& sysinfo, Img& img, const LevelMap& a);
+    void removeBmap(SpArr& spArr, Sysinfo& sysinfo, Img& img, const LevelMap& a);
     // Draws the fight a (the record in Sysinfo battleRecord): its wall and floor on the grid with
     // their lamps, and on "PeopleStage" a sprite per monster ("MobStage" + index) and per hero
     // place that holds a hero ("HeroStage" + place) holding the figure and its two value bars, the
     // room's lamp and the turn marker.
-    virtual void changeSmap(SpArr& spArr, Sysinfo& sysinfo, Img& img, const BattleRecord& a);
+    void changeSmap(SpArr& spArr, Sysinfo& sysinfo, Img& img, const BattleRecord& a);
     // Takes down what changeSmap drew for the same record a, and hides the highlight tiles.
-    virtual void removeSmap(SpArr& spArr, Sysinfo& sysinfo, Img& img, const BattleRecord& a);
+    void removeSmap(SpArr& spArr, Sysinfo& sysinfo, Img& img, const BattleRecord& a);
 
     // The atlas that elements of the layer take.
     lumen::TextureAtlas* atlasForLayer(std::string_view layer) const;
@@ -105,6 +106,9 @@ private:
     Sysinfo& mSysinfo;
     // The settings store; the switch faces come from it.
     platform::Ref<platform::SharedObject> so;
+    // What the maps are drawn on, found the first time a map is drawn.
+    FoundOnce<PlayElements> mPlay;
+    FoundOnce<PlayLayers> mLayers;
 };
 
 }  // namespace game

@@ -59,20 +59,22 @@ const Light* lightOf(std::string_view tile) {
 void Build::changeBmap(SpArr& spArr, Sysinfo& sysinfo, Img& img, const LevelMap& a, int32_t b) {
     lumen::TextureAtlas* map = sysinfo.mapAtlas;
     lumen::TextureAtlas* battle = sysinfo.battleAtlas;
-    effect::showFrame(img.at("atkinfo"), frameFrom(battle, "button27"));
-    lumen::Sprite& layer = spArr.at("Bmapstage");
+    const PlayElements& e = mPlay.of(img, sysinfo);
+    const PlayLayers& layers = mLayers.of(spArr);
+    effect::showFrame(*e.atkInfo, frameFrom(battle, "button27"));
+    lumen::Sprite& layer = *layers.levelMap;
     layer.setVisible(true);
-    spArr.at("Bmaplanduistage").setVisible(true);
-    spArr.at("Smaplanduistage").setVisible(false);
+    layers.levelHud->setVisible(true);
+    layers.battleHud->setVisible(false);
 
     const double s = sysinfo.scale, cell = sysinfo.cellSize, G = sysinfo.gridTop;
     for (int32_t c = 0; c < COLUMNS; ++c) {
         for (int32_t r = 0; r < sysinfo.rows; ++r) {
             const int32_t k = c + COLUMNS * r;
-            if (r == 0) effect::showFrame(img.at(key("topwall", c)), frameFrom(map, "map10a"));
+            if (r == 0) effect::showFrame(*e.topWalls[static_cast<size_t>(c)], frameFrom(map, "map10a"));
             const int32_t p = cellOf(a.rooms, k);
             const bool room = p != RoomCode::NONE;
-            effect::showFrame(img.at(key("smapland", k)),
+            effect::showFrame(*e.ground[static_cast<size_t>(k)],
                               frameFrom(map, room ? key("outmap", p) : key("map0", groundDigit())));
 
             const double x = (c * cell + 1.5) * s, y = (G + (r + 1) * cell) * s;
@@ -113,7 +115,7 @@ void Build::changeBmap(SpArr& spArr, Sysinfo& sysinfo, Img& img, const LevelMap&
 }
 
 void Build::removeBmap(SpArr& spArr, Sysinfo& sysinfo, Img& img, const LevelMap& /*a*/) {
-    lumen::Sprite& layer = spArr.at("Bmapstage");
+    lumen::Sprite& layer = *mLayers.of(spArr).levelMap;
     layer.setVisible(false);
     // Everything on the layer is this view's: it all goes, released, so that no image outlives
     // the view (the next drawing makes every one anew).
@@ -135,10 +137,12 @@ void Build::removeBmap(SpArr& spArr, Sysinfo& sysinfo, Img& img, const LevelMap&
 void Build::changeSmap(SpArr& spArr, Sysinfo& sysinfo, Img& img, const BattleRecord& a) {
     lumen::TextureAtlas* map = sysinfo.mapAtlas;
     effect& kit = platform::deref(sysinfo.kit, "the view kit");
-    effect::showFrame(img.at("atkinfo"), frameFrom(sysinfo.battleAtlas, "battle07"));
-    spArr.at("Bmapstage").setVisible(false);
-    spArr.at("Bmaplanduistage").setVisible(false);
-    spArr.at("Smaplanduistage").setVisible(true);
+    const PlayElements& e = mPlay.of(img, sysinfo);
+    const PlayLayers& layers = mLayers.of(spArr);
+    effect::showFrame(*e.atkInfo, frameFrom(sysinfo.battleAtlas, "battle07"));
+    layers.levelMap->setVisible(false);
+    layers.levelHud->setVisible(false);
+    layers.battleHud->setVisible(true);
 
     const double s = sysinfo.scale, cell = sysinfo.cellSize, G = sysinfo.gridTop;
     for (int32_t c = 0; c < COLUMNS; ++c) {
@@ -146,20 +150,20 @@ void Build::changeSmap(SpArr& spArr, Sysinfo& sysinfo, Img& img, const BattleRec
             const int32_t k = c + COLUMNS * r;
             if (r == 0) {
                 const std::string& wall = a.topWall[static_cast<size_t>(c)];
-                effect::showFrame(img.at(key("topwall", c)), frameFrom(map, "map" + wall));
+                effect::showFrame(*e.topWalls[static_cast<size_t>(c)], frameFrom(map, "map" + wall));
                 if (contains(wall, WALL_LAMP))
                     kit.buildRig(sysinfo, spArr, {.kind = "wallL", .layer = "mobbmStage", .index = c,
                                                   .x = (c + 0.5) * cell, .y = cell * 0.5 + G});
             }
             const std::string& tile = a.tile({c, r});
-            effect::showFrame(img.at(key("smapland", k)), frameFrom(map, "map" + tile));
+            effect::showFrame(*e.ground[static_cast<size_t>(k)], frameFrom(map, "map" + tile));
             if (const Light* l = lightOf(tile))
                 kit.buildRig(sysinfo, spArr, {.kind = "L", .layer = "mobbmStage", .index = k, .x = (c + l->dx) * cell,
                                               .y = (r + l->dy) * cell + G});
         }
     }
 
-    lumen::Sprite& people = spArr.at("PeopleStage");
+    lumen::Sprite& people = *layers.people;
     auto unitSprite = [&](const std::string& name, Cell at) {
         auto unit = makeRef<lumen::Sprite>();
         spArr.set(name, unit);
@@ -197,16 +201,17 @@ void Build::changeSmap(SpArr& spArr, Sysinfo& sysinfo, Img& img, const BattleRec
 
 void Build::removeSmap(SpArr& spArr, Sysinfo& sysinfo, Img& img, const BattleRecord& a) {
     effect& kit = platform::deref(sysinfo.kit, "the view kit");
+    const PlayElements& e = mPlay.of(img, sysinfo);
     for (int32_t c = 0; c < COLUMNS; ++c) {
         for (int32_t r = 0; r < sysinfo.rows; ++r) {
             const int32_t k = c + COLUMNS * r;
-            img.at(key("chooseland", k)).setVisible(false);
+            e.highlights[static_cast<size_t>(k)]->setVisible(false);
             if (r == 0 && contains(a.topWall[static_cast<size_t>(c)], WALL_LAMP))
                 kit.RemoveDV(spArr, "wallL", c, "mobbmStage");
             if (lightOf(a.tile({c, r}))) kit.RemoveDV(spArr, "L", k, "mobbmStage");
         }
     }
-    lumen::Sprite& people = spArr.at("PeopleStage");
+    lumen::Sprite& people = *mLayers.of(spArr).people;
     auto removeUnit = [&](const std::string& name, std::initializer_list<const char*> kinds, int32_t n) {
         lumen::Sprite* unit = spArr.get(name);
         if (!unit) return;  // taken down already

@@ -32,9 +32,6 @@ std::string str(int32_t n) { return std::to_string(n); }
 
 }  // namespace
 
-// A copy would carry hooks bound to the part it came from, and a menu that does not own it.
-static_assert(noneCopyable<StartScreen, MenuSettingsPanel, AwardPanel, LevelPanel, HeroPanel>);
-
 Ref<lumen::Texture> MenuPanel::frame(const std::string& name) const { return titleAtlasOf(mSys).getTexture(name); }
 
 // ---- The start screen ----
@@ -134,7 +131,9 @@ AwardPanel::AwardPanel(SM& menu, Img& img, Sysinfo& sysinfo, SpArr& spArr, platf
       mWon(spArr.handle("getgold")),
       mBox(img.handle<lumen::Button>("everyawardbox")),
       mYes(img.handle<lumen::Button>("yes")),
-      mOffer(img.handle<lumen::Button>("everyaward")) {
+      mOffer(img.handle<lumen::Button>("everyaward")),
+      mGold(img.counter("everyawardgold")),
+      mWonGold(img.counter("getgold")) {
     const std::string& tap = Event::TRIGGERED;
     mHooks = {{mBox.get(), tap, Callback(&menu, &SM::everyawardbox)}, {mYes.get(), tap, Callback(&menu, &SM::yes)}};
 }
@@ -142,7 +141,7 @@ AwardPanel::AwardPanel(SM& menu, Img& img, Sysinfo& sysinfo, SpArr& spArr, platf
 // The panel's elements outlive the start menu: a box opened on an earlier day is closed again, or
 // the award now due could never be claimed.
 void AwardPanel::prepare() {
-    kit().point(mSys.save.gold, mImg, mSys, 5, "everyawardgold", Sysinfo::TITLE_ATLAS, "s");
+    kit().point(*mGold, mSys.save.gold);
     effect::showFrame(*mBox, frame("rnd0"));
     mYes->setVisible(false);
     mWon->setVisible(false);
@@ -160,7 +159,8 @@ void AwardPanel::openBox() {
     mOffer->setVisible(false);
     const int32_t g = platform::deref(mSys.rules, "the rules").everyaward();
     so.flush();
-    k.point(g, mImg, mSys, 2, "getgold", Sysinfo::TITLE_ATLAS, "s");
+    // Made of "w" digits, written with "s" ones.
+    k.point(*mWonGold, g, {.atlas = mWonGold->style.atlas, .set = "s"});
     mWon->setVisible(true);
     mSys.save = Data::readSave();
     if (mSys.save.gold >= 1000) k.gamecenterupgrade(mSpArr, mSys);
@@ -168,11 +168,11 @@ void AwardPanel::openBox() {
     // The coin may land after a new start menu has replaced this one; it needs only what outlives
     // menus.
     Sysinfo* sys = &mSys;
-    Img* img = &mImg;
     effect* landedKit = &k;
     Ref<lumen::Button> yes = mYes;
-    k.flyCoin(mSpArr, mSys, "menustage", std::nullopt, [sys, img, landedKit, yes] {
-        landedKit->point(sys->save.gold, *img, *sys, 5, "everyawardgold", Sysinfo::TITLE_ATLAS, "s");
+    Ref<Img::Counter> gold = mGold;
+    k.flyCoin(mSpArr, mSys, "menustage", std::nullopt, [sys, landedKit, yes, gold] {
+        landedKit->point(*gold, sys->save.gold);
         yes->setVisible(true);
     });
 }
@@ -187,7 +187,7 @@ LevelPanel::LevelPanel(SM& menu, Img& img, Sysinfo& sysinfo, SpArr& spArr, platf
       mRight(img.handle<lumen::Button>("levelright")) {
     for (int32_t k = 0; k < effect::LEVELS_PER_PAGE; ++k) mLevels.push_back(img.handle<lumen::Image>("level" + str(k)));
     const std::string& tap = Event::TRIGGERED;
-    mHooks = {{&spArr.at("stage"), TouchEvent::TOUCH, Callback(&menu, &SM::levelontouch)},
+    mHooks = {{spArr.handle("stage").get(), TouchEvent::TOUCH, Callback(&menu, &SM::levelontouch)},
               {mBack.get(), tap, Callback(&menu, &SM::levelback)},
               {mLeft.get(), tap, Callback(&menu, &SM::levelleft)},
               {mRight.get(), tap, Callback(&menu, &SM::levelright)}};
@@ -231,6 +231,7 @@ HeroPanel::HeroPanel(SM& menu, Img& img, Sysinfo& sysinfo, SpArr& spArr, platfor
       mBack(img.handle<lumen::Button>("chooseheroback")),
       mStart(img.handle<lumen::Button>("start")),
       mInfo(img.handle<lumen::Image>("heroinfo")),
+      mGold(img.counter("menugold")),
       arr(PARTY_PLACES) {
     for (int32_t i = 0; i < PARTY_PLACES; ++i) mPlaces[static_cast<size_t>(i)] = img.handle<lumen::Image>("choose" + str(i));
     for (int32_t j = 0; j < HERO_TYPES; ++j) {
@@ -238,7 +239,7 @@ HeroPanel::HeroPanel(SM& menu, Img& img, Sysinfo& sysinfo, SpArr& spArr, platfor
         mFaces[static_cast<size_t>(j)] = img.handle<lumen::Image>("usehero" + str(j));
     }
     const std::string& tap = Event::TRIGGERED;
-    mHooks = {{&spArr.at("stage"), TouchEvent::TOUCH, Callback(&menu, &SM::chooseheroontouch)},
+    mHooks = {{spArr.handle("stage").get(), TouchEvent::TOUCH, Callback(&menu, &SM::chooseheroontouch)},
               {mBack.get(), tap, Callback(this, &HeroPanel::back)},
               {mStart.get(), tap, Callback(&menu, &SM::startgame)}};
 }
@@ -301,7 +302,8 @@ void HeroPanel::tapPlace(int32_t i) {
         } else if (platform::deref(mSys.rules, "the rules").lock()) {
             mSys.save = Data::readSave();
             sound(effect::GET_SOUND);
-            kit().point(mSys.save.gold, mImg, mSys, 5, "menugold", Sysinfo::BATTLE_ATLAS, "s");
+            // Made of the title atlas's digits, written with the battle atlas's.
+            kit().point(*mGold, mSys.save.gold, {.atlas = mSys.atlas(Sysinfo::BATTLE_ATLAS), .set = "s"});
             effect::showFrame(place, frame("image14"));
         } else {
             refuse("battle28");

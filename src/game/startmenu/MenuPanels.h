@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "game/view/Handlers.h"
+#include "game/view/MotionAndListeners.h"
 #include "game/view/Img.h"
 #include "game/view/Panel.h"
 #include "game/view/SpArr.h"
@@ -96,6 +96,7 @@ private:
     platform::Ref<lumen::Sprite> mLayer, mWon;  // mWon: the counter of the gold won
     platform::Ref<lumen::Button> mBox, mYes;
     platform::Ref<lumen::Button> mOffer;  // the start screen's button
+    platform::Ref<Img::Counter> mGold, mWonGold;
 };
 
 // "levelstage": a page of fifteen levels, open ones up to the highest level reached, the arrows
@@ -145,6 +146,7 @@ private:
     std::array<platform::Ref<lumen::Image>, HERO_TYPES> mCards;     // "use" + card: where a tap lands
     std::array<platform::Ref<lumen::Image>, HERO_TYPES> mFaces;     // "usehero" + card: what it shows
     platform::Ref<lumen::Image> mInfo;                              // the chosen card's description
+    platform::Ref<Img::Counter> mGold;
     std::vector<std::optional<int32_t>> arr;
     int32_t mLevel = 1;
 };

@@ -49,9 +49,6 @@ struct SM::Parts {
     Ref<lumen::Image> dimmer;              // "bg", under every panel
 };
 
-// Its parts' hooks and its motions are bound to this menu: a copy would answer for it.
-static_assert(noneCopyable<SM>);
-
 SM::SM(Img& img, Sysinfo& sysinfo, SpArr& spArr) : mImg(img), mSysinfo(sysinfo), mSpArr(spArr) {
     gameplayboolean = false;
     so = openSettings();

@@ -6,7 +6,12 @@ void Img::set(std::string_view key, platform::Ref<lumen::DisplayObject> element)
     mEntries.put(key, Entry(std::move(element)));
 }
 
-void Img::setDigits(std::string_view key, Digits digits) { mEntries.put(key, Entry(std::move(digits))); }
+void Img::setDigits(std::string_view key, Digits digits, DigitStyle style) {
+    auto counter = platform::makeRef<Counter>();
+    counter->digits = std::move(digits);
+    counter->style = std::move(style);
+    mEntries.put(key, Entry(std::move(counter)));
+}
 
 void Img::erase(std::string_view key) { mEntries.drop(key); }
 
@@ -19,13 +24,21 @@ lumen::DisplayObject* Img::element(std::string_view key) const {
 }
 
 Img::Digits* Img::digits(std::string_view key) {
-    Entry* e = mEntries.lookup(key);
-    return e ? std::get_if<Digits>(e) : nullptr;
+    const Img& self = *this;
+    return const_cast<Digits*>(self.digits(key));
 }
 
 const Img::Digits* Img::digits(std::string_view key) const {
     const Entry* e = mEntries.lookup(key);
-    return e ? std::get_if<Digits>(e) : nullptr;
+    const auto* c = e ? std::get_if<platform::Ref<Counter>>(e) : nullptr;
+    return c && *c ? &(*c)->digits : nullptr;
+}
+
+platform::Ref<Img::Counter> Img::counter(std::string_view key) const {
+    const Entry* e = mEntries.lookup(key);
+    const auto* c = e ? std::get_if<platform::Ref<Counter>>(e) : nullptr;
+    if (!c || !*c) throw platform::TypeError(missing(key, "counter"));
+    return *c;
 }
 
 Img::Digits& Img::digitsAt(std::string_view key) {

@@ -1,7 +1,8 @@
 #pragma once
 // Img: the elements of the screens by key. A key holds either one element — the Image or Button
 // of a screen element, made by the screen builder (or later by a screen) — or a counter: the row
-// of digit images of a digit counter, leftmost first (its sprite is in SpArr under the same key).
+// of digit images of a digit counter, leftmost first, with the atlas and digit set of its layout row
+// (its sprite is in SpArr under the same key).
 //
 // Storing under a key replaces what it held: the earlier element stays wherever it was shown but
 // can no longer be reached by the key.
@@ -10,6 +11,7 @@
 //   img.at("bg").setVisible(true);                      // any element
 //   Ref<lumen::Button> close = img.handle<lumen::Button>("close");  // found once, kept
 //   for (auto& digit : img.digitsAt("menugold")) …      // a counter's digits
+//   Ref<Img::Counter> gold = img.counter("menugold");  // found once; kit.point(*gold, 120)
 
 #include <string>
 #include <string_view>
@@ -22,18 +24,35 @@
 #include "platform/Error.h"
 #include "platform/Object.h"
 
+namespace lumen {
+class TextureAtlas;
+}
+
 namespace game {
+
+// How a counter's digits are drawn: frames "num" + digit + set from the atlas.
+struct DigitStyle {
+    lumen::TextureAtlas* atlas = nullptr;  // not owned: the loader's
+    std::string set = "s";
+};
 
 class Img : public platform::Object {
 public:
     using Digits = std::vector<platform::Ref<lumen::Image>>;
+    using DigitStyle = game::DigitStyle;
+    // A digit counter as its layout row made it: as many digits as the row asked for, in its style.
+    struct Counter : platform::Object {
+        std::string qualifiedClassName() const override { return "Img.Counter"; }
+        Digits digits;
+        DigitStyle style;
+    };
 
     std::string qualifiedClassName() const override { return "Img"; }
 
     // An element (Image, Button or any display object; null leaves an empty entry).
     void set(std::string_view key, platform::Ref<lumen::DisplayObject> element);
-    // A counter's digit images.
-    void setDigits(std::string_view key, Digits digits);
+    // A counter's digit images, drawn in style.
+    void setDigits(std::string_view key, Digits digits, DigitStyle style = {});
     void erase(std::string_view key);
     // Whether key holds an element or a counter.
     bool has(std::string_view key) const;
@@ -59,11 +78,14 @@ public:
     const Digits* digits(std::string_view key) const;
     // The counter under key; TypeError naming the key when there is none.
     Digits& digitsAt(std::string_view key);
+    // The whole counter under key, as a handle that keeps it; TypeError naming the key when there is
+    // none.
+    platform::Ref<Counter> counter(std::string_view key) const;
 
     size_t size() const noexcept { return mEntries.size(); }
 
 private:
-    using Entry = std::variant<platform::Ref<lumen::DisplayObject>, Digits>;
+    using Entry = std::variant<platform::Ref<lumen::DisplayObject>, platform::Ref<Counter>>;
     lumen::DisplayObject* element(std::string_view key) const;
     static std::string missing(std::string_view key, const char* what);
 

@@ -25,6 +25,8 @@ Loadingstage::Loadingstage(Img& img, Sysinfo& sysinfo, SpArr& spArr)
     : mImg(img),
       mSysinfo(sysinfo),
       mSpArr(spArr),
+      mBackdropLayer(spArr.handle("bgstage")),
+      mStage(spArr.handle("stage")),
       mMakeNextAtlas(this, &Loadingstage::makeNextAtlas),
       mStartON(this, &Loadingstage::StartON),
       mLenstart(this, &Loadingstage::lenstart) {
@@ -83,7 +85,7 @@ Ref<platform::ByteArray> Loadingstage::human() { return platform::readAssetBytes
 Ref<platform::ByteArray> Loadingstage::Overlay() { return platform::readAssetBytes(OVERLAY_PACKAGE); }
 
 void Loadingstage::showLoadingScreen(const Ref<platform::BitmapData>& picture) {
-    lumen::Sprite& bgstage = mSpArr.at("bgstage");
+    lumen::Sprite& bgstage = *mBackdropLayer;
     const double fwidth = mSysinfo.width, fheight = mSysinfo.height;
 
     // A quarter-size backdrop drawn four times as large.
@@ -158,7 +160,7 @@ void Loadingstage::queueAtlas(std::function<void()> make) {
     mAtlasesToMake.push_back(std::move(make));
     if (mAtlasPump.get()) return;
     // Made in this very frame's "enterFrame" when it is the only one.
-    lumen::Sprite& stage = mSpArr.at("stage");
+    lumen::Sprite& stage = *mStage;
     mAtlasPump = &stage;
     stage.addEventListener("enterFrame", mMakeNextAtlas);
 }
@@ -206,7 +208,7 @@ void Loadingstage::loadingmp3() {
 
 void Loadingstage::Resload() {
     Loadres(0);
-    lumen::Sprite& stage = mSpArr.at("stage");
+    lumen::Sprite& stage = *mStage;
     mSoundChain = &stage;
     stage.addEventListener("enterFrame", mLenstart);
 }

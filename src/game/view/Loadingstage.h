@@ -111,6 +111,8 @@ private:
     Img& mImg;
     Sysinfo& mSysinfo;
     SpArr& mSpArr;
+    // World's two layers: the loading screen's backdrop, and the frames that pace the loading.
+    platform::Ref<lumen::Sprite> mBackdropLayer, mStage;
     platform::Ref<platform::SharedObject> so;
     std::vector<platform::Ref<lumen::TextureAtlas>> mAtlases;
     std::vector<platform::Ref<devodeVuder::LumenFactory>> mFactories;

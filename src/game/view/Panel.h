@@ -15,11 +15,10 @@
 // Not copyable: the hooks are bound to the panel and its screen, which own it.
 
 #include <string>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
-#include "game/view/Handlers.h"
+#include "game/view/MotionAndListeners.h"
 #include "game/view/Img.h"
 #include "game/view/SpArr.h"
 #include "game/view/Sysinfo.h"
@@ -54,9 +53,5 @@ private:
     std::string mMessageLayer;
     Connections mConnections;
 };
-
-// For pinning that no panel of a screen can be copied: its hooks are bound to it.
-template <class... P>
-inline constexpr bool noneCopyable = ((!std::is_copy_constructible_v<P> && !std::is_copy_assignable_v<P>) && ...);
 
 }  // namespace game

@@ -138,18 +138,29 @@ effect::effect() {
 void effect::point(double getpoint, Img& img, Sysinfo& sysinfo, int32_t len, const std::string& name, int32_t n,
                    const std::string& size) {
     if (len <= 0) return;
+    Img::Digits& digits = img.digitsAt(name);
+    writeDigits(digits, len, getpoint, {.atlas = sysinfo.atlas(n), .set = size});
+}
+
+void effect::point(Img::Counter& counter, double value) { point(counter, value, counter.style); }
+
+void effect::point(Img::Counter& counter, double value, const Img::DigitStyle& style) {
+    writeDigits(counter.digits, static_cast<int32_t>(counter.digits.size()), value, style);
+}
+
+void effect::writeDigits(Img::Digits& digits, int32_t len, double value, const Img::DigitStyle& style) {
+    if (len <= 0) return;
     // Frames exist only for the digits: a negative or fractional value, or one so large that it
     // prints with an exponent, would name frames that do not exist.
-    const double whole = std::isfinite(getpoint) && getpoint > 0 ? std::min(std::trunc(getpoint), 1e20) : 0;
+    const double whole = std::isfinite(value) && value > 0 ? std::min(std::trunc(value), 1e20) : 0;
     std::string text = platform::numberToString(whole);
     if (static_cast<int32_t>(text.size()) < len) text = std::string(len - text.size(), '0') + text;
 
-    Img::Digits& digits = img.digitsAt(name);
-    lumen::TextureAtlas& atlas = platform::deref(sysinfo.atlas(n), "the digits' atlas");
+    lumen::TextureAtlas& atlas = platform::deref(style.atlas, "the digits' atlas");
     for (int32_t i = 0; i < len && i < static_cast<int32_t>(digits.size()); ++i) {
         lumen::Image& digit = *digits[static_cast<size_t>(i)];
         digit.texture()->dispose();
-        digit.setTexture(atlas.getTexture(std::string("num") + text[static_cast<size_t>(i)] + size));
+        digit.setTexture(atlas.getTexture(std::string("num") + text[static_cast<size_t>(i)] + style.set));
     }
 }
 

@@ -28,6 +28,8 @@
 #include "devodeVuder/Armature.h"
 #include "game/view/Img.h"
 #include "game/view/NameMap.h"
+#include "game/view/PlayElements.h"
+#include "game/view/ScreenContext.h"
 #include "game/view/Pos.h"
 #include "game/view/SpArr.h"
 #include "game/view/Sysinfo.h"
@@ -54,8 +56,13 @@ public:
     // up to len, as frames "num" + digit + size from the atlas of slot n. A number longer than
     // the counter shows its leading digits; a negative or fractional one shows as 0 or truncated.
     // Nothing for len 0 or less.
-    virtual void point(double getpoint, Img& img, Sysinfo& sysinfo, int32_t len, const std::string& name,
-                       int32_t n = Sysinfo::BATTLE_ATLAS, const std::string& size = "s");
+    void point(double getpoint, Img& img, Sysinfo& sysinfo, int32_t len, const std::string& name,
+               int32_t n = Sysinfo::BATTLE_ATLAS, const std::string& size = "s");
+    // point for a counter found once: all its digits, in the style of its layout row, or in another
+    // (a few counters are made of one digit set and written in another; the frames of the first
+    // set their size).
+    void point(Img::Counter& counter, double value);
+    void point(Img::Counter& counter, double value, const Img::DigitStyle& style);
 
     // A floating message: after its delay it appears, stays, then fades out frame by frame while it
     // grows and moves, and goes.
@@ -79,10 +86,10 @@ public:
     // showMessage by position: S the frame, showt its fadeFrames, loset stayFrames, hold
     // delayFrames, lunm (not 0) releaseTexture, scr growPerFrame, fly yPerFrame, orgsize size, sp
     // its layer.
-    virtual void hitImage(SpArr& spArr, Sysinfo& sysinfo, const std::string& S, const Pos& showx = 0,
-                          const Pos& showy = 0, int32_t showt = 100, int32_t loset = 10, int32_t hold = 0,
-                          int32_t lunm = 0, double scr = 0, double fly = 0, double orgsize = 1,
-                          const std::string& sp = "uistage");
+    void hitImage(SpArr& spArr, Sysinfo& sysinfo, const std::string& S, const Pos& showx = 0,
+                  const Pos& showy = 0, int32_t showt = 100, int32_t loset = 10, int32_t hold = 0,
+                  int32_t lunm = 0, double scr = 0, double fly = 0, double orgsize = 1,
+                  const std::string& sp = "uistage");
 
     // The armatures built under each key: their display sprites and the armatures. A removed key
     // keeps null entries.
@@ -118,30 +125,30 @@ public:
     // nothing (logged).
     void buildRig(Sysinfo& sysinfo, SpArr& spArr, const Rig& rig);
     // buildRig by position: type the kind, sp the layer, n the index, mobtype what it shows.
-    virtual void BuildDV(Sysinfo& sysinfo, SpArr& spArr, const std::string& type, const std::string& sp,
-                         const platform::Value& n, double x, double y, const platform::Value& mobtype = 0);
+    void BuildDV(Sysinfo& sysinfo, SpArr& spArr, const std::string& type, const std::string& sp,
+                 const platform::Value& n, double x, double y, const platform::Value& mobtype = 0);
     // Takes down the armature of key name + n from the layer sp: off the world clock, disposed,
     // its sprite out of the layer and disposed. Nothing when the key holds none.
-    virtual void RemoveDV(SpArr& spArr, const std::string& name, const platform::Value& n, const std::string& sp);
+    void RemoveDV(SpArr& spArr, const std::string& name, const platform::Value& n, const std::string& sp);
     // Shows the first factory's picture "Img/" + s on the bone l of the armature of key name. A
     // missing armature, bone or picture is logged and changes nothing.
-    virtual void change(Sysinfo& sysinfo, const std::string& s, const std::string& l, const std::string& name);
+    void change(Sysinfo& sysinfo, const std::string& s, const std::string& l, const std::string& name);
     // Dresses the hero figure of key name as hero type n (1 to 6): body, hair, eyes, face, weapon
     // and shield; any other n changes only the body.
-    virtual void getinfo(Sysinfo& sysinfo, const std::string& name, int32_t n);
+    void getinfo(Sysinfo& sysinfo, const std::string& name, int32_t n);
     // The three digits of a bar value (hundreds, tens, units); "?" three times above 999; a
     // negative value shows as 0.
     static std::array<std::string, 3> getarr(double mobtype);
 
     // Reloads the run copy (Sysinfo run) from the run store: none when no run is stored.
-    virtual void load(Sysinfo& sysinfo);
+    void load(Sysinfo& sysinfo);
 
     // Posts every achievement the save has earned to the main object, one every 5 frames over the
     // next 20 (frames of "stage"): "ClearAllStageID" (highest level 90) on the 5th,
     // "Get1000GoldID" (1000 gold) on the 10th, "SuperHeroID" (a hero with all four upgrades at 18,
     // decided now) on the 15th, "FindAllMobsID" (highest level 13 or more) on the 20th; the others
     // read the save copy of their frame. Nothing when Game Center is not supported.
-    virtual void gamecenterupgrade(SpArr& spArr, Sysinfo& sysinfo);
+    void gamecenterupgrade(SpArr& spArr, Sysinfo& sysinfo);
 
     // Puts the frame on an image, or as the up state of a button, releasing the old frame first;
     // TypeError for any other element.
@@ -165,55 +172,55 @@ public:
     // ---- The play screen's level map ----
     // The level map's head-up display from the copies: gold, food, level, steps and the key; the
     // hint shown, the bag usable, the skill hidden.
-    virtual void changeBmapnum(SpArr& spArr, Sysinfo& sysinfo, Img& img);
+    void changeBmapnum(SpArr& spArr, Sysinfo& sysinfo, Img& img);
     // Slides the party marker to the party's cell in 0.3 seconds.
-    virtual void changewalk(Sysinfo& sysinfo, SpArr& spArr);
+    void changewalk(Sysinfo& sysinfo, SpArr& spArr);
     // Opens the rooms the party's room leads to, one food each for a room not yet walked, lifting
     // their fog and fading in what they hold; returns those cells (on the grid), opened or not.
-    virtual std::vector<Cell> renewBmap(SpArr& spArr, Sysinfo& sysinfo, Img& img);
+    std::vector<Cell> renewBmap(SpArr& spArr, Sysinfo& sysinfo, Img& img);
 
     // What getevent tells the walk: stay on the map, the exit door opened, a fight.
     static constexpr int32_t EVENT_NONE = 0, EVENT_EXIT = 1, EVENT_MONSTER = 2, EVENT_BOSS = 3;
     // The event of the object n (none: an empty room) on cell (x, y), where the party has just
     // stepped: its rules at once, then its sound, message and flights.
-    virtual int32_t getevent(SpArr& spArr, Sysinfo& sysinfo, Img& img, std::optional<int32_t> n, int32_t x,
-                             int32_t y);
+    int32_t getevent(SpArr& spArr, Sysinfo& sysinfo, Img& img, std::optional<int32_t> n, int32_t x,
+                     int32_t y);
     // Lays an image of the battle-atlas frame n over cell (x, y) of the level map and fades it out.
-    virtual void changeBthing(SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t x, int32_t y, const std::string& n);
+    void changeBthing(SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t x, int32_t y, const std::string& n);
     // Flies an image of the battle-atlas frame name from (x0, y0) to (x1, y1) pixels of "uistage"
     // in one second, then reads the copies again and redraws the gold and food counters. The bag is
     // redrawn before the flight (n 0), after it (1), or after it keeping the selection (2).
-    virtual void getthing(SpArr& spArr, Sysinfo& sysinfo, Img& img, const std::string& name, double x0, double y0,
-                          double x1, double y1, int32_t n = 2);
+    void getthing(SpArr& spArr, Sysinfo& sysinfo, Img& img, const std::string& name, double x0, double y0,
+                  double x1, double y1, int32_t n = 2);
 
     // ---- Panels of the play screen ----
     // The random-event panel for the event on cell (x, y): the offer, then the outcome box.
-    virtual void getrnd(SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t x, int32_t y);
+    void getrnd(SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t x, int32_t y);
     // The hero-info panel for party place n: values, prices and pips of its hero, the portraits,
     // gold and food; the selection frame slides to the place.
-    virtual void renewheroupgrade(Sysinfo& sysinfo, Img& img, int32_t n);
+    void renewheroupgrade(Sysinfo& sysinfo, Img& img, int32_t n);
     // The battle's bars and the acting hero's counters after values have changed; with gegg the
     // monsters too (a fallen one is taken off the map).
-    virtual void renewhero(Sysinfo& sysinfo, SpArr& spArr, Img& img, bool gegg = false);
+    void renewhero(Sysinfo& sysinfo, SpArr& spArr, Img& img, bool gegg = false);
     // The bag panel: the bag's places, with b the gold and food counters too; v is the state of
     // the selection frame and the use button.
-    virtual void renewbag(Sysinfo& sysinfo, Img& img, bool b = true, bool v = false);
+    void renewbag(Sysinfo& sysinfo, Img& img, bool b = true, bool v = false);
     // Bag place n selected: sell and use offered.
-    virtual void changebag(Img& img, Sysinfo& sysinfo, int32_t n);
+    void changebag(Img& img, Sysinfo& sysinfo, int32_t n);
     // Shop place n selected: buy offered for places 0 to 7; place 9 asks for the advertisement
     // reward, which first checks that the device is online.
-    virtual void changeshop(SpArr& spArr, Img& img, Sysinfo& sysinfo, int32_t n);
+    void changeshop(SpArr& spArr, Img& img, Sysinfo& sysinfo, int32_t n);
     // The advertisement reward panel for shop place n: a wait, then a box of gold.
-    virtual void showad(Sysinfo& sysinfo, Img& img, SpArr& spArr, int32_t n);
+    void showad(Sysinfo& sysinfo, Img& img, SpArr& spArr, int32_t n);
     // The monster book's page of the save copy; start: the book is just opening, no figure up.
-    virtual void bookleftrihgt(SpArr& spArr, Sysinfo& sysinfo, Img& img, bool start = false);
+    void bookleftrihgt(SpArr& spArr, Sysinfo& sysinfo, Img& img, bool start = false);
     // The reward slot's face while its check runs, up to the close of the reward panel.
     static inline const std::string REWARD_BUSY = "battle05";
 
     // ---- The battle's head-up display ----
     // The damage multiplier ("atknum" with "atkx", shown above 1) and the mark ("skillshow") of
     // hero place n (−1: the acting unit, which must then be a hero place; otherwise nothing).
-    virtual void showatknum(SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t n = -1);
+    void showatknum(SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t n = -1);
 
     // ---- The start menu ----
     // The level-choice panel: six pages of five columns by three rows.
@@ -222,17 +229,17 @@ public:
     // The level-choice panel for the save copy's level page: numbers 1 + 15 × page onwards on the
     // fifteen places, open ("level") up to the highest level reached, locked ("closed") beyond;
     // the arrows enabled except towards a page that does not exist.
-    virtual void renewlevelstage(SpArr& spArr, Sysinfo& sysinfo, Img& img);
+    void renewlevelstage(SpArr& spArr, Sysinfo& sysinfo, Img& img);
     // The hero-choice panel for the save copy and the party being chosen (hero ids by party
     // place, places may be empty): gold, open and locked places with their heroes, the six hero
     // cards (taken ones marked), "start" enabled when the party holds a hero, no description.
-    virtual void renewchooseherostage(SpArr& spArr, Sysinfo& sysinfo, Img& img,
-                                      const std::vector<std::optional<int32_t>>& arr);
+    void renewchooseherostage(SpArr& spArr, Sysinfo& sysinfo, Img& img,
+                              const std::vector<std::optional<int32_t>>& arr);
     // Whether the daily award is due: the date of the last one ("olddata") is before today. No
     // stored date, or one that is not [year, month, day], makes it due.
-    virtual bool GetTimeAward();
+    bool GetTimeAward();
     // Today's local date as [year, month 1 to 12, day].
-    virtual std::array<int32_t, 3> gettime();
+    std::array<int32_t, 3> gettime();
 
     // The screens' common sound effects: a panel opening or closing, a tap taken, gold or an item
     // got, a tap refused.
@@ -248,6 +255,13 @@ public:
     void refuse(SpArr& spArr, Sysinfo& sysinfo, const std::string& frame, const std::string& layer = "uistage");
 
 private:
+    // The screens' elements and layers, found the first time the kit needs them.
+    PlayElements& play(const Img& img, const Sysinfo& sysinfo) { return mPlay.of(img, sysinfo); }
+    PlayLayers& layers(const SpArr& spArr) { return mLayers.of(spArr); }
+    MenuElements& menu(const Img& img) { return mMenu.of(img); }
+
+    // Writes value into the first len digits in style.
+    static void writeDigits(Img::Digits& digits, int32_t len, double value, const Img::DigitStyle& style);
     // Takes the armature of the key down, wherever its sprite is.
     void takeDown(const std::string& key, lumen::Sprite* from);
 
@@ -258,6 +272,9 @@ private:
     platform::Ref<RewardBox> mRewardBox;
 
     platform::Ref<platform::SharedObject> so;
+    FoundOnce<PlayElements> mPlay;
+    FoundOnce<PlayLayers> mLayers;
+    FoundOnce<MenuElements> mMenu;
 };
 
 }  // namespace game

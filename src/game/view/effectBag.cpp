@@ -30,18 +30,19 @@ constexpr int32_t AD_WAIT = 361;
 }  // namespace
 
 void effect::renewbag(Sysinfo& sysinfo, Img& img, bool b, bool v) {
+    PlayElements& e = play(img, sysinfo);
     if (b) {
         const int32_t food = sysinfo.run ? sysinfo.run->food : 0;
-        point(sysinfo.save.gold, img, sysinfo, 5, "gold", Sysinfo::BATTLE_ATLAS);
-        point(food, img, sysinfo, 4, "food", Sysinfo::BATTLE_ATLAS);
-        point(sysinfo.save.gold, img, sysinfo, 5, "gold3", Sysinfo::BATTLE_ATLAS);
-        point(food, img, sysinfo, 4, "food3", Sysinfo::BATTLE_ATLAS);
+        point(*e.gold, sysinfo.save.gold);
+        point(*e.food, food);
+        point(*e.gold3, sysinfo.save.gold);
+        point(*e.food3, food);
     }
-    img.at("thingchoose").setVisible(v);
-    img.at<lumen::Button>("bagsell").setEnabled(false);
-    img.at<lumen::Button>("baguse").setEnabled(v);
+    e.thingChoose->setVisible(v);
+    e.bagSell->setEnabled(false);
+    e.bagUse->setEnabled(v);
     for (int32_t i = 0; i < BAG_PLACES; ++i) {
-        lumen::DisplayObject& place = img.at("thing" + std::to_string(i));
+        lumen::DisplayObject& place = *e.bagPlaces[static_cast<size_t>(i)];
         const std::optional<int32_t> item = sysinfo.save.bag[static_cast<size_t>(i)];
         place.setVisible(item.has_value());
         if (item) showFrame(place, battleAtlasOf(sysinfo).getTexture("potion" + std::to_string(*item)));
@@ -49,31 +50,33 @@ void effect::renewbag(Sysinfo& sysinfo, Img& img, bool b, bool v) {
 }
 
 void effect::changebag(Img& img, Sysinfo& sysinfo, int32_t n) {
-    auto& sell = img.at<lumen::Button>("bagsell");
+    PlayElements& e = play(img, sysinfo);
+    lumen::Button& sell = *e.bagSell;
     sell.setVisible(true);
     sell.setEnabled(true);
-    auto& use = img.at<lumen::Button>("baguse");
+    lumen::Button& use = *e.bagUse;
     use.setEnabled(true);
     showFrame(use, battleAtlasOf(sysinfo).getTexture(USE_MODE));
-    lumen::DisplayObject& frame = img.at("thingchoose");
-    lumen::DisplayObject& place = img.at("thing" + std::to_string(n));
+    lumen::DisplayObject& frame = *e.thingChoose;
+    lumen::DisplayObject& place = *e.bagPlaces.at(static_cast<size_t>(n));
     frame.setX(place.x());
     frame.setY(place.y());
     frame.setVisible(true);
     if (const std::optional<int32_t> item = sysinfo.save.bag.at(static_cast<size_t>(n)))
-        showFrame(img.at("thingtip"), battleAtlasOf(sysinfo).getTexture("potion" + std::to_string(*item) + "s"));
+        showFrame(*e.thingTip, battleAtlasOf(sysinfo).getTexture("potion" + std::to_string(*item) + "s"));
 }
 
 void effect::changeshop(SpArr& spArr, Img& img, Sysinfo& sysinfo, int32_t n) {
-    auto& use = img.at<lumen::Button>("baguse");
+    PlayElements& e = play(img, sysinfo);
+    lumen::Button& use = *e.bagUse;
     use.setEnabled(false);
-    img.at("bagsell").setVisible(false);
+    e.bagSell->setVisible(false);
     showFrame(use, battleAtlasOf(sysinfo).getTexture(BUY_MODE));
-    const std::string slot = "shopthing" + std::to_string(n);
+    lumen::DisplayObject& slot = e.shopPlace(n);
     if (n == 9) {
         // The reward slot: its busy face stays up until the reward panel closes.
-        showFrame(img.at(slot), battleAtlasOf(sysinfo).getTexture(REWARD_BUSY));
-        mRewardBox = makeRef<RewardBox>(*this, spArr, sysinfo, img, n);
+        showFrame(slot, battleAtlasOf(sysinfo).getTexture(REWARD_BUSY));
+        mRewardBox = makeRef<RewardBox>(*this, ScreenContext{spArr, sysinfo, img}, n);
         RewardBox& box = *mRewardBox;
         // The address supplied with the application; its answer tells that the device is online.
         box.monitor = makeRef<platform::UrlMonitor>(ServiceSettings::load().probeUrl);
@@ -83,29 +86,31 @@ void effect::changeshop(SpArr& spArr, Img& img, Sysinfo& sysinfo, int32_t n) {
         box.connections.on(*box.stage, Event::ENTER_FRAME, Callback(&box, &RewardBox::TimeoutFun));
     } else {
         use.setEnabled(true);
-        showFrame(img.at("thingtip"), battleAtlasOf(sysinfo).getTexture(
-                                          "potion" + std::to_string(sysinfo.shop.at(static_cast<size_t>(n))) + "g"));
-        img.at("thingchoose").setVisible(true);
+        showFrame(*e.thingTip, battleAtlasOf(sysinfo).getTexture(
+                                   "potion" + std::to_string(sysinfo.shop.at(static_cast<size_t>(n))) + "g"));
+        e.thingChoose->setVisible(true);
     }
-    lumen::DisplayObject& frame = img.at("thingchoose");
-    frame.setX(img.at(slot).x());
-    frame.setY(img.at(slot).y());
+    lumen::DisplayObject& frame = *e.thingChoose;
+    frame.setX(slot.x());
+    frame.setY(slot.y());
 }
 
-effect::RewardBox::RewardBox(effect& kit, SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t n)
+effect::RewardBox::RewardBox(effect& kit, const ScreenContext& screen, int32_t n)
     : kit(kit),
-      sp(spArr),
-      sys(sysinfo),
-      img(img),
+      sp(screen.spArr),
+      sys(screen.sysinfo),
+      img(screen.img),
       n(n),
-      stage(spArr.handle("stage")),
-      panel(spArr.handle("adgoldstage")),
-      won(spArr.handle("adgetgold")),
-      box(img.handle<lumen::Button>("adbox")),
-      yes(img.handle<lumen::Button>("adyes")),
-      logo(img.handle<lumen::Image>("adgoldlogo")),
-      tip(img.handle<lumen::Image>("adgoldtip")),
-      dimmer(img.handle<lumen::Image>("settingbg")) {}
+      stage(screen.spArr.handle("stage")),
+      panel(screen.spArr.handle("adgoldstage")),
+      won(screen.spArr.handle("adgetgold")),
+      box(screen.img.handle<lumen::Button>("adbox")),
+      yes(screen.img.handle<lumen::Button>("adyes")),
+      logo(screen.img.handle<lumen::Image>("adgoldlogo")),
+      tip(screen.img.handle<lumen::Image>("adgoldtip")),
+      dimmer(screen.img.handle<lumen::Image>("settingbg")),
+      gold(screen.img.counter("adgold")),
+      wonGold(screen.img.counter("adgetgold")) {}
 
 void effect::RewardBox::TimeoutFun() {
     timeout += 1;
@@ -138,13 +143,13 @@ void effect::RewardBox::refuse() {
 
 // The slot is the one the showing was asked for, found when its panel closes.
 void effect::RewardBox::restoreFace() {
-    showFrame(img.at("shopthing" + std::to_string(n)),
+    showFrame(kit.play(img, sys).shopPlace(n),
               battleAtlasOf(sys).getTexture("potion" + std::to_string(sys.shop.at(static_cast<size_t>(n)))));
 }
 
 void effect::showad(Sysinfo& sysinfo, Img& img, SpArr& spArr, int32_t n) {
     // The panel goes on with the check's showing, or starts one of its own.
-    if (!mRewardBox) mRewardBox = makeRef<RewardBox>(*this, spArr, sysinfo, img, n);
+    if (!mRewardBox) mRewardBox = makeRef<RewardBox>(*this, ScreenContext{spArr, sysinfo, img}, n);
     Ref<RewardBox> box = mRewardBox;
     playSound(sysinfo, OPEN_SOUND);
     lumen::TextureAtlas& title = titleAtlasOf(sysinfo);
@@ -154,7 +159,7 @@ void effect::showad(Sysinfo& sysinfo, Img& img, SpArr& spArr, int32_t n) {
     box->won->setVisible(false);
     box->box->setVisible(false);
     box->yes->setVisible(false);
-    point(sysinfo.save.gold, img, sysinfo, 5, "adgold", Sysinfo::TITLE_ATLAS);
+    point(*box->gold, sysinfo.save.gold);
 
     slideIn(*box->panel, sysinfo.scale, [box] {
         box->fff = 0;
@@ -179,7 +184,8 @@ void effect::RewardBox::adbox() {
     playSound(sys, GET_SOUND);
     showFrame(*box, opened);
     const int32_t g = platform::deref(sys.rules, "the rules").everyaward(Data::AWARD_ADVERT);
-    kit.point(g, img, sys, 2, "adgetgold", Sysinfo::TITLE_ATLAS);
+    // Made of "w" digits, written with "s" ones.
+    kit.point(*wonGold, g, {.atlas = wonGold->style.atlas, .set = "s"});
     won->setVisible(true);
     sys.save = Data::readSave();
     if (sys.save.gold >= 1000) kit.gamecenterupgrade(sp, sys);
@@ -188,9 +194,10 @@ void effect::RewardBox::adbox() {
     kit.flyCoin(sp, sys, "topstage", std::nullopt, [self] {
         Sysinfo& sys = self->sys;
         const int32_t gold = sys.save.gold;
-        self->kit.point(gold, self->img, sys, 5, "adgold", Sysinfo::TITLE_ATLAS);
-        self->kit.point(gold, self->img, sys, 5, "gold3", Sysinfo::BATTLE_ATLAS);
-        self->kit.point(gold, self->img, sys, 5, "gold", Sysinfo::BATTLE_ATLAS);
+        const PlayElements& e = self->kit.play(self->img, sys);
+        self->kit.point(*self->gold, gold);
+        self->kit.point(*e.gold3, gold);
+        self->kit.point(*e.gold, gold);
         self->yes->setVisible(true);
     });
 }

@@ -31,11 +31,12 @@ void effect::bookleftrihgt(SpArr& spArr, Sysinfo& sysinfo, Img& img, bool start)
     const int32_t p = std::clamp(sysinfo.save.bookPage, 0, LAST_PAGE);
     const int32_t g = sysinfo.save.highestLevel;
     if (!start) RemoveDV(spArr, "showmob", "", "bookstage");
-    point(p + 1, img, sysinfo, 2, "bookpage", Sysinfo::TITLE_ATLAS);
+    PlayElements& e = play(img, sysinfo);
+    point(*e.bookPage, p + 1);
     lumen::TextureAtlas& title = titleAtlasOf(sysinfo);
-    lumen::DisplayObject& info = img.at("bookgameinfo");
-    lumen::DisplayObject& name = img.at("bookname");
-    lumen::DisplayObject& text = img.at("bookinfo");
+    lumen::DisplayObject& info = *e.bookGameInfo;
+    lumen::DisplayObject& name = *e.bookName;
+    lumen::DisplayObject& text = *e.bookInfo;
     info.setVisible(false);
     name.setVisible(true);
     if (p <= 1) {
@@ -52,8 +53,8 @@ void effect::bookleftrihgt(SpArr& spArr, Sysinfo& sysinfo, Img& img, bool start)
         showFrame(name, title.getTexture("image" + std::to_string(59 + p)));
         showFrame(text, title.getTexture("tips" + std::to_string(p + 1)));
     }
-    auto& left = img.at<lumen::Button>("bookleft");
-    auto& right = img.at<lumen::Button>("bookright");
+    lumen::Button& left = *e.bookLeft;
+    lumen::Button& right = *e.bookRight;
     left.setEnabled(true);
     right.setEnabled(true);
     if (p == 0)

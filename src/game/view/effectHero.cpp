@@ -5,7 +5,7 @@
 
 #include "game/rules/Data.h"
 #include "game/view/Frames.h"
-#include "game/view/Handlers.h"
+#include "game/view/MotionAndListeners.h"
 #include "game/view/effect.h"
 #include "lumen/textures/TextureAtlas.h"
 
@@ -15,14 +15,15 @@ void effect::renewheroupgrade(Sysinfo& sysinfo, Img& img, int32_t n) {
     sysinfo.save = Data::readSave();
     const SaveRecord& save = sysinfo.save;
     const RunRecord& run = platform::deref(sysinfo.run ? &*sysinfo.run : nullptr, "the run copy");
-    point(save.gold, img, sysinfo, 5, "gold2", Sysinfo::BATTLE_ATLAS);
-    point(run.food, img, sysinfo, 4, "food2", Sysinfo::BATTLE_ATLAS);
-    point(save.gold, img, sysinfo, 5, "gold3", Sysinfo::BATTLE_ATLAS);
-    point(run.food, img, sysinfo, 4, "food3", Sysinfo::BATTLE_ATLAS);
+    PlayElements& e = play(img, sysinfo);
+    point(*e.gold2, save.gold);
+    point(*e.food2, run.food);
+    point(*e.gold3, save.gold);
+    point(*e.food3, run.food);
 
     lumen::TextureAtlas& atlas = battleAtlasOf(sysinfo);
     for (int32_t j = 0; j < PARTY_PLACES; ++j) {
-        lumen::DisplayObject& portrait = img.at("herobg" + std::to_string(j));
+        lumen::DisplayObject& portrait = *e.portraits[static_cast<size_t>(j)];
         portrait.setVisible(false);
         if (const std::optional<int32_t> h = run.partyHero(static_cast<size_t>(j))) {
             portrait.setVisible(true);
@@ -33,20 +34,19 @@ void effect::renewheroupgrade(Sysinfo& sysinfo, Img& img, int32_t n) {
     // A place without a hero has nothing to show (the panel never selects one).
     if (const std::optional<int32_t> h = run.partyHero(static_cast<size_t>(n)); h && *h >= 1 && *h <= HERO_TYPES) {
         const HeroRecord& R = save.hero(*h);
-        point(R.attack(), img, sysinfo, 3, "heroatk", Sysinfo::BATTLE_ATLAS);
-        point(R.defence(), img, sysinfo, 3, "herodef", Sysinfo::BATTLE_ATLAS);
-        point(R.maxHp(), img, sysinfo, 3, "herohp", Sysinfo::BATTLE_ATLAS);
-        point(R.fullAp(), img, sysinfo, 3, "heroap", Sysinfo::BATTLE_ATLAS);
+        point(*e.heroAtk, R.attack());
+        point(*e.heroDef, R.defence());
+        point(*e.heroHp, R.maxHp());
+        point(*e.heroAp, R.fullAp());
         const std::array<int32_t, 4> levels = {R.attackUps, R.defenceUps, R.hpUps, R.apUps};
         const std::array<int32_t, 4> prices = {70, 60, 40, 200};
-        const std::array<const char*, 4> counters = {"heroatkup", "herodefup", "herohpup", "heroapup"};
         for (size_t i = 0; i < 4; ++i) {
-            point((1 + levels[i]) * prices[i], img, sysinfo, 4, counters[i], Sysinfo::BATTLE_ATLAS);
+            point(*e.upgradePrices[i], (1 + levels[i]) * prices[i]);
             for (int32_t m = 0; m < MAX_UPGRADES; ++m)
-                img.at("heroup" + std::to_string(i) + "tip" + std::to_string(m)).setVisible(m < levels[i]);
+                e.upgradePips[i][static_cast<size_t>(m)]->setVisible(m < levels[i]);
         }
     }
-    tweenTo(img.at("herochoose"), 0.15, "linear", {{"x", (124 * n + 14) * sysinfo.scale}});
+    tweenTo(*e.heroChoose, 0.15, "linear", {{"x", (124 * n + 14) * sysinfo.scale}});
 }
 
 void effect::renewhero(Sysinfo& sysinfo, SpArr& spArr, Img& img, bool gegg) {
@@ -78,12 +78,13 @@ void effect::renewhero(Sysinfo& sysinfo, SpArr& spArr, Img& img, bool gegg) {
     if (a < 0 || a >= PARTY_PLACES) return;
     const HeroRecord& A = B.heroes[static_cast<size_t>(a)];
     const std::string k = std::to_string(a);
-    point(A.ap, img, sysinfo, 2, "ap", Sysinfo::BATTLE_ATLAS);
-    point(A.attack(), img, sysinfo, 3, "atk", Sysinfo::BATTLE_ATLAS);
+    const PlayElements& e = play(img, sysinfo);
+    point(*e.ap, A.ap);
+    point(*e.atk, A.attack());
     RemoveDV(spArr, "heroatk", a, "HeroStage" + k);
     buildRig(sysinfo, spArr, {.kind = "heroatk", .layer = "HeroStage" + k, .index = a, .x = 5, .y = -25,
                               .shows = A.damageMultiplier * A.attack()});
-    point(A.hp, img, sysinfo, 3, "hp", Sysinfo::BATTLE_ATLAS);
+    point(*e.hp, A.hp);
     showatknum(spArr, sysinfo, img, -1);
 }
 

@@ -5,7 +5,7 @@
 
 #include "game/rules/Data.h"
 #include "game/view/Frames.h"
-#include "game/view/Handlers.h"
+#include "game/view/MotionAndListeners.h"
 #include "game/view/Loadingstage.h"
 #include "game/view/effect.h"
 #include "lumen/display/Button.h"
@@ -117,10 +117,10 @@ int32_t effect::getevent(SpArr& spArr, Sysinfo& sysinfo, Img& img, std::optional
         showMessage(spArr, sysinfo, {.frame = frame, .x = "center", .y = "center", .fadeFrames = 1, .stayFrames = 60,
                                      .yPerFrame = -2});
     };
-    Sysinfo* sys = &sysinfo;
-    SpArr* sp = &spArr;
-    Img* im = &img;
+    const ScreenContext screen{spArr, sysinfo, img};
     Ref<effect> self(this);
+    // The image of the object on the cell, when the map shows one.
+    lumen::DisplayObject* thing = img.get(thingKey);
 
     switch (*n) {
         case ObjectCode::KEY: {
@@ -128,18 +128,18 @@ int32_t effect::getevent(SpArr& spArr, Sysinfo& sysinfo, Img& img, std::optional
             message("battle41");
             rules.getkey(cell);
             Ref<lumen::Image> key = newImage(sysinfo, "battle38", (x * c + 1.5 + 21.5) * s, (t + (y + 1) * c + 21.5) * s);
-            spArr.at("uistage").addChild(key);
-            tweenTo(*key, 1.0, "easeInBack", {{"x", 465 * s}, {"y", -5 * s}}, [self, key, sys, sp, im] {
+            layers(spArr).ui->addChild(key);
+            tweenTo(*key, 1.0, "easeInBack", {{"x", 465 * s}, {"y", -5 * s}}, [self, key, screen] {
                 takeAway(*key);
-                self->load(*sys);
-                self->changeBmapnum(*sp, *sys, *im);
+                self->load(screen.sysinfo);
+                self->changeBmapnum(screen.spArr, screen.sysinfo, screen.img);
             });
-            if (lumen::DisplayObject* thing = img.get(thingKey)) {
+            if (thing) {
                 Ref<lumen::DisplayObject> hold(thing);
-                tweenTo(*thing, 0.4, "linear", {{"alpha", 0}}, [hold, im, thingKey] {
+                tweenTo(*thing, 0.4, "linear", {{"alpha", 0}}, [hold, screen, thingKey] {
                     takeAway(*hold);
                     // Only when the key still holds this image: a map drawn since has its own.
-                    if (im->get(thingKey) == hold.get()) im->set(thingKey, nullptr);
+                    if (screen.img.get(thingKey) == hold.get()) screen.img.set(thingKey, nullptr);
                 });
             }
             return EVENT_NONE;
@@ -150,26 +150,28 @@ int32_t effect::getevent(SpArr& spArr, Sysinfo& sysinfo, Img& img, std::optional
             loader.PlaySound(GET);
             const int32_t aa = rules.getbox(cell);
             changeBthing(spArr, sysinfo, img, x, y, "map2");
-            auto* thing = img.get<lumen::Image>(thingKey);
-            if (!thing) return EVENT_NONE;
-            Ref<lumen::Image> B(thing);
+            auto* image = dynamic_cast<lumen::Image*>(thing);
+            if (!image) return EVENT_NONE;
+            Ref<lumen::Image> B(image);
             B->setAlpha(0);
             showFrame(*B, battleAtlasOf(sysinfo).getTexture("map8"));
-            tweenTo(*B, 0.5, "easeInBack", {{"alpha", 1}}, [self, B, aa, sys, sp, im] {
-                const double k = sys->scale;
+            tweenTo(*B, 0.5, "easeInBack", {{"alpha", 1}}, [self, B, aa, screen] {
+                const double k = screen.sysinfo.scale;
                 if (aa <= 0) return;  // nothing was in it for the rules
                 if (aa == ItemCode::REVIVE || aa < ItemCode::GOLD_5) {
-                    lumen::DisplayObject& G = im->at("bag");
-                    self->getthing(*sp, *sys, *im, "potion" + std::to_string(aa), B->x() - 12.5 * k, B->y() - 8.5 * k,
-                                   G.x() - 9.5 * k, G.y() + 10.5 * k, 2);
+                    const lumen::DisplayObject& G = *self->play(screen.img, screen.sysinfo).bag;
+                    self->getthing(screen.spArr, screen.sysinfo, screen.img, "potion" + std::to_string(aa),
+                                   B->x() - 12.5 * k, B->y() - 8.5 * k, G.x() - 9.5 * k, G.y() + 10.5 * k, 2);
                     return;
                 }
-                self->getthing(*sp, *sys, *im, "battle26", B->x() + 29.5 * k, B->y() + 29.5 * k, 338 * k, 3 * k, 2);
+                self->getthing(screen.spArr, screen.sysinfo, screen.img, "battle26", B->x() + 29.5 * k,
+                               B->y() + 29.5 * k, 338 * k, 3 * k, 2);
                 const char* amount = aa == ItemCode::GOLD_5 ? "battle44" : aa == ItemCode::GOLD_10 ? "battle45" : "battle46";
-                self->showMessage(*sp, *sys, {.frame = amount, .x = "center", .y = "center", .fadeFrames = 1,
-                                              .stayFrames = 60, .yPerFrame = -2});
+                self->showMessage(screen.spArr, screen.sysinfo,
+                                  {.frame = amount, .x = "center", .y = "center", .fadeFrames = 1, .stayFrames = 60,
+                                   .yPerFrame = -2});
                 // The copy is read again only when the coin lands: this sees the gold before the chest.
-                if (sys->save.gold >= 1000) self->gamecenterupgrade(*sp, *sys);
+                if (screen.sysinfo.save.gold >= 1000) self->gamecenterupgrade(screen.spArr, screen.sysinfo);
             });
             return EVENT_NONE;
         }
@@ -183,8 +185,7 @@ int32_t effect::getevent(SpArr& spArr, Sysinfo& sysinfo, Img& img, std::optional
         case ObjectCode::FULL_HEAL:
             loader.PlaySound(GET);
             rules.getfullhp(cell);
-            if (lumen::DisplayObject* thing = img.get(thingKey))
-                showFrame(*thing, battleAtlasOf(sysinfo).getTexture("map9"));
+            if (thing) showFrame(*thing, battleAtlasOf(sysinfo).getTexture("map9"));
             message("battle48");
             sysinfo.save = Data::readSave();
             load(sysinfo);
@@ -192,7 +193,6 @@ int32_t effect::getevent(SpArr& spArr, Sysinfo& sysinfo, Img& img, std::optional
         case ObjectCode::FOOD: {
             loader.PlaySound(GET);
             rules.getfood(cell);
-            lumen::DisplayObject* thing = img.get(thingKey);
             if (thing) showFrame(*thing, battleAtlasOf(sysinfo).getTexture("map10"));
             message("battle47");
             if (thing)
@@ -207,7 +207,7 @@ int32_t effect::getevent(SpArr& spArr, Sysinfo& sysinfo, Img& img, std::optional
 void effect::changeBthing(SpArr& spArr, Sysinfo& sysinfo, Img& /*img*/, int32_t x, int32_t y, const std::string& n) {
     const double s = sysinfo.scale, c = sysinfo.cellSize;
     Ref<lumen::Image> J = newImage(sysinfo, n, (x * c + 1.5) * s, (sysinfo.gridTop + (y + 1) * c) * s);
-    lumen::Sprite& layer = spArr.at("Bmapstage");
+    lumen::Sprite& layer = *layers(spArr).levelMap;
     layer.addChild(J);
     // The party marker stays on top of the new image.
     if (lumen::Sprite* marker = spArr.get("Bstart"); marker && marker->parent() == &layer)
@@ -219,23 +219,23 @@ void effect::getthing(SpArr& spArr, Sysinfo& sysinfo, Img& img, const std::strin
                       double x1, double y1, int32_t n) {
     if (n == 0) renewbag(sysinfo, img, false);
     Ref<lumen::Image> I = newImage(sysinfo, name, x0, y0);
-    spArr.at("uistage").addChild(I);
+    layers(spArr).ui->addChild(I);
     Ref<effect> self(this);
-    Sysinfo* sys = &sysinfo;
-    Img* im = &img;
-    tweenTo(*I, 1.0, "easeInBack", {{"x", x1}, {"y", y1}}, [self, I, sys, im, n] {
+    const ScreenContext screen{spArr, sysinfo, img};
+    tweenTo(*I, 1.0, "easeInBack", {{"x", x1}, {"y", y1}}, [self, I, screen, n] {
         if (n == 2)
-            self->renewbag(*sys, *im, false, true);
+            self->renewbag(screen.sysinfo, screen.img, false, true);
         else if (n == 1)
-            self->renewbag(*sys, *im, false);
-        sys->save = Data::readSave();
-        self->load(*sys);
-        const int32_t gold = sys->save.gold;
-        self->point(gold, *im, *sys, 5, "gold", Sysinfo::BATTLE_ATLAS);
+            self->renewbag(screen.sysinfo, screen.img, false);
+        screen.sysinfo.save = Data::readSave();
+        self->load(screen.sysinfo);
+        const int32_t gold = screen.sysinfo.save.gold;
+        const PlayElements& e = self->play(screen.img, screen.sysinfo);
+        self->point(*e.gold, gold);
         // The level may have ended while the image flew.
-        if (sys->run) self->point(sys->run->food, *im, *sys, 4, "food", Sysinfo::BATTLE_ATLAS);
-        self->point(gold, *im, *sys, 5, "gold3", Sysinfo::BATTLE_ATLAS);
-        if (sys->run) self->point(sys->run->food, *im, *sys, 4, "food3", Sysinfo::BATTLE_ATLAS);
+        if (screen.sysinfo.run) self->point(*e.food, screen.sysinfo.run->food);
+        self->point(*e.gold3, gold);
+        if (screen.sysinfo.run) self->point(*e.food3, screen.sysinfo.run->food);
         takeAway(*I);
     });
 }

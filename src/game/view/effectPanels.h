@@ -7,7 +7,7 @@
 #include <string>
 
 #include "game/view/Frames.h"
-#include "game/view/Handlers.h"
+#include "game/view/MotionAndListeners.h"
 #include "game/view/Loadingstage.h"
 #include "game/view/effect.h"
 #include "lumen/display/Button.h"
@@ -20,7 +20,7 @@ namespace game {
 
 // The panel's elements are found as a showing starts: a key that is not there fails then.
 struct effect::RandomEvent : platform::Object {
-    RandomEvent(effect& kit, SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t x, int32_t y);
+    RandomEvent(effect& kit, const ScreenContext& screen, int32_t x, int32_t y);
 
     // Accept: pays 5 food and turns to the outcome page.
     void getrndthing();
@@ -39,11 +39,13 @@ struct effect::RandomEvent : platform::Object {
     platform::Ref<lumen::Sprite> panel, offer, outcome, won;
     platform::Ref<lumen::Button> accept, decline, box, close;
     platform::Ref<lumen::Image> outcomeTip, dimmer;
+    // The counters of the player's gold and food, and of the gold won.
+    platform::Ref<Img::Counter> gold, food, wonGold;
     Connections connections;
 };
 
 struct effect::RewardBox : platform::Object {
-    RewardBox(effect& kit, SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t n);
+    RewardBox(effect& kit, const ScreenContext& screen, int32_t n);
 
     // The check: 120 frames to answer.
     void TimeoutFun();
@@ -68,6 +70,8 @@ struct effect::RewardBox : platform::Object {
     platform::Ref<lumen::Sprite> stage, panel, won;
     platform::Ref<lumen::Button> box, yes;
     platform::Ref<lumen::Image> logo, tip, dimmer;
+    // The counters of the player's gold and of the gold won.
+    platform::Ref<Img::Counter> gold, wonGold;
     Connections connections;
 };
 

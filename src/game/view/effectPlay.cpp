@@ -3,7 +3,7 @@
 
 #include "devodeVuder/animation/Animation.h"
 #include "game/view/Frames.h"
-#include "game/view/Handlers.h"
+#include "game/view/MotionAndListeners.h"
 #include "game/view/effect.h"
 #include "lumen/display/Button.h"
 #include "lumen/display/Image.h"
@@ -63,18 +63,19 @@ void effect::flyCoin(SpArr& spArr, Sysinfo& sysinfo, const std::string& layer, s
 }
 
 void effect::changeBmapnum(SpArr& /*spArr*/, Sysinfo& sysinfo, Img& img) {
-    img.at("tip").setVisible(true);
-    img.at<lumen::Button>("bag").setEnabled(true);
-    img.at("skilltip").setVisible(false);
-    img.at("skill").setVisible(false);
+    PlayElements& e = play(img, sysinfo);
+    e.tip->setVisible(true);
+    e.bag->setEnabled(true);
+    e.skillTip->setVisible(false);
+    e.skill->setVisible(false);
 
     const RunRecord& run = platform::deref(sysinfo.run ? &*sysinfo.run : nullptr, "the run copy");
-    point(sysinfo.save.gold, img, sysinfo, 5, "gold3", Sysinfo::BATTLE_ATLAS, "s");
-    point(run.food, img, sysinfo, 4, "food3", Sysinfo::BATTLE_ATLAS, "s");
-    point(run.level, img, sysinfo, 2, "floor", Sysinfo::BATTLE_ATLAS, "s");
-    point(run.steps, img, sysinfo, 3, "step", Sysinfo::BATTLE_ATLAS, "s");
+    point(*e.gold3, sysinfo.save.gold);
+    point(*e.food3, run.food);
+    point(*e.floor, run.level);
+    point(*e.step, run.steps);
     lumen::TextureAtlas& atlas = battleAtlasOf(sysinfo);
-    showFrame(img.at("key"), atlas.getTexture(run.keyFound ? "battle38" : "battle39"));
+    showFrame(*e.key, atlas.getTexture(run.keyFound ? "battle38" : "battle39"));
 }
 
 void effect::showatknum(SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t n) {
@@ -85,10 +86,11 @@ void effect::showatknum(SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t n) {
     if (n < 0 || n >= PARTY_PLACES) return;
     const HeroRecord& hero = battle.heroes[static_cast<size_t>(n)];
     const bool boosted = hero.damageMultiplier > 1;
-    spArr.at("atknum").setVisible(boosted);
-    img.at("atkx").setVisible(boosted);
-    if (boosted) point(hero.damageMultiplier, img, sysinfo, 2, "atknum", Sysinfo::BATTLE_ATLAS, "s");
-    img.at("skillshow").setVisible(hero.mark);
+    PlayElements& e = play(img, sysinfo);
+    layers(spArr).atkNumRow->setVisible(boosted);
+    e.atkX->setVisible(boosted);
+    if (boosted) point(*e.atkNum, hero.damageMultiplier);
+    e.skillShow->setVisible(hero.mark);
 }
 
 }  // namespace game

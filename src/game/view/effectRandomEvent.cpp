@@ -28,30 +28,33 @@ enum Outcome : int32_t { GOLD = 0, FIGHT = 1, FOOD = 2, HEAL = 3, LOST_FOOD = 4,
 
 effect::~effect() = default;
 
-effect::RandomEvent::RandomEvent(effect& kit, SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t x, int32_t y)
+effect::RandomEvent::RandomEvent(effect& kit, const ScreenContext& screen, int32_t x, int32_t y)
     : kit(kit),
-      sp(spArr),
-      sys(sysinfo),
-      img(img),
+      sp(screen.spArr),
+      sys(screen.sysinfo),
+      img(screen.img),
       x(x),
       y(y),
-      panel(spArr.handle("rndthingstage")),
-      offer(spArr.handle("rndthingstage0")),
-      outcome(spArr.handle("rndthingstage1")),
-      won(spArr.handle("rndgold")),
-      accept(img.handle<lumen::Button>("getrndthing")),
-      decline(img.handle<lumen::Button>("loserndthing")),
-      box(img.handle<lumen::Button>("rndthingevent")),
-      close(img.handle<lumen::Button>("rndthingyes")),
-      outcomeTip(img.handle<lumen::Image>("rndthingtip2")),
-      dimmer(img.handle<lumen::Image>("settingbg")) {}
+      panel(screen.spArr.handle("rndthingstage")),
+      offer(screen.spArr.handle("rndthingstage0")),
+      outcome(screen.spArr.handle("rndthingstage1")),
+      won(screen.spArr.handle("rndgold")),
+      accept(screen.img.handle<lumen::Button>("getrndthing")),
+      decline(screen.img.handle<lumen::Button>("loserndthing")),
+      box(screen.img.handle<lumen::Button>("rndthingevent")),
+      close(screen.img.handle<lumen::Button>("rndthingyes")),
+      outcomeTip(screen.img.handle<lumen::Image>("rndthingtip2")),
+      dimmer(screen.img.handle<lumen::Image>("settingbg")),
+      gold(screen.img.counter("rndthinggold")),
+      food(screen.img.counter("rndthingfood")),
+      wonGold(screen.img.counter("rndgold")) {}
 
 void effect::getrnd(SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t x, int32_t y) {
-    mRandomEvent = makeRef<RandomEvent>(*this, spArr, sysinfo, img, x, y);
+    mRandomEvent = makeRef<RandomEvent>(*this, ScreenContext{spArr, sysinfo, img}, x, y);
     Ref<RandomEvent> panel = mRandomEvent;
     const RunRecord& run = runOf(sysinfo);
-    point(sysinfo.save.gold, img, sysinfo, 5, "rndthinggold", Sysinfo::TITLE_ATLAS);
-    point(run.food, img, sysinfo, 4, "rndthingfood", Sysinfo::TITLE_ATLAS);
+    point(*panel->gold, sysinfo.save.gold);
+    point(*panel->food, run.food);
     playSound(sysinfo, OPEN_SOUND);
     panel->offer->setVisible(true);
     panel->outcome->setVisible(false);
@@ -92,7 +95,7 @@ void effect::RandomEvent::getrndthing() {
         return;
     }
     kit.load(sys);
-    kit.point(sys.run ? sys.run->food : 0, img, sys, 4, "rndthingfood", Sysinfo::TITLE_ATLAS);
+    kit.point(*food, sys.run ? sys.run->food : 0);
     won->setVisible(false);
     close->setVisible(false);
     showFrame(*box, titleAtlasOf(sys).getTexture("rnd" + std::to_string(f)));
@@ -149,7 +152,8 @@ void effect::RandomEvent::rndthingevent() {
             playSound(sys, GET_SOUND);
             showFrame(*box, opened);
             const int32_t g = rules.everyaward(Data::AWARD_EVENT, cell);
-            kit.point(g, img, sys, 2, "rndgold", Sysinfo::TITLE_ATLAS);
+            // Made of "w" digits, written with "s" ones.
+            kit.point(*wonGold, g, {.atlas = wonGold->style.atlas, .set = "s"});
             won->setVisible(true);
             sys.save = Data::readSave();
             kit.load(sys);
@@ -160,7 +164,7 @@ void effect::RandomEvent::rndthingevent() {
             Ref<RandomEvent> self(this);
             kit.flyCoin(sp, sys, "topstage", std::nullopt, [self] {
                 Sysinfo& landed = self->sys;
-                self->kit.point(landed.save.gold, self->img, landed, 5, "rndthinggold", Sysinfo::TITLE_ATLAS);
+                self->kit.point(*self->gold, landed.save.gold);
                 if (landed.save.gold >= 1000) self->kit.gamecenterupgrade(self->sp, landed);
                 self->close->setVisible(true);
             });
@@ -199,7 +203,7 @@ void effect::RandomEvent::rndthingevent() {
     }
     loserndthing();
     kit.load(sys);
-    kit.point(sys.run ? sys.run->food : 0, img, sys, 4, "food3", Sysinfo::BATTLE_ATLAS);
+    kit.point(*kit.play(img, sys).food3, sys.run ? sys.run->food : 0);
     dropThing();
     usedUp();
 }

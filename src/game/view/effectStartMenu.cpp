@@ -21,16 +21,17 @@ void effect::renewlevelstage(SpArr& /*spArr*/, Sysinfo& sysinfo, Img& img) {
     lumen::TextureAtlas& atlas = titleAtlasOf(sysinfo);
     const Ref<lumen::Texture> open = atlas.getTexture("level");
     const Ref<lumen::Texture> closed = atlas.getTexture("closed");
+    MenuElements& e = menu(img);
     for (int32_t column = 0; column < LEVEL_COLUMNS; ++column) {
         for (int32_t row = 0; row < LEVEL_ROWS; ++row) {
             const int32_t k = column + LEVEL_COLUMNS * row;
-            const std::string n = std::to_string(k);
-            point(k + 1 + LEVELS_PER_PAGE * p, img, sysinfo, 2, "levelnum" + n, Sysinfo::TITLE_ATLAS, "w");
-            showFrame(img.at("level" + n), k + LEVELS_PER_PAGE * p < sysinfo.save.highestLevel ? open : closed);
+            point(*e.levelNumbers[static_cast<size_t>(k)], k + 1 + LEVELS_PER_PAGE * p);
+            const bool reached = k + LEVELS_PER_PAGE * p < sysinfo.save.highestLevel;
+            showFrame(*e.levels[static_cast<size_t>(k)], reached ? open : closed);
         }
     }
-    auto& left = img.at<lumen::Button>("levelleft");
-    auto& right = img.at<lumen::Button>("levelright");
+    lumen::Button& left = *e.levelLeft;
+    lumen::Button& right = *e.levelRight;
     left.setEnabled(true);
     right.setEnabled(true);
     if (p == 0)
@@ -42,34 +43,36 @@ void effect::renewlevelstage(SpArr& /*spArr*/, Sysinfo& sysinfo, Img& img) {
 void effect::renewchooseherostage(SpArr& /*spArr*/, Sysinfo& sysinfo, Img& img,
                                   const std::vector<std::optional<int32_t>>& arr) {
     const SaveRecord& save = sysinfo.save;
-    point(save.gold, img, sysinfo, 5, "menugold", Sysinfo::BATTLE_ATLAS, "s");
+    MenuElements& e = menu(img);
+    // Made of the title atlas's digits, written with the battle atlas's.
+    point(*e.gold, save.gold, {.atlas = sysinfo.atlas(Sysinfo::BATTLE_ATLAS), .set = "s"});
     lumen::TextureAtlas& atlas = titleAtlasOf(sysinfo);
     auto entry = [&arr](size_t i) { return i < arr.size() ? arr[i] : std::nullopt; };
     bool anyHero = false;
     for (int32_t i = 0; i < PARTY_PLACES; ++i) {
-        const std::string n = std::to_string(i);
-        lumen::DisplayObject& portrait = img.at("choosehero" + n);
+        const auto place = static_cast<size_t>(i);
+        lumen::DisplayObject& portrait = *e.placePortraits[place];
         portrait.setVisible(false);
         if (i < save.partyPlaces) {
-            showFrame(img.at("choose" + n), atlas.getTexture("image14"));
+            showFrame(*e.places[place], atlas.getTexture("image14"));
             if (std::optional<int32_t> id = entry(static_cast<size_t>(i))) {
                 portrait.setVisible(true);
                 showFrame(portrait, atlas.getTexture("map" + std::to_string(10 + *id)));
             }
         } else {
-            showFrame(img.at("choose" + n), atlas.getTexture("image15"));
+            showFrame(*e.places[place], atlas.getTexture("image15"));
         }
         anyHero = anyHero || entry(static_cast<size_t>(i)).has_value();
     }
     for (int32_t j = 0; j < HERO_TYPES; ++j) {
         const bool taken = std::find(arr.begin(), arr.end(), std::optional<int32_t>(j + 1)) != arr.end();
-        showFrame(img.at("usehero" + std::to_string(j)),
+        showFrame(*e.heroCards[static_cast<size_t>(j)],
                   atlas.getTexture(taken ? std::string("image13") : "map" + std::to_string(11 + j)));
     }
-    auto& start = img.at<lumen::Button>("start");
+    lumen::Button& start = *e.start;
     start.setEnabled(false);
     if (anyHero) start.setEnabled(true);
-    img.at("heroinfo").setVisible(false);
+    e.heroInfo->setVisible(false);
 }
 
 bool effect::GetTimeAward() {

@@ -399,7 +399,7 @@ TEST(FightEffects, ArrowsTurnAndShiftByDirection) {
 
 TEST(FightEnd, TheEndWritesTheHeroesBackOnceAndPublishesTheResult) {
     BattleFixture f;
-    f.data->NewGame({1, std::nullopt, 3}, 1);
+    ASSERT_TRUE(f.data->NewGame({1, std::nullopt, 3}, 1));
     f.sys().run = f.data->loadgame();
     const Cell party = f.sys().run->map.party;
     game::RunRecord run = *f.sys().run;

@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "game/play/PlayFixture.h"
+#include "game/play/PlayLevel.h"
+#include "game/play/PlayPanels.h"
 #include "game/settings/ServiceSettings.h"
+#include "game/view/NoneCopyable.h"
 #include "platform/Assets.h"
 #include "platform/UrlMonitor.h"
 
@@ -18,6 +21,10 @@ using game::Cell;
 using game::Sysinfo;
 using platform::Point;
 using testsupport::PlayFixture;
+
+// A level and its panels cannot be copied: a copy would carry hooks bound to the one it came from.
+static_assert(testsupport::noneCopyable<game::PlayLevel, game::SettingsPanel, game::BookPanel, game::HeroInfoPanel,
+                                        game::BagPanel, game::EndingPanel>);
 
 namespace {
 

@@ -174,8 +174,8 @@ TEST(Records, ValuesOfTheWrongShapeAreRefused) {
         change(sv.array(), rv.array());
         EXPECT_THROW(
             {
-                SaveRecord::fromValue(sv);
-                RunRecord::fromValue(rv);
+                (void)SaveRecord::fromValue(sv);
+                (void)RunRecord::fromValue(rv);
             },
             RecordError)
             << what;

@@ -16,7 +16,9 @@
 #include "game/rules/Data.h"
 #include "game/settings/ServiceSettings.h"
 #include "game/settings/Settings.h"
+#include "game/startmenu/MenuPanels.h"
 #include "game/startmenu/SM.h"
+#include "game/view/NoneCopyable.h"
 #include "game/view/effect.h"
 #include "lumen/display/Sprite.h"
 #include "platform/Assets.h"
@@ -28,6 +30,10 @@ using game::Data;
 using game::SaveRecord;
 using game::SM;
 using game::Sysinfo;
+
+// The menu and its panels cannot be copied: a copy would carry hooks bound to the one it came from.
+static_assert(testsupport::noneCopyable<SM, game::StartScreen, game::MenuSettingsPanel, game::AwardPanel,
+                                        game::LevelPanel, game::HeroPanel>);
 using platform::CalendarDate;
 using platform::Value;
 

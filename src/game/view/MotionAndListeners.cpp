@@ -1,4 +1,4 @@
-#include "game/view/Handlers.h"
+#include "game/view/MotionAndListeners.h"
 
 #include <algorithm>
 #include <memory>

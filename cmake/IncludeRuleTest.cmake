@@ -1,0 +1,67 @@
+# Checks the include rule's check on a small tree of its own: each case is one file with one include,
+# and the check must name exactly the broken ones.
+#
+#   cmake -DWORK=<scratch folder> -P cmake/IncludeRuleTest.cmake
+
+if(NOT WORK)
+  message(FATAL_ERROR "usage: cmake -DWORK=<scratch folder> -P IncludeRuleTest.cmake")
+endif()
+
+# file | the path it includes | broken?
+set(_cases
+  "platform/Value.cpp|platform/Error.h|no"
+  "platform/Value.h|lumen/core/Lumen.h|yes"               # a library above
+  "platform/gpu/GpuContext.cpp|platform/gpu/soft/SoftDevice.h|yes" # the core naming a device
+  "platform/gpu/soft/SoftDevice.cpp|platform/gpu/GpuContext.h|no"
+  "platform/gpu/gl/GlDevice.cpp|platform/gpu/soft/SoftDevice.h|yes" # one device naming another
+  "platform/host/sdl/SdlHost.cpp|platform/audio/sdl/SdlAudio.h|no"  # one library, two folders
+  "shader_assembler/Assembler.cpp|lumen/core/Lumen.h|no"
+  "lumen/core/Lumen.cpp|platform/host/headless/HeadlessHost.h|yes"
+  "devodeVuder/Armature.cpp|lumen/display/Sprite.h|no"
+  "devodeVuder/Bone.cpp|game/rules/Data.h|yes"
+  "game/rules/Data.cpp|game/view/Sysinfo.h|yes"           # a folder after it
+  "game/view/Sysinfo.cpp|game/rules/Records.h|no"
+  "game/play/GP.cpp|game/startmenu/SM.h|yes"
+  "game/shell/World.cpp|game/play/GP.h|no"
+  "game/shell/Gloamreach.cpp|game/Stray.h|yes"            # outside the map
+  "game/Stray.h|game/rules/Data.h|yes"                    # a file outside the map
+)
+
+file(REMOVE_RECURSE "${WORK}")
+set(_expected "")
+foreach(_case IN LISTS _cases)
+  string(REPLACE "|" ";" _fields "${_case}")
+  list(GET _fields 0 _file)
+  list(GET _fields 1 _included)
+  list(GET _fields 2 _broken)
+  file(WRITE "${WORK}/${_file}" "// a case\n#include \"${_included}\"\n")
+  if(_broken STREQUAL "yes")
+    if(_file STREQUAL "game/Stray.h")
+      list(APPEND _expected "${_file}:")
+    else()
+      list(APPEND _expected "${_file}:2:")
+    endif()
+  endif()
+endforeach()
+
+execute_process(COMMAND "${CMAKE_COMMAND}" -DROOT=${WORK} -P "${CMAKE_CURRENT_LIST_DIR}/IncludeRule.cmake"
+  RESULT_VARIABLE _result ERROR_VARIABLE _report OUTPUT_VARIABLE _out)
+string(APPEND _report "${_out}")
+if(_result EQUAL 0)
+  message(FATAL_ERROR "the check passed a tree with broken includes:\n${_report}")
+endif()
+
+set(_named "")
+string(REPLACE "\n" ";" _lines "${_report}")
+foreach(_line IN LISTS _lines)
+  if(_line MATCHES "^([a-zA-Z_/]+\\.(h|cpp):([0-9]+:)?) ")
+    list(APPEND _named "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+list(SORT _expected)
+list(SORT _named)
+if(NOT _named STREQUAL _expected)
+  message(FATAL_ERROR "the check named\n  ${_named}\nbut the broken ones are\n  ${_expected}\nIts report:\n${_report}")
+endif()
+list(LENGTH _expected _count)
+message("the check names all ${_count} broken includes of the cases and no other")
