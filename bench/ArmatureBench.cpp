@@ -12,7 +12,7 @@
 #include "devodeVuder/animation/WorldClock.h"
 #include "devodeVuder/factories/LumenFactory.h"
 #include "lumen/display/Sprite.h"
-#include "platform/Completions.h"
+#include "platform/runtime/Completions.h"
 #include "support/AllocationCounter.h"
 #include "support/HeroPackage.h"
 #include "support/LumenFixture.h"

@@ -12,7 +12,7 @@
 #include "devodeVuder/factories/LumenFactory.h"
 #include "devodeVuder/fast/FastArmature.h"
 #include "devodeVuder/fast/animation/FastAnimation.h"
-#include "platform/Completions.h"
+#include "platform/runtime/Completions.h"
 #include "support/AllocationCounter.h"
 #include "support/HeroPackage.h"
 #include "support/LumenFixture.h"

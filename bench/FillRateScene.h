@@ -7,8 +7,8 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/BitmapData.h"
-#include "platform/Error.h"
+#include "platform/image/BitmapData.h"
+#include "platform/core/Error.h"
 #include "platform/gpu/GpuContext.h"
 #include "shader_assembler/ShaderAssembler.h"
 

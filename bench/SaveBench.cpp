@@ -10,8 +10,8 @@
 #include "game/rules/BattleGeneration.h"
 #include "game/rules/LevelGeneration.h"
 #include "game/rules/Records.h"
-#include "platform/Random.h"
-#include "platform/SharedObject.h"
+#include "platform/runtime/Random.h"
+#include "platform/storage/SharedObject.h"
 
 namespace {
 

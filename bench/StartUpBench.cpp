@@ -16,8 +16,8 @@
 
 #include "game/shell/World.h"
 #include "lumen/core/Lumen.h"
-#include "platform/Completions.h"
-#include "platform/ScopeExit.h"
+#include "platform/runtime/Completions.h"
+#include "platform/core/ScopeExit.h"
 #include "support/LaunchFixture.h"
 
 namespace {

@@ -22,8 +22,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/NativeStatusEvent.h"
-#include "platform/Video.h"
+#include "platform/native/NativeStatusEvent.h"
+#include "platform/media/Video.h"
 #include "platform/host/headless/HeadlessHost.h"
 #include "support/ChildProcess.h"
 #include "support/VideoClips.h"

@@ -9,8 +9,8 @@ endif()
 
 # file | the path it includes | broken?
 set(_cases
-  "platform/Value.cpp|platform/Error.h|no"
-  "platform/Value.h|lumen/core/Lumen.h|yes"               # a library above
+  "platform/core/Value.cpp|platform/core/Error.h|no"
+  "platform/core/Value.h|lumen/core/Lumen.h|yes"               # a library above
   "platform/gpu/GpuContext.cpp|platform/gpu/soft/SoftDevice.h|yes" # the core naming a device
   "platform/gpu/soft/SoftDevice.cpp|platform/gpu/GpuContext.h|no"
   "platform/gpu/gl/GlDevice.cpp|platform/gpu/soft/SoftDevice.h|yes" # one device naming another

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/Amf3.h"
-#include "platform/ByteArray.h"
-#include "platform/Error.h"
+#include "platform/data/Amf3.h"
+#include "platform/data/ByteArray.h"
+#include "platform/core/Error.h"
 
 using namespace platform;
 

@@ -8,9 +8,9 @@
 
 #include "SheetStub.h"
 #include "lumen/textures/TextureAtlas.h"
-#include "platform/Error.h"
-#include "platform/Trace.h"
-#include "platform/Xml.h"
+#include "platform/core/Error.h"
+#include "platform/core/Trace.h"
+#include "platform/data/Xml.h"
 
 using namespace platform;
 

@@ -7,9 +7,9 @@
 #include <cstdlib>
 
 #include "lumen/textures/CtfData.h"
-#include "platform/ByteArray.h"
-#include "platform/Completions.h"
-#include "platform/Error.h"
+#include "platform/data/ByteArray.h"
+#include "platform/runtime/Completions.h"
+#include "platform/core/Error.h"
 #include "platform/gpu/CtfFile.h"
 #include "platform/gpu/GpuContext.h"
 #include "platform/gpu/GpuStage.h"

@@ -9,9 +9,9 @@
 #include "SheetStub.h"
 #include "lumen/display/Sprite.h"
 #include "lumen/text/BitmapFont.h"
-#include "platform/Error.h"
-#include "platform/Trace.h"
-#include "platform/Xml.h"
+#include "platform/core/Error.h"
+#include "platform/core/Trace.h"
+#include "platform/data/Xml.h"
 
 using namespace platform;
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "platform/Error.h"
-#include "platform/ImageCodec.h"
+#include "platform/core/Error.h"
+#include "platform/image/ImageCodec.h"
 
 using namespace platform;
 

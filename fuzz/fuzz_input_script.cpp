@@ -6,7 +6,7 @@
 #include <string_view>
 #include <variant>
 
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 #include "platform/gpu/GpuTypes.h"
 #include "platform/host/InputScript.h"
 

@@ -9,9 +9,9 @@
 
 #include "devodeVuder/objects/DataParser.h"
 #include "devodeVuder/objects/DataSerializer.h"
-#include "platform/ByteArray.h"
-#include "platform/Error.h"
-#include "platform/Trace.h"
+#include "platform/data/ByteArray.h"
+#include "platform/core/Error.h"
+#include "platform/core/Trace.h"
 
 using namespace devodeVuder;
 using namespace platform;

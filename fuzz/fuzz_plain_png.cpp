@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/BitmapData.h"
-#include "platform/PlainPng.h"
+#include "platform/image/BitmapData.h"
+#include "platform/image/PlainPng.h"
 #include "support/LibpngPixels.h"
 
 using namespace platform;

@@ -7,10 +7,10 @@
 
 #include "devodeVuder/objects/DataParser.h"
 #include "devodeVuder/objects/XML3DataParser.h"
-#include "platform/Amf3.h"
-#include "platform/Error.h"
-#include "platform/Trace.h"
-#include "platform/Xml.h"
+#include "platform/data/Amf3.h"
+#include "platform/core/Error.h"
+#include "platform/core/Trace.h"
+#include "platform/data/Xml.h"
 
 using namespace devodeVuder;
 using namespace platform;

@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "game/rules/Records.h"
-#include "platform/ByteArray.h"
-#include "platform/Error.h"
-#include "platform/SharedObject.h"
-#include "platform/Trace.h"
+#include "platform/data/ByteArray.h"
+#include "platform/core/Error.h"
+#include "platform/storage/SharedObject.h"
+#include "platform/core/Trace.h"
 
 using namespace platform;
 

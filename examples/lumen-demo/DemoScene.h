@@ -11,7 +11,7 @@
 
 #include "lumen/display/Sprite.h"
 #include "lumen/textures/TextureAtlas.h"
-#include "platform/BitmapData.h"
+#include "platform/image/BitmapData.h"
 #include "platform/gpu/Device.h"
 
 namespace lumen_demo {

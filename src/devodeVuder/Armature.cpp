@@ -10,7 +10,7 @@
 #include "devodeVuder/events/FrameEvent.h"
 #include "devodeVuder/events/SoundEvent.h"
 #include "devodeVuder/events/SoundEventManager.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 using platform::ArgumentError;
 using platform::KeepAlive;

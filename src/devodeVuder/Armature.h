@@ -20,9 +20,9 @@
 #include "devodeVuder/objects/ArmatureData.h"
 #include "devodeVuder/objects/DevodeVuderData.h"
 #include "devodeVuder/objects/Frame.h"
-#include "platform/NativeEvent.h"
-#include "platform/NativeEventDispatcher.h"
-#include "platform/Value.h"
+#include "platform/native/NativeEvent.h"
+#include "platform/native/NativeEventDispatcher.h"
+#include "platform/core/Value.h"
 
 namespace devodeVuder {
 

@@ -11,7 +11,7 @@
 #include "devodeVuder/events/SoundEvent.h"
 #include "devodeVuder/events/SoundEventManager.h"
 #include "devodeVuder/utils/TransformUtil.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 using platform::ArgumentError;
 using platform::KeepAlive;

@@ -1,6 +1,6 @@
 #pragma once
 #include "devodeVuder/animation/IAnimatable.h"
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 
 namespace devodeVuder {
 

@@ -6,7 +6,7 @@
 #include "devodeVuder/animation/AnimationState.h"
 #include "devodeVuder/objects/SlotFrame.h"
 #include "devodeVuder/utils/TransformUtil.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 using platform::deref;
 using platform::KeepAlive;

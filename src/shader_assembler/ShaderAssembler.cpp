@@ -8,10 +8,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/Clock.h"
-#include "platform/Error.h"
-#include "platform/Numbers.h"
-#include "platform/Trace.h"
+#include "platform/runtime/Clock.h"
+#include "platform/core/Error.h"
+#include "platform/core/Numbers.h"
+#include "platform/core/Trace.h"
 #include "platform/gpu/GpuContext.h"
 #include "platform/gpu/Program3D.h"
 

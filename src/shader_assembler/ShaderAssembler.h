@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/ByteArray.h"
-#include "platform/Object.h"
+#include "platform/data/ByteArray.h"
+#include "platform/core/Object.h"
 
 namespace platform {
 class GpuContext;

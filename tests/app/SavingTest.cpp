@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "game/settings/Settings.h"
-#include "platform/SharedObject.h"
+#include "platform/storage/SharedObject.h"
 #include "support/ChildProcess.h"
 #include "support/TempDataDir.h"
 

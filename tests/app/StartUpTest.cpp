@@ -17,9 +17,9 @@
 #include "game/rules/Data.h"
 #include "game/settings/Settings.h"
 #include "game/view/Loadingstage.h"
-#include "platform/ImageCodec.h"
-#include "platform/SharedObject.h"
-#include "platform/Xml.h"
+#include "platform/image/ImageCodec.h"
+#include "platform/storage/SharedObject.h"
+#include "platform/data/Xml.h"
 #include "support/TempDataDir.h"
 
 using testsupport::TempDataDir;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ImageCodec.h"
+#include "platform/image/ImageCodec.h"
 #include "support/TempDataDir.h"
 
 using testsupport::TempDataDir;

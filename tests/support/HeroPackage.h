@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "devodeVuder/objects/DataSerializer.h"
-#include "platform/BitmapData.h"
-#include "platform/ImageCodec.h"
-#include "platform/Value.h"
+#include "platform/image/BitmapData.h"
+#include "platform/image/ImageCodec.h"
+#include "platform/core/Value.h"
 
 namespace herotest {
 

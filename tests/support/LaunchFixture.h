@@ -13,9 +13,9 @@
 
 #include "game/settings/Settings.h"
 #include "game/shell/Gloamreach.h"
-#include "platform/Assets.h"
-#include "platform/Capabilities.h"
-#include "platform/Trace.h"
+#include "platform/storage/Assets.h"
+#include "platform/runtime/Capabilities.h"
+#include "platform/core/Trace.h"
 #include "platform/audio/SilentAudio.h"
 #include "platform/host/headless/HeadlessHost.h"
 #include "support/TempDataDir.h"

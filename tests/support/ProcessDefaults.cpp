@@ -1,6 +1,6 @@
 #include "support/ProcessDefaults.h"
 
-#include "platform/TextEngine.h"
+#include "platform/native/TextEngine.h"
 #include "platform/gpu/GpuStage.h"
 #include "platform/gpu/soft/SoftBackend.h"
 #include "platform/text/FreeTypeTextEngine.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/SharedObject.h"
+#include "platform/storage/SharedObject.h"
 
 namespace testsupport {
 

@@ -12,7 +12,7 @@
 #include "Output.h"
 #include "Png.h"
 #include "devodeVuder/objects/DataSerializer.h"
-#include "platform/Value.h"
+#include "platform/core/Value.h"
 
 namespace assetgen {
 

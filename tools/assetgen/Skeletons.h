@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "platform/ByteArray.h"
-#include "platform/Object.h"
+#include "platform/data/ByteArray.h"
+#include "platform/core/Object.h"
 
 namespace assetgen {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "BlockEncoder.h"
-#include "platform/Error.h"
-#include "platform/ImageCodec.h"
+#include "platform/core/Error.h"
+#include "platform/image/ImageCodec.h"
 #include "platform/gpu/BlockCompression.h"
 #include "platform/gpu/CtfFile.h"
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/BitmapData.h"
+#include "platform/image/BitmapData.h"
 #include "platform/gpu/GpuTypes.h"
 
 namespace ctftool {

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/Error.h"
-#include "platform/ScopeExit.h"
+#include "platform/core/Error.h"
+#include "platform/core/ScopeExit.h"
 
 namespace ctftool {
 

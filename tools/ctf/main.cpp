@@ -9,7 +9,7 @@
 
 #include "CtfMaker.h"
 #include "OutputFile.h"
-#include "platform/ImageCodec.h"
+#include "platform/image/ImageCodec.h"
 #include "platform/gpu/CtfFile.h"
 
 int main(int argc, char** argv) {

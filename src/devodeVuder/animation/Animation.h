@@ -10,8 +10,8 @@
 #include "devodeVuder/core/Internal.h"
 #include "devodeVuder/animation/AnimationState.h"
 #include "devodeVuder/objects/AnimationData.h"
-#include "platform/Numbers.h"
-#include "platform/Object.h"
+#include "platform/core/Numbers.h"
+#include "platform/core/Object.h"
 
 namespace devodeVuder {
 

@@ -10,8 +10,8 @@
 #include "devodeVuder/animation/SlotTimelineState.h"
 #include "devodeVuder/animation/TimelineState.h"
 #include "devodeVuder/events/AnimationEvent.h"
-#include "platform/Error.h"
-#include "platform/Numbers.h"
+#include "platform/core/Error.h"
+#include "platform/core/Numbers.h"
 
 using platform::makeRef;
 using platform::Ref;

@@ -16,7 +16,7 @@
 #include "devodeVuder/animation/SlotTimelineState.h"
 #include "devodeVuder/animation/TimelineState.h"
 #include "devodeVuder/objects/AnimationData.h"
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 
 namespace devodeVuder {
 

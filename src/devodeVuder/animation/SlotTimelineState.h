@@ -10,8 +10,8 @@
 #include "devodeVuder/core/Internal.h"
 #include "devodeVuder/Slot.h"
 #include "devodeVuder/objects/SlotTimeline.h"
-#include "platform/Numbers.h"
-#include "platform/Object.h"
+#include "platform/core/Numbers.h"
+#include "platform/core/Object.h"
 #include "platform/geom/ColorTransform.h"
 
 namespace devodeVuder {

@@ -12,8 +12,8 @@
 #include "devodeVuder/Bone.h"
 #include "devodeVuder/objects/DVTransform.h"
 #include "devodeVuder/objects/TransformTimeline.h"
-#include "platform/Numbers.h"
-#include "platform/Object.h"
+#include "platform/core/Numbers.h"
+#include "platform/core/Object.h"
 #include "platform/geom/Point.h"
 
 namespace devodeVuder {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/Clock.h"
+#include "platform/runtime/Clock.h"
 
 using platform::makeRef;
 using platform::Ref;

@@ -11,7 +11,7 @@
 
 #include "devodeVuder/animation/IAnimatable.h"
 #include "devodeVuder/core/Internal.h"
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 
 namespace devodeVuder {
 

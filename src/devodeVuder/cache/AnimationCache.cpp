@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "devodeVuder/fast/FastSlot.h"
-#include "platform/Error.h"
-#include "platform/Numbers.h"
+#include "platform/core/Error.h"
+#include "platform/core/Numbers.h"
 
 using platform::makeRef;
 using platform::Ref;

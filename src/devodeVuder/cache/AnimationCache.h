@@ -11,7 +11,7 @@
 #include "devodeVuder/core/ICacheUser.h"
 #include "devodeVuder/objects/AnimationData.h"
 #include "devodeVuder/objects/ArmatureData.h"
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 
 namespace devodeVuder {
 

@@ -5,8 +5,8 @@
 
 #include "devodeVuder/fast/FastArmature.h"
 #include "devodeVuder/fast/animation/FastAnimation.h"
-#include "platform/Error.h"
-#include "platform/ScopeExit.h"
+#include "platform/core/Error.h"
+#include "platform/core/ScopeExit.h"
 
 using platform::deref;
 using platform::makeRef;

@@ -17,8 +17,8 @@
 #include "devodeVuder/cache/AnimationCache.h"
 #include "devodeVuder/core/ICacheUser.h"
 #include "devodeVuder/objects/ArmatureData.h"
-#include "platform/Numbers.h"
-#include "platform/Object.h"
+#include "platform/core/Numbers.h"
+#include "platform/core/Object.h"
 
 namespace devodeVuder {
 

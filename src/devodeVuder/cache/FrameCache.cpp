@@ -1,6 +1,6 @@
 #include "devodeVuder/cache/FrameCache.h"
 
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 namespace devodeVuder {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "devodeVuder/objects/DVTransform.h"
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 #include "platform/geom/ColorTransform.h"
 #include "platform/geom/Matrix.h"
 

@@ -7,7 +7,7 @@
 
 #include "devodeVuder/cache/FrameCache.h"
 #include "devodeVuder/core/ICacheUser.h"
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 
 namespace devodeVuder {
 

@@ -7,8 +7,8 @@
 #include "devodeVuder/core/Internal.h"
 #include "devodeVuder/core/ParentTransform.h"
 #include "devodeVuder/objects/DVTransform.h"
-#include "platform/Object.h"
-#include "platform/Value.h"
+#include "platform/core/Object.h"
+#include "platform/core/Value.h"
 #include "platform/geom/Matrix.h"
 
 namespace devodeVuder {

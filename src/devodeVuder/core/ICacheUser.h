@@ -7,7 +7,7 @@
 
 #include "devodeVuder/IArmature.h"
 #include "devodeVuder/objects/DVTransform.h"
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 #include "platform/geom/ColorTransform.h"
 #include "platform/geom/Matrix.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "devodeVuder/objects/SlotFrame.h"
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 #include "platform/geom/ColorTransform.h"
 
 namespace devodeVuder::detail {

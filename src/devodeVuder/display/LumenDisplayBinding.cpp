@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "lumen/display/DisplayObjectContainer.h"
-#include "platform/Numbers.h"
+#include "platform/core/Numbers.h"
 
 namespace devodeVuder::detail {
 

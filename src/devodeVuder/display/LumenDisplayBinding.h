@@ -9,7 +9,7 @@
 
 #include "lumen/display/DisplayObject.h"
 #include "lumen/display/Quad.h"
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 #include "platform/geom/Matrix.h"
 
 namespace devodeVuder::detail {

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "devodeVuder/animation/AnimationState.h"
-#include "platform/NativeEvent.h"
+#include "platform/native/NativeEvent.h"
 
 namespace devodeVuder {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "platform/NativeEvent.h"
+#include "platform/native/NativeEvent.h"
 
 namespace devodeVuder {
 

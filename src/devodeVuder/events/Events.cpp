@@ -5,7 +5,7 @@
 #include "devodeVuder/events/SoundEvent.h"
 #include "devodeVuder/events/SoundEventManager.h"
 #include "devodeVuder/fast/animation/FastAnimationState.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 using platform::makeRef;
 using platform::NativeEvent;

@@ -3,7 +3,7 @@
 
 #include "devodeVuder/Bone.h"
 #include "devodeVuder/animation/AnimationState.h"
-#include "platform/NativeEvent.h"
+#include "platform/native/NativeEvent.h"
 
 namespace devodeVuder {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "platform/NativeEventDispatcher.h"
+#include "platform/native/NativeEventDispatcher.h"
 
 namespace devodeVuder {
 

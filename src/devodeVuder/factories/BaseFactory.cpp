@@ -8,8 +8,8 @@
 #include "devodeVuder/objects/DataParser.h"
 #include "devodeVuder/objects/DataSerializer.h"
 #include "devodeVuder/textures/ITextureAtlas.h"
-#include "platform/Error.h"
-#include "platform/NativeEvent.h"
+#include "platform/core/Error.h"
+#include "platform/native/NativeEvent.h"
 
 using platform::ArgumentError;
 using platform::deref;

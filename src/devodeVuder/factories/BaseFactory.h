@@ -16,10 +16,10 @@
 #include "devodeVuder/core/Internal.h"
 #include "devodeVuder/objects/DecompressedData.h"
 #include "devodeVuder/objects/DevodeVuderData.h"
-#include "platform/ByteArray.h"
-#include "platform/Numbers.h"
-#include "platform/NativeEventDispatcher.h"
-#include "platform/Value.h"
+#include "platform/data/ByteArray.h"
+#include "platform/core/Numbers.h"
+#include "platform/native/NativeEventDispatcher.h"
+#include "platform/core/Value.h"
 
 namespace devodeVuder {
 

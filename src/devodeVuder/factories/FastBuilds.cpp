@@ -8,7 +8,7 @@
 #include "devodeVuder/fast/FastSlot.h"
 #include "devodeVuder/fast/animation/FastAnimation.h"
 #include "lumen/display/Sprite.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 using platform::deref;
 using platform::makeRef;

@@ -9,8 +9,8 @@
 #include "lumen/display/Image.h"
 #include "lumen/display/Sprite.h"
 #include "lumen/textures/SubTexture.h"
-#include "platform/BitmapData.h"
-#include "platform/Error.h"
+#include "platform/image/BitmapData.h"
+#include "platform/core/Error.h"
 
 using platform::makeRef;
 using platform::Object;

@@ -7,7 +7,7 @@
 #include "devodeVuder/events/FrameEvent.h"
 #include "devodeVuder/fast/animation/FastAnimation.h"
 #include "devodeVuder/fast/animation/FastAnimationState.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 using platform::ArgumentError;
 using platform::KeepAlive;

@@ -18,9 +18,9 @@
 #include "devodeVuder/fast/FastSlot.h"
 #include "devodeVuder/objects/ArmatureData.h"
 #include "devodeVuder/objects/DevodeVuderData.h"
-#include "platform/NativeEvent.h"
-#include "platform/NativeEventDispatcher.h"
-#include "platform/Value.h"
+#include "platform/native/NativeEvent.h"
+#include "platform/native/NativeEventDispatcher.h"
+#include "platform/core/Value.h"
 
 namespace devodeVuder {
 

@@ -3,7 +3,7 @@
 #include "devodeVuder/cache/FrameCache.h"
 #include "devodeVuder/fast/FastBone.h"
 #include "devodeVuder/utils/TransformUtil.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 namespace devodeVuder {
 

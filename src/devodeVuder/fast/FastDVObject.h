@@ -9,8 +9,8 @@
 #include "devodeVuder/core/ParentTransform.h"
 #include "devodeVuder/fast/FastInternal.h"
 #include "devodeVuder/objects/DVTransform.h"
-#include "platform/Object.h"
-#include "platform/Value.h"
+#include "platform/core/Object.h"
+#include "platform/core/Value.h"
 #include "platform/geom/Matrix.h"
 
 namespace devodeVuder {

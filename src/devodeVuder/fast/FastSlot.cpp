@@ -7,7 +7,7 @@
 #include "devodeVuder/objects/SlotFrame.h"
 #include "devodeVuder/utils/ColorTransformUtil.h"
 #include "devodeVuder/utils/TransformUtil.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 using platform::deref;
 using platform::KeepAlive;

@@ -15,7 +15,7 @@
 #include "devodeVuder/fast/FastDVObject.h"
 #include "devodeVuder/objects/Frame.h"
 #include "devodeVuder/objects/SlotData.h"
-#include "platform/Value.h"
+#include "platform/core/Value.h"
 #include "platform/geom/ColorTransform.h"
 
 namespace devodeVuder {

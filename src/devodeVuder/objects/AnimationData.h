@@ -6,7 +6,7 @@
 #include "devodeVuder/objects/SlotTimeline.h"
 #include "devodeVuder/objects/Timeline.h"
 #include "devodeVuder/objects/TransformTimeline.h"
-#include "platform/Numbers.h"
+#include "platform/core/Numbers.h"
 
 namespace devodeVuder {
 

@@ -6,7 +6,7 @@
 #include "devodeVuder/objects/BoneData.h"
 #include "devodeVuder/objects/SkinData.h"
 #include "devodeVuder/objects/SlotData.h"
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 
 namespace devodeVuder {
 

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "devodeVuder/objects/DVTransform.h"
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 
 namespace devodeVuder {
 

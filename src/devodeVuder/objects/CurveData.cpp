@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 namespace devodeVuder {
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 #include "platform/geom/Point.h"
 
 namespace devodeVuder {

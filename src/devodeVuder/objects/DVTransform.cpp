@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "devodeVuder/utils/TransformUtil.h"
-#include "platform/Numbers.h"
+#include "platform/core/Numbers.h"
 
 namespace devodeVuder {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Error.h"
-#include "platform/Object.h"
+#include "platform/core/Error.h"
+#include "platform/core/Object.h"
 
 namespace devodeVuder::detail {
 

@@ -13,10 +13,10 @@
 
 #include "devodeVuder/objects/CurveData.h"
 #include "devodeVuder/objects/ReadingRules.h"
-#include "platform/Error.h"
-#include "platform/Numbers.h"
-#include "platform/Value.h"
-#include "platform/Xml.h"
+#include "platform/core/Error.h"
+#include "platform/core/Numbers.h"
+#include "platform/core/Value.h"
+#include "platform/data/Xml.h"
 
 namespace devodeVuder::detail {
 

@@ -2,7 +2,7 @@
 
 #include "devodeVuder/objects/ObjectDataParser.h"
 #include "devodeVuder/objects/XMLDataParser.h"
-#include "platform/Amf3.h"
+#include "platform/data/Amf3.h"
 
 namespace devodeVuder {
 

@@ -5,8 +5,8 @@
 
 #include "devodeVuder/objects/DevodeVuderData.h"
 #include "devodeVuder/textures/AtlasData.h"
-#include "platform/Value.h"
-#include "platform/Xml.h"
+#include "platform/core/Value.h"
+#include "platform/data/Xml.h"
 
 namespace devodeVuder {
 

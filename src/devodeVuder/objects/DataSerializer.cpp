@@ -3,9 +3,9 @@
 #include <exception>
 
 #include "devodeVuder/utils/BytesType.h"
-#include "platform/Error.h"
-#include "platform/Numbers.h"
-#include "platform/Trace.h"
+#include "platform/core/Error.h"
+#include "platform/core/Numbers.h"
+#include "platform/core/Trace.h"
 
 namespace devodeVuder {
 

@@ -6,8 +6,8 @@
 #include <cstddef>
 
 #include "devodeVuder/objects/DecompressedData.h"
-#include "platform/ByteArray.h"
-#include "platform/Value.h"
+#include "platform/data/ByteArray.h"
+#include "platform/core/Value.h"
 
 namespace devodeVuder {
 

@@ -1,9 +1,9 @@
 #include "devodeVuder/objects/DecompressedData.h"
 
-#include "platform/Error.h"
-#include "platform/ImageCodec.h"
-#include "platform/NativeEvent.h"
-#include "platform/Trace.h"
+#include "platform/core/Error.h"
+#include "platform/image/ImageCodec.h"
+#include "platform/native/NativeEvent.h"
+#include "platform/core/Trace.h"
 
 namespace devodeVuder {
 

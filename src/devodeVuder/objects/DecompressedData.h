@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "platform/ByteArray.h"
-#include "platform/Completions.h"
-#include "platform/NativeEventDispatcher.h"
-#include "platform/Object.h"
-#include "platform/Value.h"
+#include "platform/data/ByteArray.h"
+#include "platform/runtime/Completions.h"
+#include "platform/native/NativeEventDispatcher.h"
+#include "platform/core/Object.h"
+#include "platform/core/Value.h"
 
 namespace devodeVuder {
 

@@ -5,7 +5,7 @@
 
 #include "devodeVuder/objects/ArmatureData.h"
 #include "devodeVuder/objects/DisplayData.h"
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 
 namespace devodeVuder {
 

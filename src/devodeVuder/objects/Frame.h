@@ -4,7 +4,7 @@
 #include <string>
 
 #include "devodeVuder/objects/CurveData.h"
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 
 namespace devodeVuder {
 

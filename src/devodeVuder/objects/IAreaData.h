@@ -4,7 +4,7 @@
 #include <string>
 
 #include "devodeVuder/objects/DVTransform.h"
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 #include "platform/geom/Point.h"
 
 namespace devodeVuder {

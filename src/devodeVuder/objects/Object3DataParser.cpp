@@ -1,7 +1,7 @@
 #include "devodeVuder/objects/Object3DataParser.h"
 
 #include "devodeVuder/objects/SkeletonReader.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 namespace devodeVuder {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "devodeVuder/objects/DevodeVuderData.h"
-#include "platform/Value.h"
+#include "platform/core/Value.h"
 
 namespace devodeVuder {
 

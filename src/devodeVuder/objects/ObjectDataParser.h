@@ -5,7 +5,7 @@
 #include "devodeVuder/objects/DevodeVuderData.h"
 #include "devodeVuder/objects/SkeletonReader.h"
 #include "devodeVuder/textures/AtlasData.h"
-#include "platform/Value.h"
+#include "platform/core/Value.h"
 
 namespace devodeVuder {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Value.h"
+#include "platform/core/Value.h"
 
 namespace devodeVuder::rules {
 

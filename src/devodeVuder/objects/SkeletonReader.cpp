@@ -8,8 +8,8 @@
 #include "devodeVuder/core/DevodeVuder.h"
 #include "devodeVuder/utils/ConstValues.h"
 #include "devodeVuder/utils/DVDataUtil.h"
-#include "platform/Error.h"
-#include "platform/Trace.h"
+#include "platform/core/Error.h"
+#include "platform/core/Trace.h"
 
 namespace devodeVuder::detail {
 

@@ -11,7 +11,7 @@
 #include "devodeVuder/objects/DataNodes.h"
 #include "devodeVuder/objects/DevodeVuderData.h"
 #include "devodeVuder/textures/AtlasData.h"
-#include "platform/Value.h"
+#include "platform/core/Value.h"
 
 namespace devodeVuder::detail {
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "devodeVuder/objects/DisplayData.h"
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 
 namespace devodeVuder {
 

@@ -2,7 +2,7 @@
 #include <optional>
 
 #include "devodeVuder/objects/Frame.h"
-#include "platform/Numbers.h"
+#include "platform/core/Numbers.h"
 #include "platform/geom/ColorTransform.h"
 
 namespace devodeVuder {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "devodeVuder/objects/Frame.h"
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 
 namespace devodeVuder {
 

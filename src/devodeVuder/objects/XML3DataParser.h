@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "devodeVuder/objects/DevodeVuderData.h"
-#include "platform/Value.h"
-#include "platform/Xml.h"
+#include "platform/core/Value.h"
+#include "platform/data/Xml.h"
 
 namespace devodeVuder {
 

@@ -1,6 +1,6 @@
 #include "devodeVuder/objects/XMLDataParser.h"
 
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 namespace devodeVuder {
 

@@ -8,7 +8,7 @@
 #include "devodeVuder/objects/DevodeVuderData.h"
 #include "devodeVuder/objects/SkeletonReader.h"
 #include "devodeVuder/textures/AtlasData.h"
-#include "platform/Xml.h"
+#include "platform/data/Xml.h"
 
 namespace devodeVuder {
 

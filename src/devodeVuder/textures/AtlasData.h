@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "devodeVuder/textures/TextureData.h"
-#include "platform/Object.h"
-#include "platform/Value.h"
+#include "platform/core/Object.h"
+#include "platform/core/Value.h"
 
 namespace devodeVuder {
 

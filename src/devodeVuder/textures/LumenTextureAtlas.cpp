@@ -1,7 +1,7 @@
 #include "devodeVuder/textures/LumenTextureAtlas.h"
 
 #include "devodeVuder/objects/DataParser.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 using platform::Ref;
 

@@ -9,8 +9,8 @@
 #include "devodeVuder/core/Internal.h"
 #include "devodeVuder/textures/ITextureAtlas.h"
 #include "lumen/textures/TextureAtlas.h"
-#include "platform/BitmapData.h"
-#include "platform/Value.h"
+#include "platform/image/BitmapData.h"
+#include "platform/core/Value.h"
 
 namespace devodeVuder {
 

@@ -2,7 +2,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 #include "platform/geom/Rectangle.h"
 
 namespace devodeVuder {

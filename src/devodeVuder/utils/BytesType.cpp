@@ -1,7 +1,7 @@
 #include "devodeVuder/utils/BytesType.h"
 
-#include "platform/ByteArray.h"
-#include "platform/Error.h"
+#include "platform/data/ByteArray.h"
+#include "platform/core/Error.h"
 
 namespace devodeVuder {
 

@@ -7,7 +7,7 @@
 
 #include "devodeVuder/utils/MathUtil.h"
 #include "devodeVuder/utils/TransformUtil.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 namespace devodeVuder {
 

@@ -13,7 +13,7 @@
 #include "game/rules/Draws.h"
 #include "game/settings/Settings.h"
 #include "game/view/effect.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 namespace game {
 

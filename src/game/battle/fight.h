@@ -36,9 +36,9 @@
 #include "game/view/ScreenContext.h"
 #include "game/view/SpArr.h"
 #include "game/view/Sysinfo.h"
-#include "platform/Geom.h"
-#include "platform/Object.h"
-#include "platform/SharedObject.h"
+#include "platform/geom/Geom.h"
+#include "platform/core/Object.h"
+#include "platform/storage/SharedObject.h"
 
 namespace game {
 

@@ -12,7 +12,7 @@
 #include "game/view/Sysinfo.h"
 #include "game/view/effect.h"
 #include "lumen/display/Sprite.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 namespace game::fight_internal {
 

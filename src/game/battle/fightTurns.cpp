@@ -9,7 +9,7 @@
 #include "lumen/display/Button.h"
 #include "lumen/display/Sprite.h"
 #include "lumen/display/DisplayObject.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 using platform::Ref;
 

@@ -2,7 +2,7 @@
 
 #include "game/play/PlayLevel.h"
 #include "game/settings/Settings.h"
-#include "platform/Trace.h"
+#include "platform/core/Trace.h"
 
 namespace game {
 

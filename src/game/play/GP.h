@@ -8,8 +8,8 @@
 #include "game/view/Img.h"
 #include "game/view/SpArr.h"
 #include "game/view/Sysinfo.h"
-#include "platform/Object.h"
-#include "platform/SharedObject.h"
+#include "platform/core/Object.h"
+#include "platform/storage/SharedObject.h"
 
 namespace game {
 

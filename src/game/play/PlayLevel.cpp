@@ -17,7 +17,7 @@
 #include "lumen/display/Image.h"
 #include "lumen/events/Event.h"
 #include "lumen/textures/TextureAtlas.h"
-#include "platform/Trace.h"
+#include "platform/core/Trace.h"
 
 using lumen::Event;
 using lumen::TouchEvent;

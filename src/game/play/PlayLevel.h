@@ -37,9 +37,9 @@
 #include "lumen/display/Image.h"
 #include "lumen/display/Sprite.h"
 #include "lumen/events/TouchEvent.h"
-#include "platform/Geom.h"
-#include "platform/Object.h"
-#include "platform/SharedObject.h"
+#include "platform/geom/Geom.h"
+#include "platform/core/Object.h"
+#include "platform/storage/SharedObject.h"
 
 namespace game {
 

@@ -29,8 +29,8 @@
 #include "lumen/display/Button.h"
 #include "lumen/display/Image.h"
 #include "lumen/display/Sprite.h"
-#include "platform/Geom.h"
-#include "platform/SharedObject.h"
+#include "platform/geom/Geom.h"
+#include "platform/storage/SharedObject.h"
 
 namespace game {
 

@@ -4,7 +4,7 @@
 
 #include "game/rules/Draws.h"
 #include "game/rules/LevelGeneration.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 namespace game {
 

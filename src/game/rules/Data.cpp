@@ -5,8 +5,8 @@
 #include "game/rules/BattleGeneration.h"
 #include "game/rules/Draws.h"
 #include "game/rules/LevelGeneration.h"
-#include "platform/SharedObject.h"
-#include "platform/Trace.h"
+#include "platform/storage/SharedObject.h"
+#include "platform/core/Trace.h"
 
 using platform::SharedObject;
 using platform::Value;

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "game/rules/Records.h"
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 
 namespace game {
 

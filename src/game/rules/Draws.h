@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "platform/Numbers.h"
-#include "platform/Random.h"
+#include "platform/core/Numbers.h"
+#include "platform/runtime/Random.h"
 
 namespace game {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/Numbers.h"
-#include "platform/Trace.h"
+#include "platform/core/Numbers.h"
+#include "platform/core/Trace.h"
 
 using platform::Array;
 using platform::Value;

@@ -5,7 +5,7 @@
 #include "lumen/display/Image.h"
 #include "lumen/display/Sprite.h"
 #include "lumen/textures/TextureAtlas.h"
-#include "platform/Trace.h"
+#include "platform/core/Trace.h"
 
 using platform::makeRef;
 using platform::Ref;

@@ -10,7 +10,7 @@
 #include "lumen/display/Button.h"
 #include "lumen/display/Image.h"
 #include "lumen/display/Sprite.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 using platform::makeRef;
 using platform::Ref;

@@ -7,7 +7,7 @@
 #include "game/settings/Settings.h"
 #include "game/view/Sysinfo.h"
 #include "game/view/effect.h"
-#include "platform/SharedObject.h"
+#include "platform/storage/SharedObject.h"
 
 namespace game {
 

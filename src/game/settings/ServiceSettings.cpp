@@ -3,10 +3,10 @@
 #include <sstream>
 #include <string_view>
 
-#include "platform/Assets.h"
-#include "platform/Error.h"
-#include "platform/Files.h"
-#include "platform/Trace.h"
+#include "platform/storage/Assets.h"
+#include "platform/core/Error.h"
+#include "platform/storage/Files.h"
+#include "platform/core/Trace.h"
 
 namespace game {
 

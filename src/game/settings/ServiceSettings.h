@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/PlayerText.h"
+#include "platform/native/PlayerText.h"
 
 namespace game {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/SharedObject.h"
-#include "platform/Value.h"
+#include "platform/storage/SharedObject.h"
+#include "platform/core/Value.h"
 
 namespace game {
 

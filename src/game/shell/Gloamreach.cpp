@@ -9,11 +9,11 @@
 #include "lumen/display/Stage.h"
 #include "lumen/utils/RectangleUtil.h"
 #include "lumen/utils/ScaleMode.h"
-#include "platform/Capabilities.h"
-#include "platform/NativeApplication.h"
-#include "platform/NativeEvent.h"
-#include "platform/PlayerText.h"
-#include "platform/Value.h"
+#include "platform/runtime/Capabilities.h"
+#include "platform/native/NativeApplication.h"
+#include "platform/native/NativeEvent.h"
+#include "platform/native/PlayerText.h"
+#include "platform/core/Value.h"
 
 using platform::NativeEvent;
 using platform::Value;

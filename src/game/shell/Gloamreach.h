@@ -26,11 +26,11 @@
 
 #include "game/settings/ServiceSettings.h"
 #include "lumen/core/Lumen.h"
-#include "platform/Callback.h"
-#include "platform/NativeDisplay.h"
-#include "platform/NativeEventDispatcher.h"
-#include "platform/SharedObject.h"
-#include "platform/Sound.h"
+#include "platform/core/Callback.h"
+#include "platform/native/NativeDisplay.h"
+#include "platform/native/NativeEventDispatcher.h"
+#include "platform/storage/SharedObject.h"
+#include "platform/media/Sound.h"
 #include "platform/ext/AdMediation.h"
 #include "platform/ext/GameCenter.h"
 

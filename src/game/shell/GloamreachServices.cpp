@@ -6,8 +6,8 @@
 
 #include "game/settings/Settings.h"
 #include "game/shell/Gloamreach.h"
-#include "platform/Numbers.h"
-#include "platform/Trace.h"
+#include "platform/core/Numbers.h"
+#include "platform/core/Trace.h"
 
 using platform::Callback;
 using platform::NativeEvent;

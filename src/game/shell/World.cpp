@@ -9,8 +9,8 @@
 #include "game/startmenu/SM.h"
 #include "game/view/Loadingstage.h"
 #include "game/view/effect.h"
-#include "platform/Callback.h"
-#include "platform/PlayerText.h"
+#include "platform/core/Callback.h"
+#include "platform/native/PlayerText.h"
 
 using platform::Callback;
 using platform::makeRef;

@@ -18,7 +18,7 @@
 #include "game/view/SpArr.h"
 #include "game/view/Sysinfo.h"
 #include "lumen/display/Sprite.h"
-#include "platform/SharedObject.h"
+#include "platform/storage/SharedObject.h"
 
 namespace game {
 

@@ -15,7 +15,7 @@
 #include "lumen/events/Event.h"
 #include "lumen/events/TouchEvent.h"
 #include "lumen/textures/TextureAtlas.h"
-#include "platform/Browser.h"
+#include "platform/network/Browser.h"
 
 using lumen::Event;
 using lumen::TouchEvent;

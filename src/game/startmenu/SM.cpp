@@ -9,7 +9,7 @@
 #include "lumen/display/Sprite.h"
 #include "lumen/events/Touch.h"
 #include "lumen/events/TouchEvent.h"
-#include "platform/Trace.h"
+#include "platform/core/Trace.h"
 
 using lumen::TouchEvent;
 using platform::Ref;

@@ -8,7 +8,7 @@
 #include "game/view/Sysinfo.h"
 #include "lumen/textures/Texture.h"
 #include "lumen/textures/TextureAtlas.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 namespace game {
 

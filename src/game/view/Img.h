@@ -21,8 +21,8 @@
 #include "game/view/NameMap.h"
 #include "lumen/display/DisplayObject.h"
 #include "lumen/display/Image.h"
-#include "platform/Error.h"
-#include "platform/Object.h"
+#include "platform/core/Error.h"
+#include "platform/core/Object.h"
 
 namespace lumen {
 class TextureAtlas;

@@ -7,13 +7,13 @@
 #include "lumen/display/Image.h"
 #include "lumen/textures/Texture.h"
 #include "lumen/textures/TextureAtlas.h"
-#include "platform/AssetLoader.h"
-#include "platform/Assets.h"
-#include "platform/Error.h"
-#include "platform/NativeEvent.h"
-#include "platform/Notice.h"
-#include "platform/Trace.h"
-#include "platform/Xml.h"
+#include "platform/storage/AssetLoader.h"
+#include "platform/storage/Assets.h"
+#include "platform/core/Error.h"
+#include "platform/native/NativeEvent.h"
+#include "platform/native/Notice.h"
+#include "platform/core/Trace.h"
+#include "platform/data/Xml.h"
 
 using platform::Callback;
 using platform::makeRef;

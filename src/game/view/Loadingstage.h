@@ -24,13 +24,13 @@
 #include "game/view/SpArr.h"
 #include "game/view/Sysinfo.h"
 #include "lumen/display/Sprite.h"
-#include "platform/BitmapData.h"
-#include "platform/ByteArray.h"
-#include "platform/Callback.h"
-#include "platform/Completions.h"
-#include "platform/Object.h"
-#include "platform/SharedObject.h"
-#include "platform/Sound.h"
+#include "platform/image/BitmapData.h"
+#include "platform/data/ByteArray.h"
+#include "platform/core/Callback.h"
+#include "platform/runtime/Completions.h"
+#include "platform/core/Object.h"
+#include "platform/storage/SharedObject.h"
+#include "platform/media/Sound.h"
 
 namespace lumen {
 class TextureAtlas;

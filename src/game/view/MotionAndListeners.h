@@ -20,9 +20,9 @@
 #include "lumen/animation/Tween.h"
 #include "lumen/display/DisplayObject.h"
 #include "lumen/events/EventDispatcher.h"
-#include "platform/Callback.h"
-#include "platform/Geom.h"
-#include "platform/Object.h"
+#include "platform/core/Callback.h"
+#include "platform/geom/Geom.h"
+#include "platform/core/Object.h"
 
 namespace game {
 

@@ -4,7 +4,7 @@
 
 #include "game/rules/Records.h"
 #include "game/view/effect.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 namespace game {
 

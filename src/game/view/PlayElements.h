@@ -19,7 +19,7 @@
 #include "lumen/display/Button.h"
 #include "lumen/display/Image.h"
 #include "lumen/display/Sprite.h"
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 
 namespace game {
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/Numbers.h"
-#include "platform/Trace.h"
+#include "platform/core/Numbers.h"
+#include "platform/core/Trace.h"
 
 namespace game {
 

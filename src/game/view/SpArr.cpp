@@ -1,6 +1,6 @@
 #include "game/view/SpArr.h"
 
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 namespace game {
 

@@ -12,7 +12,7 @@
 
 #include "game/view/NameMap.h"
 #include "lumen/display/Sprite.h"
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 
 namespace game {
 

@@ -8,7 +8,7 @@
 
 #include "game/view/Sysinfo.h"
 #include "lumen/display/Button.h"
-#include "platform/SharedObject.h"
+#include "platform/storage/SharedObject.h"
 
 namespace game {
 

@@ -1,6 +1,6 @@
 #include "game/view/Sysinfo.h"
 
-#include "platform/Trace.h"
+#include "platform/core/Trace.h"
 
 namespace game {
 

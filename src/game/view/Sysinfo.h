@@ -19,8 +19,8 @@
 
 #include "game/rules/Records.h"
 #include "game/view/NameMap.h"
-#include "platform/Error.h"
-#include "platform/Object.h"
+#include "platform/core/Error.h"
+#include "platform/core/Object.h"
 
 namespace lumen {
 class TextureAtlas;

@@ -17,10 +17,10 @@
 #include "lumen/display/Image.h"
 #include "lumen/display/Sprite.h"
 #include "lumen/textures/TextureAtlas.h"
-#include "platform/Callback.h"
-#include "platform/Numbers.h"
-#include "platform/Random.h"
-#include "platform/Trace.h"
+#include "platform/core/Callback.h"
+#include "platform/core/Numbers.h"
+#include "platform/runtime/Random.h"
+#include "platform/core/Trace.h"
 
 using platform::Callback;
 using platform::makeRef;

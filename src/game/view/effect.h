@@ -33,9 +33,9 @@
 #include "game/view/Pos.h"
 #include "game/view/SpArr.h"
 #include "game/view/Sysinfo.h"
-#include "platform/Object.h"
-#include "platform/SharedObject.h"
-#include "platform/Value.h"
+#include "platform/core/Object.h"
+#include "platform/storage/SharedObject.h"
+#include "platform/core/Value.h"
 
 namespace game {
 

@@ -14,7 +14,7 @@
 #include "lumen/display/Image.h"
 #include "lumen/display/Sprite.h"
 #include "lumen/textures/TextureAtlas.h"
-#include "platform/UrlMonitor.h"
+#include "platform/network/UrlMonitor.h"
 
 namespace game {
 

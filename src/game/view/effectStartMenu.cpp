@@ -9,7 +9,7 @@
 #include "game/view/effect.h"
 #include "lumen/display/Button.h"
 #include "lumen/textures/TextureAtlas.h"
-#include "platform/Calendar.h"
+#include "platform/runtime/Calendar.h"
 
 using platform::Ref;
 

@@ -1,7 +1,7 @@
 #include "lumen/animation/DelayedCall.h"
 
 #include "lumen/animation/Pool.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 namespace lumen {
 

@@ -11,8 +11,8 @@
 #include "lumen/animation/IAnimatable.h"
 #include "lumen/core/Internal.h"
 #include "lumen/events/EventDispatcher.h"
-#include "platform/Callback.h"
-#include "platform/Value.h"
+#include "platform/core/Callback.h"
+#include "platform/core/Value.h"
 
 namespace lumen {
 

@@ -3,7 +3,7 @@
 #include "lumen/animation/NumericProperties.h"
 #include "lumen/core/Access.h"
 #include "lumen/events/Event.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 namespace lumen {
 

@@ -28,9 +28,9 @@
 #include "lumen/animation/IAnimatable.h"
 #include "lumen/animation/Transitions.h"
 #include "lumen/animation/Tween.h"
-#include "platform/Callback.h"
-#include "platform/Object.h"
-#include "platform/Value.h"
+#include "platform/core/Callback.h"
+#include "platform/core/Object.h"
+#include "platform/core/Value.h"
 
 namespace lumen {
 

@@ -26,9 +26,9 @@
 #include <type_traits>
 #include <utility>
 
-#include "platform/Callback.h"
-#include "platform/Numbers.h"
-#include "platform/Object.h"
+#include "platform/core/Callback.h"
+#include "platform/core/Numbers.h"
+#include "platform/core/Object.h"
 
 namespace lumen {
 

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 
 namespace lumen::animation_detail {
 

@@ -23,9 +23,9 @@
 #include "lumen/animation/Transitions.h"
 #include "lumen/core/Internal.h"
 #include "lumen/events/EventDispatcher.h"
-#include "platform/Callback.h"
-#include "platform/Object.h"
-#include "platform/Value.h"
+#include "platform/core/Callback.h"
+#include "platform/core/Object.h"
+#include "platform/core/Value.h"
 
 namespace lumen {
 

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "lumen/textures/TextureHost.h"
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 
 namespace platform {
 class GpuContext;

@@ -14,7 +14,7 @@
 #include "lumen/utils/MatrixUtil.h"
 #include "lumen/utils/RectangleUtil.h"
 #include "lumen/utils/SystemUtil.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 #include "platform/gpu/GpuContext.h"
 #include "platform/gpu/TextureBase.h"
 #include "shader_assembler/ShaderAssembler.h"

@@ -17,8 +17,8 @@
 #include "lumen/textures/Texture.h"
 #include "lumen/textures/TextureSmoothing.h"
 #include "lumen/core/Internal.h"
-#include "platform/Geom.h"
-#include "platform/Object.h"
+#include "platform/geom/Geom.h"
+#include "platform/core/Object.h"
 
 namespace platform {
 class Program3D;

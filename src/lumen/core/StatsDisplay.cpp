@@ -7,8 +7,8 @@
 #include "lumen/text/BitmapFont.h"
 #include "lumen/text/TextField.h"
 #include "lumen/utils/ScaleMode.h"
-#include "platform/Capabilities.h"
-#include "platform/Numbers.h"
+#include "platform/runtime/Capabilities.h"
+#include "platform/core/Numbers.h"
 
 namespace lumen {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "lumen/utils/NameIds.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 namespace lumen {
 

@@ -6,10 +6,10 @@
 #include "lumen/events/TouchEvent.h"
 #include "lumen/text/TextField.h"
 #include "lumen/textures/Texture.h"
-#include "platform/Capabilities.h"
+#include "platform/runtime/Capabilities.h"
 #include "lumen/utils/ScaleMode.h"
-#include "platform/Error.h"
-#include "platform/Numbers.h"
+#include "platform/core/Error.h"
+#include "platform/core/Numbers.h"
 
 namespace lumen {
 

@@ -19,7 +19,7 @@
 
 #include "lumen/display/ButtonState.h"
 #include "lumen/display/DisplayObjectContainer.h"
-#include "platform/Geom.h"
+#include "platform/geom/Geom.h"
 
 namespace lumen {
 

@@ -11,7 +11,7 @@
 #include "lumen/utils/MathUtil.h"
 #include "lumen/utils/MatrixUtil.h"
 #include "lumen/utils/ScaleMode.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 namespace lumen {
 

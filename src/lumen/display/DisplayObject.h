@@ -18,8 +18,8 @@
 #include "lumen/core/Internal.h"
 #include "lumen/events/EventDispatcher.h"
 #include "lumen/filters/FragmentFilter.h"
-#include "platform/Geom.h"
-#include "platform/Object.h"
+#include "platform/geom/Geom.h"
+#include "platform/core/Object.h"
 
 namespace lumen {
 

@@ -6,8 +6,8 @@
 #include "lumen/core/RenderSupport.h"
 #include "lumen/display/Stage.h"
 #include "lumen/utils/MatrixUtil.h"
-#include "platform/Error.h"
-#include "platform/ScopeExit.h"
+#include "platform/core/Error.h"
+#include "platform/core/ScopeExit.h"
 
 namespace lumen {
 

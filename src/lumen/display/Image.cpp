@@ -2,8 +2,8 @@
 
 #include "lumen/core/RenderSupport.h"
 #include "lumen/textures/TextureSmoothing.h"
-#include "platform/Bitmap.h"
-#include "platform/Error.h"
+#include "platform/native/Bitmap.h"
+#include "platform/core/Error.h"
 
 namespace lumen {
 

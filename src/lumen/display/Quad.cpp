@@ -3,7 +3,7 @@
 #include "lumen/animation/NumericProperties.h"
 #include "lumen/core/RenderSupport.h"
 #include "lumen/display/Stage.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 namespace lumen {
 

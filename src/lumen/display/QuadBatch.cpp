@@ -9,7 +9,7 @@
 #include "lumen/display/Image.h"
 #include "lumen/display/Quad.h"
 #include "lumen/textures/Texture.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 #include "platform/gpu/GpuContext.h"
 #include "platform/gpu/GpuStage.h"
 

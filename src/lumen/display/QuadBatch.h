@@ -17,7 +17,7 @@
 #include "lumen/display/DisplayObject.h"
 #include "lumen/textures/TextureSmoothing.h"
 #include "lumen/utils/VertexData.h"
-#include "platform/NativeEventDispatcher.h"
+#include "platform/native/NativeEventDispatcher.h"
 
 namespace platform {
 class IndexBuffer3D;

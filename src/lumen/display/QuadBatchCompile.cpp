@@ -10,8 +10,8 @@
 #include "lumen/display/Sprite3D.h"
 #include "lumen/filters/FragmentFilter.h"
 #include "lumen/filters/FragmentFilterMode.h"
-#include "platform/Error.h"
-#include "platform/Trace.h"
+#include "platform/core/Error.h"
+#include "platform/core/Trace.h"
 
 namespace lumen {
 

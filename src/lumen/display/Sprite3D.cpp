@@ -7,7 +7,7 @@
 #include "lumen/utils/Functions.h"
 #include "lumen/utils/MathUtil.h"
 #include "lumen/utils/MatrixUtil.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 namespace lumen {
 

@@ -6,9 +6,9 @@
 #include "lumen/core/RenderHost.h"
 #include "lumen/core/RenderSupport.h"
 #include "lumen/utils/MatrixUtil.h"
-#include "platform/BitmapData.h"
-#include "platform/Error.h"
-#include "platform/Numbers.h"
+#include "platform/image/BitmapData.h"
+#include "platform/core/Error.h"
+#include "platform/core/Numbers.h"
 #include "platform/gpu/GpuContext.h"
 
 namespace lumen {

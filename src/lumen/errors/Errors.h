@@ -1,7 +1,7 @@
 #pragma once
 // The framework's own error types. Each starts with its default message and id 0.
 
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 namespace lumen {
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "lumen/core/Internal.h"
-#include "platform/Object.h"
-#include "platform/Value.h"
+#include "platform/core/Object.h"
+#include "platform/core/Value.h"
 
 namespace lumen {
 

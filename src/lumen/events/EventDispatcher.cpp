@@ -1,7 +1,7 @@
 #include "lumen/events/EventDispatcher.h"
 
-#include "platform/Error.h"
-#include "platform/ScopeExit.h"
+#include "platform/core/Error.h"
+#include "platform/core/ScopeExit.h"
 
 namespace lumen {
 

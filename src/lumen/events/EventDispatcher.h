@@ -17,9 +17,9 @@
 
 #include "lumen/core/Internal.h"
 #include "lumen/events/Event.h"
-#include "platform/Callback.h"
-#include "platform/Object.h"
-#include "platform/Value.h"
+#include "platform/core/Callback.h"
+#include "platform/core/Object.h"
+#include "platform/core/Value.h"
 
 namespace lumen {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "lumen/events/Event.h"
-#include "platform/Numbers.h"
+#include "platform/core/Numbers.h"
 
 namespace lumen {
 

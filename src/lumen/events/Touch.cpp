@@ -6,7 +6,7 @@
 #include "lumen/display/DisplayObjectContainer.h"
 #include "lumen/events/TouchEvent.h"
 #include "lumen/utils/Functions.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 namespace lumen {
 

@@ -15,9 +15,9 @@
 
 #include "lumen/core/Internal.h"
 #include "lumen/events/TouchPhase.h"
-#include "platform/Geom.h"
-#include "platform/Numbers.h"
-#include "platform/Object.h"
+#include "platform/geom/Geom.h"
+#include "platform/core/Numbers.h"
+#include "platform/core/Object.h"
 
 namespace lumen {
 

@@ -3,8 +3,8 @@
 #include "lumen/core/Access.h"
 #include "lumen/display/DisplayObject.h"
 #include "lumen/events/EventDispatcher.h"
-#include "platform/Capabilities.h"
-#include "platform/Error.h"
+#include "platform/runtime/Capabilities.h"
+#include "platform/core/Error.h"
 
 namespace lumen {
 

@@ -15,7 +15,7 @@
 #include "lumen/core/Internal.h"
 #include "lumen/events/Event.h"
 #include "lumen/events/Touch.h"
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 
 namespace lumen {
 

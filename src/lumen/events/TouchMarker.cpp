@@ -3,9 +3,9 @@
 #include "lumen/display/Image.h"
 #include "lumen/textures/Texture.h"
 #include "lumen/textures/TextureHost.h"
-#include "platform/BitmapData.h"
-#include "platform/NativeShape.h"
-#include "platform/Numbers.h"
+#include "platform/image/BitmapData.h"
+#include "platform/native/NativeShape.h"
+#include "platform/core/Numbers.h"
 
 namespace lumen {
 

@@ -5,7 +5,7 @@
 // their position. Event package only; the markers never catch touches themselves.
 
 #include "lumen/display/Sprite.h"
-#include "platform/Geom.h"
+#include "platform/geom/Geom.h"
 
 namespace lumen {
 

@@ -7,8 +7,8 @@
 #include "lumen/events/KeyboardEvent.h"
 #include "lumen/events/TouchMarker.h"
 #include "lumen/events/TouchPhase.h"
-#include "platform/Error.h"
-#include "platform/NativeApplication.h"
+#include "platform/core/Error.h"
+#include "platform/native/NativeApplication.h"
 
 namespace lumen {
 

@@ -26,8 +26,8 @@
 
 #include "lumen/events/Touch.h"
 #include "lumen/events/TouchEvent.h"
-#include "platform/NativeEventDispatcher.h"
-#include "platform/Object.h"
+#include "platform/native/NativeEventDispatcher.h"
+#include "platform/core/Object.h"
 
 namespace lumen {
 

@@ -17,8 +17,8 @@
 #include "lumen/utils/RectangleUtil.h"
 #include "lumen/utils/SystemUtil.h"
 #include "lumen/utils/VertexData.h"
-#include "platform/Error.h"
-#include "platform/Numbers.h"
+#include "platform/core/Error.h"
+#include "platform/core/Numbers.h"
 #include "platform/gpu/GpuContext.h"
 #include "platform/gpu/GpuStage.h"
 

@@ -31,9 +31,9 @@
 #include <vector>
 
 #include "lumen/core/Internal.h"
-#include "platform/Geom.h"
-#include "platform/NativeEventDispatcher.h"
-#include "platform/Object.h"
+#include "platform/geom/Geom.h"
+#include "platform/native/NativeEventDispatcher.h"
+#include "platform/core/Object.h"
 
 namespace platform {
 class GpuContext;

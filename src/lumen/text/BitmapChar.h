@@ -8,7 +8,7 @@
 #include <unordered_map>
 
 #include "lumen/textures/Texture.h"
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 
 namespace lumen {
 

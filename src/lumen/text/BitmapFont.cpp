@@ -9,10 +9,10 @@
 #include "lumen/text/MiniBitmapFont.h"
 #include "lumen/textures/TextureSmoothing.h"
 #include "lumen/utils/ScaleMode.h"
-#include "platform/Error.h"
-#include "platform/Numbers.h"
-#include "platform/Trace.h"
-#include "platform/Unicode.h"
+#include "platform/core/Error.h"
+#include "platform/core/Numbers.h"
+#include "platform/core/Trace.h"
+#include "platform/core/Unicode.h"
 
 namespace lumen {
 

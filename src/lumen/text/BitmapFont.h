@@ -22,8 +22,8 @@
 
 #include "lumen/text/BitmapChar.h"
 #include "lumen/textures/Texture.h"
-#include "platform/Object.h"
-#include "platform/Xml.h"
+#include "platform/core/Object.h"
+#include "platform/data/Xml.h"
 
 namespace lumen {
 

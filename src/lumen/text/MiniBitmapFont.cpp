@@ -1,8 +1,8 @@
 #include "lumen/text/MiniBitmapFont.h"
 
 #include "lumen/textures/ConcreteTexture.h"
-#include "platform/BitmapData.h"
-#include "platform/ByteArray.h"
+#include "platform/image/BitmapData.h"
+#include "platform/data/ByteArray.h"
 
 namespace lumen {
 

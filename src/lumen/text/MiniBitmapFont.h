@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "lumen/textures/Texture.h"
-#include "platform/Xml.h"
+#include "platform/data/Xml.h"
 
 namespace platform {
 class BitmapData;

@@ -18,11 +18,11 @@
 #include "lumen/utils/Functions.h"
 #include "lumen/utils/RectangleUtil.h"
 #include "lumen/utils/ScaleMode.h"
-#include "platform/BitmapData.h"
-#include "platform/Error.h"
-#include "platform/NativeText.h"
-#include "platform/Numbers.h"
-#include "platform/Unicode.h"
+#include "platform/image/BitmapData.h"
+#include "platform/core/Error.h"
+#include "platform/native/NativeText.h"
+#include "platform/core/Numbers.h"
+#include "platform/core/Unicode.h"
 
 namespace lumen {
 

@@ -24,8 +24,8 @@
 #include <vector>
 
 #include "lumen/display/DisplayObjectContainer.h"
-#include "platform/Geom.h"
-#include "platform/NativeFilters.h"
+#include "platform/geom/Geom.h"
+#include "platform/native/NativeFilters.h"
 
 namespace platform {
 class BitmapData;

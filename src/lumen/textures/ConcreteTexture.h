@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "lumen/textures/Texture.h"
-#include "platform/Callback.h"
-#include "platform/NativeEventDispatcher.h"
+#include "platform/core/Callback.h"
+#include "platform/native/NativeEventDispatcher.h"
 #include "platform/gpu/TextureBase.h"
 
 namespace platform {

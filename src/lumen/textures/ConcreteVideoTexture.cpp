@@ -1,6 +1,6 @@
 #include "lumen/textures/ConcreteVideoTexture.h"
 
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 #include "platform/gpu/VideoTexture.h"
 
 namespace lumen {

@@ -1,6 +1,6 @@
 #include "lumen/textures/CtfData.h"
 
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 #include "platform/gpu/CtfFile.h"
 
 namespace lumen {

@@ -3,9 +3,9 @@
 #include "lumen/utils/MatrixUtil.h"
 #include "lumen/utils/RectangleUtil.h"
 #include "lumen/utils/VertexData.h"
-#include "platform/Error.h"
-#include "platform/Numbers.h"
-#include "platform/Trace.h"
+#include "platform/core/Error.h"
+#include "platform/core/Numbers.h"
+#include "platform/core/Trace.h"
 
 namespace lumen {
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/Callback.h"
-#include "platform/Geom.h"
-#include "platform/Object.h"
-#include "platform/Value.h"
+#include "platform/core/Callback.h"
+#include "platform/geom/Geom.h"
+#include "platform/core/Object.h"
+#include "platform/core/Value.h"
 
 namespace platform {
 class Bitmap;

@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "lumen/utils/Functions.h"
-#include "platform/Error.h"
-#include "platform/Numbers.h"
+#include "platform/core/Error.h"
+#include "platform/core/Numbers.h"
 
 namespace lumen {
 

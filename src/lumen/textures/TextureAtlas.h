@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "lumen/textures/SubTexture.h"
-#include "platform/Xml.h"
+#include "platform/data/Xml.h"
 
 namespace lumen {
 

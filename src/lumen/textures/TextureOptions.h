@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform/Callback.h"
-#include "platform/Object.h"
+#include "platform/core/Callback.h"
+#include "platform/core/Object.h"
 
 namespace lumen {
 

@@ -1,7 +1,7 @@
 #include "lumen/utils/Functions.h"
 
-#include "platform/Error.h"
-#include "platform/Numbers.h"
+#include "platform/core/Error.h"
+#include "platform/core/Numbers.h"
 
 namespace lumen {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Callback.h"
-#include "platform/Value.h"
+#include "platform/core/Callback.h"
+#include "platform/core/Value.h"
 
 namespace lumen {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/Geom.h"
+#include "platform/geom/Geom.h"
 
 namespace lumen {
 

@@ -2,7 +2,7 @@
 // Matrix arithmetic the whole framework shares. Operations that take a result object fill it when it
 // is given and return the result either way.
 
-#include "platform/Geom.h"
+#include "platform/geom/Geom.h"
 
 namespace lumen {
 

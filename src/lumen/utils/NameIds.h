@@ -10,7 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 namespace lumen {
 

@@ -4,7 +4,7 @@
 
 #include "lumen/utils/MatrixUtil.h"
 #include "lumen/utils/ScaleMode.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 namespace lumen {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "platform/Geom.h"
+#include "platform/geom/Geom.h"
 
 namespace lumen {
 

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <regex>
 
-#include "platform/Capabilities.h"
-#include "platform/NativeApplication.h"
+#include "platform/runtime/Capabilities.h"
+#include "platform/native/NativeApplication.h"
 #include "platform/gpu/GpuContext.h"
 
 namespace lumen {

@@ -5,8 +5,8 @@
 
 #include "lumen/utils/MathUtil.h"
 #include "lumen/utils/MatrixUtil.h"
-#include "platform/Error.h"
-#include "platform/Numbers.h"
+#include "platform/core/Error.h"
+#include "platform/core/Numbers.h"
 
 namespace lumen {
 

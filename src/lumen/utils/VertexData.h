@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Geom.h"
-#include "platform/Object.h"
+#include "platform/geom/Geom.h"
+#include "platform/core/Object.h"
 
 namespace lumen {
 

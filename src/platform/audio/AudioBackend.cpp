@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/Sound.h"
+#include "platform/media/Sound.h"
 #include "platform/audio/SilentAudio.h"
 
 namespace platform::audio {

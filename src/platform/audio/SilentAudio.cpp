@@ -5,8 +5,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/Clock.h"
-#include "platform/Timers.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/Timers.h"
 #include "platform/audio/Mp3Info.h"
 
 namespace platform::audio {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Completions.h"
+#include "platform/runtime/Completions.h"
 #include "platform/audio/AudioBackend.h"
 
 namespace platform::audio {

@@ -1,8 +1,8 @@
 #include "platform/ext/AdMediation.h"
 
-#include "platform/Error.h"
-#include "platform/SharedObject.h"
-#include "platform/Trace.h"
+#include "platform/core/Error.h"
+#include "platform/storage/SharedObject.h"
+#include "platform/core/Trace.h"
 
 namespace platform {
 

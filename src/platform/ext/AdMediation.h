@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/NativeEventDispatcher.h"
+#include "platform/native/NativeEventDispatcher.h"
 #include "platform/ext/ExtensionContext.h"
 
 namespace platform {

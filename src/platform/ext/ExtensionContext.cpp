@@ -3,8 +3,8 @@
 #include <map>
 #include <vector>
 
-#include "platform/Error.h"
-#include "platform/NativeStatusEvent.h"
+#include "platform/core/Error.h"
+#include "platform/native/NativeStatusEvent.h"
 
 namespace platform {
 

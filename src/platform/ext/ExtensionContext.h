@@ -19,9 +19,9 @@
 #include <span>
 #include <string>
 
-#include "platform/Completions.h"
-#include "platform/NativeEventDispatcher.h"
-#include "platform/Value.h"
+#include "platform/runtime/Completions.h"
+#include "platform/native/NativeEventDispatcher.h"
+#include "platform/core/Value.h"
 
 namespace platform {
 

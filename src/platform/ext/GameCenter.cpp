@@ -4,11 +4,11 @@
 #include <ctime>
 #include <map>
 
-#include "platform/Error.h"
-#include "platform/NativeStatusEvent.h"
-#include "platform/SharedObject.h"
-#include "platform/SystemMessage.h"
-#include "platform/Trace.h"
+#include "platform/core/Error.h"
+#include "platform/native/NativeStatusEvent.h"
+#include "platform/storage/SharedObject.h"
+#include "platform/native/SystemMessage.h"
+#include "platform/core/Trace.h"
 
 namespace platform {
 

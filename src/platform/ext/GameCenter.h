@@ -18,9 +18,9 @@
 #include <map>
 #include <string>
 
-#include "platform/NativeEventDispatcher.h"
-#include "platform/PlayerText.h"
-#include "platform/Value.h"
+#include "platform/native/NativeEventDispatcher.h"
+#include "platform/native/PlayerText.h"
+#include "platform/core/Value.h"
 #include "platform/ext/ExtensionContext.h"
 
 namespace platform {

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "platform/Numbers.h"
+#include "platform/core/Numbers.h"
 #include "platform/geom/ColorTransform.h"
 #include "platform/geom/Matrix.h"
 #include "platform/geom/Matrix3D.h"

@@ -1,6 +1,6 @@
 #include "platform/gpu/Bytecode.h"
 
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 namespace platform::gpu {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 #include "platform/gpu/BlockCompression.h"
 
 namespace platform::gpu {

@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/BitmapData.h"
-#include "platform/Object.h"
-#include "platform/PixelBuffer.h"
+#include "platform/image/BitmapData.h"
+#include "platform/core/Object.h"
+#include "platform/image/PixelBuffer.h"
 #include "platform/gpu/Bytecode.h"
 #include "platform/gpu/GpuTypes.h"
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/Error.h"
-#include "platform/Numbers.h"
+#include "platform/core/Error.h"
+#include "platform/core/Numbers.h"
 #include "platform/gpu/BlockCompression.h"
 #include "platform/gpu/CtfFile.h"
 #include "platform/gpu/GpuStage.h"

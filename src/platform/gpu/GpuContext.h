@@ -20,9 +20,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/BitmapData.h"
-#include "platform/Geom.h"
-#include "platform/Object.h"
+#include "platform/image/BitmapData.h"
+#include "platform/geom/Geom.h"
+#include "platform/core/Object.h"
 #include "platform/gpu/Device.h"
 #include "platform/gpu/GpuTypes.h"
 #include "platform/gpu/IndexBuffer3D.h"

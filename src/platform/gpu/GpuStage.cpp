@@ -1,7 +1,7 @@
 #include "platform/gpu/GpuStage.h"
 
-#include "platform/Error.h"
-#include "platform/NativeEvent.h"
+#include "platform/core/Error.h"
+#include "platform/native/NativeEvent.h"
 #include "platform/gpu/GpuContext.h"
 
 namespace platform {

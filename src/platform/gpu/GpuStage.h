@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Completions.h"
-#include "platform/NativeEventDispatcher.h"
+#include "platform/runtime/Completions.h"
+#include "platform/native/NativeEventDispatcher.h"
 #include "platform/gpu/Device.h"
 #include "platform/gpu/GpuTypes.h"
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 namespace platform::gpu {
 

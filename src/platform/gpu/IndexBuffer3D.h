@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 #include "platform/gpu/GpuResource.h"
 
 namespace platform {

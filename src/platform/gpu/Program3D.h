@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "platform/ByteArray.h"
-#include "platform/Object.h"
+#include "platform/data/ByteArray.h"
+#include "platform/core/Object.h"
 #include "platform/gpu/Bytecode.h"
 #include "platform/gpu/GpuResource.h"
 

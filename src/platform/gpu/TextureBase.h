@@ -9,10 +9,10 @@
 
 #include <memory>
 
-#include "platform/BitmapData.h"
-#include "platform/ByteArray.h"
-#include "platform/Completions.h"
-#include "platform/NativeEventDispatcher.h"
+#include "platform/image/BitmapData.h"
+#include "platform/data/ByteArray.h"
+#include "platform/runtime/Completions.h"
+#include "platform/native/NativeEventDispatcher.h"
 #include "platform/gpu/CtfFile.h"
 #include "platform/gpu/Device.h"
 #include "platform/gpu/GpuResource.h"

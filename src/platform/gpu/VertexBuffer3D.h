@@ -4,7 +4,7 @@
 #include <memory>
 #include <span>
 
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 #include "platform/gpu/GpuResource.h"
 
 namespace platform {

@@ -1,6 +1,6 @@
 #include "platform/gpu/VideoTexture.h"
 
-#include "platform/Trace.h"
+#include "platform/core/Trace.h"
 #include "platform/gpu/GpuContext.h"
 
 namespace platform {

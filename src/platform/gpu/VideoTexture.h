@@ -4,7 +4,7 @@
 // not premultiplied; the texture has no mip levels and is never a render target. A frame larger
 // than the profile's largest texture is dropped, with a warning in the log.
 
-#include "platform/Video.h"
+#include "platform/media/Video.h"
 #include "platform/gpu/TextureBase.h"
 
 namespace platform {

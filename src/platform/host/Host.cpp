@@ -4,17 +4,17 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/Capabilities.h"
-#include "platform/Clock.h"
-#include "platform/Completions.h"
-#include "platform/ImageCodec.h"
-#include "platform/NativeGuard.h"
-#include "platform/NativeShape.h"
-#include "platform/NativeText.h"
-#include "platform/ScopeExit.h"
-#include "platform/Sound.h"
-#include "platform/Timers.h"
-#include "platform/Trace.h"
+#include "platform/runtime/Capabilities.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/Completions.h"
+#include "platform/image/ImageCodec.h"
+#include "platform/runtime/NativeGuard.h"
+#include "platform/native/NativeShape.h"
+#include "platform/native/NativeText.h"
+#include "platform/core/ScopeExit.h"
+#include "platform/media/Sound.h"
+#include "platform/runtime/Timers.h"
+#include "platform/core/Trace.h"
 #include "platform/gpu/GpuStage.h"
 #include "platform/host/OverlayPainter.h"
 

@@ -27,11 +27,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/BitmapData.h"
-#include "platform/NativeApplication.h"
-#include "platform/NativeDisplay.h"
-#include "platform/Notice.h"
-#include "platform/SystemMessage.h"
+#include "platform/image/BitmapData.h"
+#include "platform/native/NativeApplication.h"
+#include "platform/native/NativeDisplay.h"
+#include "platform/native/Notice.h"
+#include "platform/native/SystemMessage.h"
 #include "platform/host/NativeInput.h"
 
 namespace platform {

@@ -5,11 +5,11 @@
 #include <charconv>
 #include <limits>
 
-#include "platform/Assets.h"
-#include "platform/Capabilities.h"
-#include "platform/Error.h"
-#include "platform/Random.h"
-#include "platform/SharedObject.h"
+#include "platform/storage/Assets.h"
+#include "platform/runtime/Capabilities.h"
+#include "platform/core/Error.h"
+#include "platform/runtime/Random.h"
+#include "platform/storage/SharedObject.h"
 #include "platform/gpu/GpuTypes.h"
 #include "platform/host/InputScript.h"
 

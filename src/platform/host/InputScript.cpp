@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <limits>
 
-#include "platform/Error.h"
-#include "platform/Files.h"
+#include "platform/core/Error.h"
+#include "platform/storage/Files.h"
 #include "platform/gpu/GpuTypes.h"
 #include "platform/host/Host.h"
 #include "platform/host/KeyCodes.h"

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <string>
 
-#include "platform/NativeShape.h"
-#include "platform/NativeText.h"
-#include "platform/TextEngine.h"
-#include "platform/Unicode.h"
+#include "platform/native/NativeShape.h"
+#include "platform/native/NativeText.h"
+#include "platform/native/TextEngine.h"
+#include "platform/core/Unicode.h"
 
 namespace platform {
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "platform/NativeDisplay.h"
+#include "platform/native/NativeDisplay.h"
 
 namespace platform {
 

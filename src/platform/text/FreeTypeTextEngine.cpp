@@ -14,8 +14,8 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "platform/Error.h"
-#include "platform/Unicode.h"
+#include "platform/core/Error.h"
+#include "platform/core/Unicode.h"
 
 namespace platform {
 

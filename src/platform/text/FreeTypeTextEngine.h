@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/TextEngine.h"
+#include "platform/native/TextEngine.h"
 
 namespace platform {
 

@@ -14,11 +14,11 @@
 #include <cstring>
 #include <filesystem>
 
-#include "platform/NativeGuard.h"
-#include "platform/NativeStatusEvent.h"
-#include "platform/Timers.h"
-#include "platform/Trace.h"
-#include "platform/Video.h"
+#include "platform/runtime/NativeGuard.h"
+#include "platform/native/NativeStatusEvent.h"
+#include "platform/runtime/Timers.h"
+#include "platform/core/Trace.h"
+#include "platform/media/Video.h"
 #include "platform/video/Ffmpeg.h"
 
 namespace platform {

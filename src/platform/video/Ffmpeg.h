@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 namespace platform::video {
 

@@ -5,8 +5,8 @@
 
 #include "devodeVuder/cache/AnimationCache.h"
 #include "devodeVuder/cache/FrameCache.h"
-#include "platform/Error.h"
-#include "platform/Numbers.h"
+#include "platform/core/Error.h"
+#include "platform/core/Numbers.h"
 
 using namespace devodeVuder;
 using platform::makeRef;

@@ -13,7 +13,7 @@
 #include "devodeVuder/objects/DataParser.h"
 #include "lumen/display/Image.h"
 #include "lumen/display/Sprite.h"
-#include "platform/Completions.h"
+#include "platform/runtime/Completions.h"
 #include "support/HeroPackage.h"
 #include "support/LumenFixture.h"
 

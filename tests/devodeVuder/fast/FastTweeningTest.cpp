@@ -4,7 +4,7 @@
 
 #include "devodeVuder/fast/animation/FastAnimationState.h"
 #include "devodeVuder/fast/animation/FastTweening.h"
-#include "platform/Numbers.h"
+#include "platform/core/Numbers.h"
 
 using namespace devodeVuder;
 using platform::makeRef;

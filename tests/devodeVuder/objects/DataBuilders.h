@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/Value.h"
+#include "platform/core/Value.h"
 
 namespace testsupport {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "devodeVuder/objects/DevodeVuderData.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 using namespace devodeVuder;
 using platform::ArgumentError;

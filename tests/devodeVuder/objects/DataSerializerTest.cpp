@@ -2,8 +2,8 @@
 
 #include "devodeVuder/objects/DataSerializer.h"
 #include "devodeVuder/utils/BytesType.h"
-#include "platform/Error.h"
-#include "platform/Trace.h"
+#include "platform/core/Error.h"
+#include "platform/core/Trace.h"
 
 using namespace devodeVuder;
 using namespace platform;

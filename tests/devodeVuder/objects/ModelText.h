@@ -7,7 +7,7 @@
 #include <string>
 
 #include "devodeVuder/objects/DevodeVuderData.h"
-#include "platform/Numbers.h"
+#include "platform/core/Numbers.h"
 
 namespace testsupport {
 

@@ -7,8 +7,8 @@
 #include "DataBuilders.h"
 #include "devodeVuder/objects/Object3DataParser.h"
 #include "devodeVuder/objects/XML3DataParser.h"
-#include "platform/Numbers.h"
-#include "platform/Xml.h"
+#include "platform/core/Numbers.h"
+#include "platform/data/Xml.h"
 
 using namespace devodeVuder;
 using namespace testsupport;

@@ -5,9 +5,9 @@
 
 #include "DataBuilders.h"
 #include "devodeVuder/objects/DataParser.h"
-#include "platform/Error.h"
-#include "platform/Numbers.h"
-#include "platform/Trace.h"
+#include "platform/core/Error.h"
+#include "platform/core/Numbers.h"
+#include "platform/core/Trace.h"
 
 using namespace devodeVuder;
 using namespace testsupport;

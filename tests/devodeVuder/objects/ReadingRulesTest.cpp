@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "devodeVuder/objects/ReadingRules.h"
-#include "platform/Numbers.h"
+#include "platform/core/Numbers.h"
 
 using namespace devodeVuder::rules;
 using platform::NaN;

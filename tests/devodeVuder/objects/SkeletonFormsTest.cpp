@@ -9,8 +9,8 @@
 #include "devodeVuder/objects/Object3DataParser.h"
 #include "devodeVuder/objects/XML3DataParser.h"
 #include "devodeVuder/objects/XMLDataParser.h"
-#include "platform/Amf3.h"
-#include "platform/Error.h"
+#include "platform/data/Amf3.h"
+#include "platform/core/Error.h"
 
 using namespace devodeVuder;
 using namespace testsupport;

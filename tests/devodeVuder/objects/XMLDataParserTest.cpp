@@ -7,8 +7,8 @@
 #include "DataBuilders.h"
 #include "devodeVuder/objects/DataParser.h"
 #include "devodeVuder/objects/XMLDataParser.h"
-#include "platform/Amf3.h"
-#include "platform/Numbers.h"
+#include "platform/data/Amf3.h"
+#include "platform/core/Numbers.h"
 
 using namespace devodeVuder;
 using namespace testsupport;

@@ -7,7 +7,7 @@
 #include "devodeVuder/textures/LumenTextureAtlas.h"
 #include "lumen/display/Image.h"
 #include "lumen/display/Sprite.h"
-#include "platform/Completions.h"
+#include "platform/runtime/Completions.h"
 #include "support/ErrorMessage.h"
 #include "support/HeroPackage.h"
 #include "support/LumenFixture.h"

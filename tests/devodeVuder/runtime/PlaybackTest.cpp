@@ -11,7 +11,7 @@
 #include "devodeVuder/factories/LumenFactory.h"
 #include "lumen/display/Image.h"
 #include "lumen/display/Sprite.h"
-#include "platform/Completions.h"
+#include "platform/runtime/Completions.h"
 #include "platform/gpu/GpuTestKit.h"
 #include "support/HeroPackage.h"
 #include "support/LumenFixture.h"

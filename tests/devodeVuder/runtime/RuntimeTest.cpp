@@ -9,8 +9,8 @@
 #include "devodeVuder/events/SoundEventManager.h"
 #include "lumen/display/Quad.h"
 #include "lumen/display/Sprite.h"
-#include "platform/Clock.h"
-#include "platform/Error.h"
+#include "platform/runtime/Clock.h"
+#include "platform/core/Error.h"
 #include "support/ErrorMessage.h"
 
 using namespace devodeVuder;

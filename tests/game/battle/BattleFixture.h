@@ -17,8 +17,8 @@
 #include "game/play/PlayFixture.h"
 #include "game/rules/Records.h"
 #include "lumen/display/Image.h"
-#include "platform/Assets.h"
-#include "platform/Callback.h"
+#include "platform/storage/Assets.h"
+#include "platform/core/Callback.h"
 
 namespace testsupport {
 

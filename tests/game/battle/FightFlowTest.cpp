@@ -13,7 +13,7 @@
 #include "game/battle/fight.h"
 #include "game/rules/Data.h"
 #include "lumen/display/Image.h"
-#include "platform/Random.h"
+#include "platform/runtime/Random.h"
 
 using game::BattleRecord;
 using game::Cell;

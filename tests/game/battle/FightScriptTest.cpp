@@ -12,8 +12,8 @@
 #include "game/battle/BattleFixture.h"
 #include "game/battle/fight.h"
 #include "game/rules/Data.h"
-#include "platform/ImageCodec.h"
-#include "platform/Random.h"
+#include "platform/image/ImageCodec.h"
+#include "platform/runtime/Random.h"
 
 using game::BattleRecord;
 using game::Cell;

@@ -28,8 +28,8 @@
 #include "game/view/effect.h"
 #include "lumen/display/Button.h"
 #include "lumen/display/Image.h"
-#include "platform/Assets.h"
-#include "platform/Random.h"
+#include "platform/storage/Assets.h"
+#include "platform/runtime/Random.h"
 #include "platform/host/NativeInput.h"
 
 namespace testsupport {

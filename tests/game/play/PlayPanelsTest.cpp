@@ -14,8 +14,8 @@
 #include "game/play/PlayPanels.h"
 #include "game/settings/ServiceSettings.h"
 #include "game/view/NoneCopyable.h"
-#include "platform/Assets.h"
-#include "platform/UrlMonitor.h"
+#include "platform/storage/Assets.h"
+#include "platform/network/UrlMonitor.h"
 
 using game::Cell;
 using game::Sysinfo;

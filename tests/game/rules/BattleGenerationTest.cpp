@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "game/rules/BattleGeneration.h"
-#include "platform/Random.h"
+#include "platform/runtime/Random.h"
 
 using namespace game;
 using platform::RandomScope;

@@ -5,10 +5,10 @@
 #include <memory>
 
 #include "game/rules/Data.h"
-#include "platform/Notice.h"
-#include "platform/Random.h"
-#include "platform/SharedObject.h"
-#include "platform/Trace.h"
+#include "platform/native/Notice.h"
+#include "platform/runtime/Random.h"
+#include "platform/storage/SharedObject.h"
+#include "platform/core/Trace.h"
 #include "support/TempDataDir.h"
 
 using namespace game;

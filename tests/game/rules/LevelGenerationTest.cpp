@@ -6,7 +6,7 @@
 #include <queue>
 
 #include "game/rules/LevelGeneration.h"
-#include "platform/Random.h"
+#include "platform/runtime/Random.h"
 
 using namespace game;
 using platform::RandomScope;

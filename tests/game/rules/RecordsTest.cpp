@@ -6,9 +6,9 @@
 
 #include "game/rules/LevelGeneration.h"
 #include "game/rules/Records.h"
-#include "platform/Random.h"
-#include "platform/SharedObject.h"
-#include "platform/Trace.h"
+#include "platform/runtime/Random.h"
+#include "platform/storage/SharedObject.h"
+#include "platform/core/Trace.h"
 #include "support/TempDataDir.h"
 
 using namespace game;

@@ -16,9 +16,9 @@
 #include <thread>
 
 #include "game/rules/Data.h"
-#include "platform/Notice.h"
-#include "platform/Random.h"
-#include "platform/SharedObject.h"
+#include "platform/native/Notice.h"
+#include "platform/runtime/Random.h"
+#include "platform/storage/SharedObject.h"
 #include "support/ChildProcess.h"
 #include "support/TempDataDir.h"
 

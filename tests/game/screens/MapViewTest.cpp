@@ -11,7 +11,7 @@
 #include "game/battle/BattleRecords.h"
 #include "game/battle/fight.h"
 #include "lumen/display/Image.h"
-#include "platform/Random.h"
+#include "platform/runtime/Random.h"
 
 using game::BattleRecord;
 using game::Cell;

@@ -12,8 +12,8 @@
 #include "game/view/Sysinfo.h"
 #include "lumen/textures/Texture.h"
 #include "lumen/textures/TextureAtlas.h"
-#include "platform/ImageCodec.h"
-#include "platform/Xml.h"
+#include "platform/image/ImageCodec.h"
+#include "platform/data/Xml.h"
 
 namespace testsupport {
 

@@ -20,9 +20,9 @@
 #include "lumen/textures/TextureAtlas.h"
 #include "lumen/textures/TextureStubs.h"
 #include "lumen/display/Sprite.h"
-#include "platform/Completions.h"
-#include "platform/ImageCodec.h"
-#include "platform/Xml.h"
+#include "platform/runtime/Completions.h"
+#include "platform/image/ImageCodec.h"
+#include "platform/data/Xml.h"
 #include "support/LumenFixture.h"
 
 using platform::Ref;

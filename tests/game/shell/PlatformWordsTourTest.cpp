@@ -18,7 +18,7 @@
 #include "game/shell/World.h"
 #include "lumen/core/Lumen.h"
 #include "lumen/display/Stage.h"
-#include "platform/ScopeExit.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/ext/ExtensionContext.h"
 #include "platform/ext/GameCenter.h"
 #include "support/LaunchFixture.h"

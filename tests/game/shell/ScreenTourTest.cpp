@@ -43,10 +43,10 @@
 #include "lumen/display/Stage.h"
 #include "lumen/textures/SubTexture.h"
 #include "lumen/textures/TextureAtlas.h"
-#include "platform/ImageCodec.h"
-#include "platform/Random.h"
-#include "platform/UrlMonitor.h"
-#include "platform/Xml.h"
+#include "platform/image/ImageCodec.h"
+#include "platform/runtime/Random.h"
+#include "platform/network/UrlMonitor.h"
+#include "platform/data/Xml.h"
 #include "support/LaunchFixture.h"
 
 using platform::Rectangle;

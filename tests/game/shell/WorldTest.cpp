@@ -11,7 +11,7 @@
 #include "game/startmenu/SM.h"
 #include "game/view/Loadingstage.h"
 #include "game/view/effect.h"
-#include "platform/Random.h"
+#include "platform/runtime/Random.h"
 #include "support/LumenFixture.h"
 #include "support/TempDataDir.h"
 

@@ -21,10 +21,10 @@
 #include "game/view/NoneCopyable.h"
 #include "game/view/effect.h"
 #include "lumen/display/Sprite.h"
-#include "platform/Assets.h"
-#include "platform/Browser.h"
-#include "platform/Calendar.h"
-#include "platform/Random.h"
+#include "platform/storage/Assets.h"
+#include "platform/network/Browser.h"
+#include "platform/runtime/Calendar.h"
+#include "platform/runtime/Random.h"
 
 using game::Data;
 using game::SaveRecord;

@@ -11,7 +11,7 @@
 #include "game/view/ScreenFixture.h"
 #include "game/view/effect.h"
 #include "lumen/display/Image.h"
-#include "platform/Random.h"
+#include "platform/runtime/Random.h"
 
 using devodeVuder::Armature;
 using devodeVuder::WorldClock;

@@ -9,7 +9,7 @@
 #include "game/view/Loadingstage.h"
 #include "game/view/effect.h"
 #include "lumen/display/Image.h"
-#include "platform/Random.h"
+#include "platform/runtime/Random.h"
 #include "platform/audio/SilentAudio.h"
 
 using game::Data;

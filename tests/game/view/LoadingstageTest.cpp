@@ -12,9 +12,9 @@
 #include "game/view/Loadingstage.h"
 #include "lumen/display/Image.h"
 #include "lumen/textures/TextureAtlas.h"
-#include "platform/Assets.h"
-#include "platform/ImageCodec.h"
-#include "platform/Notice.h"
+#include "platform/storage/Assets.h"
+#include "platform/image/ImageCodec.h"
+#include "platform/native/Notice.h"
 #include "platform/audio/SilentAudio.h"
 #include "game/settings/Settings.h"
 

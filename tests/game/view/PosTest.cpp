@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "game/view/Pos.h"
-#include "platform/Trace.h"
+#include "platform/core/Trace.h"
 
 using game::Pos;
 

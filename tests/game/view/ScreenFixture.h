@@ -19,8 +19,8 @@
 #include "lumen/display/Sprite.h"
 #include "lumen/textures/Texture.h"
 #include "lumen/textures/TextureAtlas.h"
-#include "platform/AssetLoader.h"
-#include "platform/Assets.h"
+#include "platform/storage/AssetLoader.h"
+#include "platform/storage/Assets.h"
 #include "support/LumenFixture.h"
 #include "support/TempDataDir.h"
 

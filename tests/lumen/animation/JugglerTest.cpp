@@ -7,9 +7,9 @@
 #include "lumen/animation/Juggler.h"
 #include "lumen/animation/Sample.h"
 #include "lumen/events/Event.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 #include "support/ErrorMessage.h"
-#include "platform/Numbers.h"
+#include "platform/core/Numbers.h"
 
 using namespace lumen;
 using animation_test::Sample;

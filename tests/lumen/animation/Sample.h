@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "lumen/animation/NumericProperties.h"
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 
 namespace animation_test {
 

@@ -7,10 +7,10 @@
 #include "lumen/animation/Tween.h"
 #include "lumen/animation/Sample.h"
 #include "lumen/events/Event.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 #include "support/ErrorMessage.h"
-#include "platform/Numbers.h"
-#include "platform/Trace.h"
+#include "platform/core/Numbers.h"
+#include "platform/core/Trace.h"
 
 using namespace lumen;
 using animation_test::Sample;

@@ -5,7 +5,7 @@
 #include "lumen/core/StatsDisplay.h"
 #include "lumen/display/Stage.h"
 #include "lumen/text/TextField.h"
-#include "platform/Capabilities.h"
+#include "platform/runtime/Capabilities.h"
 #include "platform/gpu/GpuTestKit.h"
 #include "support/LumenFixture.h"
 

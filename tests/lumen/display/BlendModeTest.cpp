@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "lumen/display/BlendMode.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 using lumen::BlendMode;
 using Factors = BlendMode::Factors;

@@ -10,7 +10,7 @@
 #include "lumen/events/TouchEvent.h"
 #include "lumen/events/TouchProcessor.h"
 #include "lumen/textures/Texture.h"
-#include "platform/Capabilities.h"
+#include "platform/runtime/Capabilities.h"
 
 using namespace lumen;
 using platform::Callback;

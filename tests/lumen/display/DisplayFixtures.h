@@ -7,7 +7,7 @@
 #include "lumen/display/DisplayObject.h"
 #include "lumen/display/Sprite.h"
 #include "lumen/utils/RectangleUtil.h"
-#include "platform/Callback.h"
+#include "platform/core/Callback.h"
 
 namespace display_test {
 

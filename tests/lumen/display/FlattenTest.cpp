@@ -6,7 +6,7 @@
 #include "lumen/display/QuadBatch.h"
 #include "lumen/display/Sprite.h"
 #include "lumen/display/Sprite3D.h"
-#include "platform/Trace.h"
+#include "platform/core/Trace.h"
 #include "platform/gpu/GpuTestKit.h"
 #include "support/ErrorMessage.h"
 #include "support/RenderFixtures.h"

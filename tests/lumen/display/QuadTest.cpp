@@ -3,7 +3,7 @@
 #include "lumen/animation/NumericProperties.h"
 #include "lumen/display/Quad.h"
 #include "lumen/display/Sprite.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 using lumen::Quad;
 using platform::makeRef;

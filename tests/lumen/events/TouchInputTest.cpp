@@ -12,7 +12,7 @@
 #include "lumen/events/TouchEvent.h"
 #include "lumen/events/TouchProcessor.h"
 #include "lumen/textures/Texture.h"
-#include "platform/Capabilities.h"
+#include "platform/runtime/Capabilities.h"
 #include "platform/gpu/GpuContext.h"
 #include "support/LumenFixture.h"
 

@@ -11,7 +11,7 @@
 #include "lumen/events/TouchMarker.h"
 #include "lumen/events/TouchProcessor.h"
 #include "lumen/utils/Functions.h"
-#include "platform/NativeApplication.h"
+#include "platform/native/NativeApplication.h"
 #include "support/RenderFixtures.h"
 
 using namespace lumen;

@@ -11,7 +11,7 @@
 #include "lumen/events/ResizeEvent.h"
 #include "lumen/events/Touch.h"
 #include "lumen/events/TouchEvent.h"
-#include "platform/Capabilities.h"
+#include "platform/runtime/Capabilities.h"
 
 using namespace lumen;
 using namespace display_test;

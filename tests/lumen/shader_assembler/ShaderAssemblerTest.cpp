@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Clock.h"
-#include "platform/Error.h"
-#include "platform/Trace.h"
+#include "platform/runtime/Clock.h"
+#include "platform/core/Error.h"
+#include "platform/core/Trace.h"
 #include "platform/gpu/GpuContext.h"
 #include "platform/gpu/soft/SoftBackend.h"
 

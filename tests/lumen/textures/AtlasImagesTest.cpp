@@ -6,8 +6,8 @@
 
 #include "lumen/display/Image.h"
 #include "lumen/textures/TextureAtlas.h"
-#include "platform/Bitmap.h"
-#include "platform/ImageCodec.h"
+#include "platform/native/Bitmap.h"
+#include "platform/image/ImageCodec.h"
 #include "platform/gpu/GpuTestKit.h"
 #include "support/RenderFixtures.h"
 

@@ -9,9 +9,9 @@
 #include "lumen/textures/SoftHost.h"
 #include "lumen/textures/SubTexture.h"
 #include "lumen/textures/TextureOptions.h"
-#include "platform/Bitmap.h"
-#include "platform/BitmapData.h"
-#include "platform/Trace.h"
+#include "platform/native/Bitmap.h"
+#include "platform/image/BitmapData.h"
+#include "platform/core/Trace.h"
 
 using lumen::ConcreteTexture;
 using lumen::SubTexture;

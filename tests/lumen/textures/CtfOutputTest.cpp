@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "OutputFile.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 #include "support/ErrorMessage.h"
 #include "support/TempDataDir.h"
 

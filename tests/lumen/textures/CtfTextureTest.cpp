@@ -13,7 +13,7 @@
 #include "lumen/textures/ConcreteTexture.h"
 #include "lumen/textures/CtfData.h"
 #include "lumen/textures/Texture.h"
-#include "platform/ImageCodec.h"
+#include "platform/image/ImageCodec.h"
 #include "platform/gpu/BlockCompression.h"
 #include "platform/gpu/CtfFile.h"
 #include "platform/gpu/gl/GlBackend.h"

@@ -10,7 +10,7 @@
 #include "lumen/events/Event.h"
 #include "lumen/events/EventDispatcher.h"
 #include "lumen/textures/TextureHost.h"
-#include "platform/Completions.h"
+#include "platform/runtime/Completions.h"
 #include "platform/gpu/GpuContext.h"
 #include "platform/gpu/GpuStage.h"
 #include "platform/gpu/soft/SoftBackend.h"

@@ -6,7 +6,7 @@
 #include "lumen/textures/SubTexture.h"
 #include "lumen/textures/TextureStubs.h"
 #include "lumen/utils/VertexData.h"
-#include "platform/Trace.h"
+#include "platform/core/Trace.h"
 
 using lumen::SubTexture;
 using lumen::Texture;

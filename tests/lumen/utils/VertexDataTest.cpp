@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "lumen/utils/VertexData.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 using lumen::VertexData;
 using platform::Matrix;

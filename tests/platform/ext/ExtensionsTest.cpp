@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/Error.h"
-#include "platform/NativeStatusEvent.h"
-#include "platform/SharedObject.h"
-#include "platform/SystemMessage.h"
-#include "platform/Trace.h"
+#include "platform/core/Error.h"
+#include "platform/native/NativeStatusEvent.h"
+#include "platform/storage/SharedObject.h"
+#include "platform/native/SystemMessage.h"
+#include "platform/core/Trace.h"
 #include "platform/ext/AdMediation.h"
 #include "platform/ext/ExtensionContext.h"
 #include "platform/ext/GameCenter.h"

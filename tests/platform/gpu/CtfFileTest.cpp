@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 #include "platform/gpu/BlockCompression.h"
 #include "platform/gpu/CtfFile.h"
 

@@ -5,8 +5,8 @@
 #include <epoxy/gl.h>
 
 #include "GoldenScenes.h"
-#include "platform/Completions.h"
-#include "platform/NativeEvent.h"
+#include "platform/runtime/Completions.h"
+#include "platform/native/NativeEvent.h"
 #include "platform/gpu/GpuStage.h"
 #include "platform/gpu/gl/GlBackend.h"
 #include "platform/host/GlSurface.h"

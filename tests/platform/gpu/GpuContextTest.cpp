@@ -3,9 +3,9 @@
 #include <functional>
 
 #include "GpuTestKit.h"
-#include "platform/Completions.h"
-#include "platform/NativeEvent.h"
-#include "platform/ScopeExit.h"
+#include "platform/runtime/Completions.h"
+#include "platform/native/NativeEvent.h"
+#include "platform/core/ScopeExit.h"
 #include "platform/gpu/Bytecode.h"
 #include "platform/gpu/GpuStage.h"
 #include "support/ProcessDefaults.h"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/BitmapData.h"
-#include "platform/ByteArray.h"
-#include "platform/Error.h"
-#include "platform/ImageCodec.h"
+#include "platform/image/BitmapData.h"
+#include "platform/data/ByteArray.h"
+#include "platform/core/Error.h"
+#include "platform/image/ImageCodec.h"
 #include "platform/gpu/GpuContext.h"
 #include "platform/gpu/soft/SoftBackend.h"
 

@@ -8,17 +8,17 @@
 #include <type_traits>
 #include <vector>
 
-#include "platform/Browser.h"
-#include "platform/Capabilities.h"
-#include "platform/Clock.h"
-#include "platform/Completions.h"
-#include "platform/NativeText.h"
-#include "platform/Notice.h"
-#include "platform/PlayerText.h"
-#include "platform/SystemMessage.h"
-#include "platform/TextEngine.h"
-#include "platform/Timers.h"
-#include "platform/Trace.h"
+#include "platform/network/Browser.h"
+#include "platform/runtime/Capabilities.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/Completions.h"
+#include "platform/native/NativeText.h"
+#include "platform/native/Notice.h"
+#include "platform/native/PlayerText.h"
+#include "platform/native/SystemMessage.h"
+#include "platform/native/TextEngine.h"
+#include "platform/runtime/Timers.h"
+#include "platform/core/Trace.h"
 #include "platform/host/headless/HeadlessHost.h"
 
 using namespace platform;

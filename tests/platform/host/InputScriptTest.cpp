@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Capabilities.h"
-#include "platform/Error.h"
+#include "platform/runtime/Capabilities.h"
+#include "platform/core/Error.h"
 #include "platform/host/InputScript.h"
 #include "platform/host/headless/HeadlessHost.h"
 #include "support/ErrorMessage.h"

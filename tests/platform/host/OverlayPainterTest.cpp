@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/NativeShape.h"
-#include "platform/NativeText.h"
+#include "platform/native/NativeShape.h"
+#include "platform/native/NativeText.h"
 #include "platform/host/OverlayPainter.h"
 
 using namespace platform;

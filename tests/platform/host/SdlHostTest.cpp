@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/Capabilities.h"
-#include "platform/Completions.h"
-#include "platform/NativeShape.h"
-#include "platform/Trace.h"
+#include "platform/runtime/Capabilities.h"
+#include "platform/runtime/Completions.h"
+#include "platform/native/NativeShape.h"
+#include "platform/core/Trace.h"
 #include "platform/audio/sdl/MixerAudio.h"
 #include "platform/gpu/GpuContext.h"
 #include "platform/gpu/GpuStage.h"

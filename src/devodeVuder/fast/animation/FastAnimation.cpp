@@ -5,7 +5,7 @@
 #include "devodeVuder/animation/Animation.h"
 #include "devodeVuder/cache/AnimationCacheManager.h"
 #include "devodeVuder/fast/FastArmature.h"
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 using platform::makeRef;
 using platform::Ref;

@@ -12,8 +12,8 @@
 #include "devodeVuder/fast/FastInternal.h"
 #include "devodeVuder/fast/animation/FastAnimationState.h"
 #include "devodeVuder/objects/AnimationData.h"
-#include "platform/Numbers.h"
-#include "platform/Object.h"
+#include "platform/core/Numbers.h"
+#include "platform/core/Object.h"
 
 namespace devodeVuder {
 

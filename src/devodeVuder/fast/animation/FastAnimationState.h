@@ -11,8 +11,8 @@
 #include "devodeVuder/core/IAnimationState.h"
 #include "devodeVuder/fast/FastInternal.h"
 #include "devodeVuder/objects/AnimationData.h"
-#include "platform/Numbers.h"
-#include "platform/Object.h"
+#include "platform/core/Numbers.h"
+#include "platform/core/Object.h"
 
 namespace devodeVuder {
 

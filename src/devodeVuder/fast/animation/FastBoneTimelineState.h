@@ -11,8 +11,8 @@
 #include "devodeVuder/objects/CurveData.h"
 #include "devodeVuder/objects/DVTransform.h"
 #include "devodeVuder/objects/TransformTimeline.h"
-#include "platform/Numbers.h"
-#include "platform/Object.h"
+#include "platform/core/Numbers.h"
+#include "platform/core/Object.h"
 
 namespace devodeVuder {
 

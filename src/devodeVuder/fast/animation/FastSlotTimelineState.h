@@ -10,8 +10,8 @@
 #include "devodeVuder/fast/FastInternal.h"
 #include "devodeVuder/objects/CurveData.h"
 #include "devodeVuder/objects/SlotTimeline.h"
-#include "platform/Numbers.h"
-#include "platform/Object.h"
+#include "platform/core/Numbers.h"
+#include "platform/core/Object.h"
 #include "platform/geom/ColorTransform.h"
 
 namespace devodeVuder {

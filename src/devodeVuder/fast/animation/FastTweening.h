@@ -9,7 +9,7 @@
 
 #include "devodeVuder/animation/Tweening.h"
 #include "devodeVuder/objects/CurveData.h"
-#include "platform/Object.h"
+#include "platform/core/Object.h"
 
 namespace devodeVuder {
 class FastAnimationState;

@@ -9,7 +9,7 @@
 #include <optional>
 #include <utility>
 
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 
 namespace platform::audio {
 

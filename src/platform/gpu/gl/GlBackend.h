@@ -19,8 +19,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/BitmapData.h"
-#include "platform/Completions.h"
+#include "platform/image/BitmapData.h"
+#include "platform/runtime/Completions.h"
 #include "platform/gpu/Device.h"
 
 namespace platform::gpu::gl {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 #include "platform/gpu/gl/GlInternal.h"
 
 namespace platform::gpu::gl {

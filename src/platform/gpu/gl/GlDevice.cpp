@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/Error.h"
-#include "platform/Trace.h"
+#include "platform/core/Error.h"
+#include "platform/core/Trace.h"
 #include "platform/gpu/GpuStage.h"
 #include "platform/gpu/gl/GlBackend.h"
 #include "platform/gpu/gl/GlInternal.h"

@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 #include "platform/gpu/gl/GlInternal.h"
 
 namespace platform::gpu::gl {

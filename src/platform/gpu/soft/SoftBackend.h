@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/BitmapData.h"
+#include "platform/image/BitmapData.h"
 #include "platform/gpu/Device.h"
 
 namespace platform::gpu::soft {

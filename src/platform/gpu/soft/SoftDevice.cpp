@@ -2,7 +2,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/Error.h"
+#include "platform/core/Error.h"
 #include "platform/gpu/GpuStage.h"
 #include "platform/gpu/soft/SoftBackend.h"
 #include "platform/gpu/soft/SoftInternal.h"

@@ -1,8 +1,8 @@
 #include "platform/host/headless/HeadlessHost.h"
 
-#include "platform/Error.h"
-#include "platform/ScopeExit.h"
-#include "platform/Trace.h"
+#include "platform/core/Error.h"
+#include "platform/core/ScopeExit.h"
+#include "platform/core/Trace.h"
 #include "platform/host/StopSignal.h"
 
 namespace platform {

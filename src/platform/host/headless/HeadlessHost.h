@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Browser.h"
-#include "platform/Clock.h"
+#include "platform/network/Browser.h"
+#include "platform/runtime/Clock.h"
 #include "platform/host/Host.h"
 
 namespace platform {

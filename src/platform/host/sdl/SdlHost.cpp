@@ -7,12 +7,12 @@
 #include <cmath>
 #include <thread>
 
-#include "platform/Capabilities.h"
-#include "platform/Completions.h"
-#include "platform/Error.h"
-#include "platform/NativeGuard.h"
-#include "platform/ScopeExit.h"
-#include "platform/Trace.h"
+#include "platform/runtime/Capabilities.h"
+#include "platform/runtime/Completions.h"
+#include "platform/core/Error.h"
+#include "platform/runtime/NativeGuard.h"
+#include "platform/core/ScopeExit.h"
+#include "platform/core/Trace.h"
 #include "platform/audio/sdl/MixerAudio.h"
 #include "platform/gpu/GpuStage.h"
 #include "platform/host/StopSignal.h"

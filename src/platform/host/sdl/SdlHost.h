@@ -41,8 +41,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Clock.h"
-#include "platform/Error.h"
+#include "platform/runtime/Clock.h"
+#include "platform/core/Error.h"
 #include "platform/audio/AudioBackend.h"
 #include "platform/gpu/Device.h"
 #include "platform/host/GlSurface.h"

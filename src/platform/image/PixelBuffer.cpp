@@ -1,0 +1,51 @@
+#include "platform/image/PixelBuffer.h"
+
+#include <cstdint>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace platform {
+
+namespace {
+constexpr size_t HUGE_PAGE = size_t(2) << 20;
+size_t roundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
+}  // namespace
+
+#if defined(__linux__)
+
+void* allocateLarge(size_t bytes) {
+    if (bytes < HUGE_PAGE) return ::operator new(bytes);
+    const size_t size = roundUp(bytes, HUGE_PAGE);
+    // One huge page more than needed, to cut an aligned block out of it.
+    auto* raw = static_cast<char*>(mmap(nullptr, size + HUGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    if (raw == MAP_FAILED) throw std::bad_alloc();
+    char* block = reinterpret_cast<char*>(roundUp(reinterpret_cast<uintptr_t>(raw), HUGE_PAGE));
+    if (block > raw) munmap(raw, size_t(block - raw));
+    if (const size_t tail = size_t(raw + size + HUGE_PAGE - (block + size))) munmap(block + size, tail);
+    // Both are requests: where the kernel refuses them, pages come one by one as they are written.
+    madvise(block, size, MADV_HUGEPAGE);
+#if defined(MADV_POPULATE_WRITE)
+    // A huge page at a time: populating holds the process's memory map, and a decoding thread
+    // that populated tens of megabytes at once would keep the main thread's every mapping (a
+    // thread's stack, a large allocation) waiting for all of it, in the middle of a frame.
+    for (size_t at = 0; at < size; at += HUGE_PAGE) madvise(block + at, HUGE_PAGE, MADV_POPULATE_WRITE);
+#endif
+    return block;
+}
+
+void releaseLarge(void* block, size_t bytes) noexcept {
+    if (bytes < HUGE_PAGE) ::operator delete(block);
+    else munmap(block, roundUp(bytes, HUGE_PAGE));
+}
+
+#else
+
+void* allocateLarge(size_t bytes) { return ::operator new(bytes); }
+void releaseLarge(void* block, size_t) noexcept { ::operator delete(block); }
+
+#endif
+
+}  // namespace platform
