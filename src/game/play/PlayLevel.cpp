@@ -120,7 +120,7 @@ std::vector<Connections::Hook> PlayLevel::hooks(bool battleView) {
 
 void PlayLevel::addlistener() {
     mConnections.on(hooks(mSysinfo.battleView));
-    if (!mSysinfo.battleView) mWalk.fff = mSysinfo.kit->renewBmap({mSpArr, mSysinfo, mImg});
+    if (!mSysinfo.battleView) mWalk.fff = mSysinfo.kit->renewBmap(mSpArr, mSysinfo, mImg);
 }
 
 void PlayLevel::removelistener() {

@@ -173,7 +173,7 @@ void PlayLevel::walk() {
                 play("res/sound/win.mp3");
                 endinggetgold(LevelResult::Exit);
                 break;
-            default: mWalk.fff = kit.renewBmap({mSpArr, sys, mImg}); break;
+            default: mWalk.fff = kit.renewBmap(mSpArr, sys, mImg); break;
         }
     }
     kit.changeBmapnum(mSpArr, sys, mImg);

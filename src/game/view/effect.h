@@ -177,7 +177,7 @@ public:
     void changewalk(Sysinfo& sysinfo, SpArr& spArr);
     // Opens the rooms the party's room leads to, one food each for a room not yet walked, lifting
     // their fog and fading in what they hold; returns those cells (on the grid), opened or not.
-    std::vector<Cell> renewBmap(const ScreenContext& screen);
+    std::vector<Cell> renewBmap(SpArr& spArr, Sysinfo& sysinfo, Img& img);
 
     // What getevent tells the walk: stay on the map, the exit door opened, a fight.
     static constexpr int32_t EVENT_NONE = 0, EVENT_EXIT = 1, EVENT_MONSTER = 2, EVENT_BOSS = 3;

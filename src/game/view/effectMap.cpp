@@ -73,9 +73,7 @@ void effect::changewalk(Sysinfo& sysinfo, SpArr& spArr) {
             {{"x", (c.x * cell + 1.5) * s}, {"y", (sysinfo.gridTop + (c.y + 1) * cell - 10) * s}});
 }
 
-std::vector<Cell> effect::renewBmap(const ScreenContext& screen) {
-    Sysinfo& sysinfo = screen.sysinfo;
-    Img& img = screen.img;
+std::vector<Cell> effect::renewBmap(SpArr& /*spArr*/, Sysinfo& sysinfo, Img& img) {
     Data& rules = platform::deref(sysinfo.rules, "the rules");
     const Cell c = runOf(sysinfo).map.party;
     const int32_t piece = runOf(sysinfo).map.hasCell(c.index()) ? runOf(sysinfo).map.rooms[static_cast<size_t>(c.index())]
