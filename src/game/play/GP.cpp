@@ -16,7 +16,7 @@ void GP::GamePlay(Img& img, Sysinfo& sysinfo, SpArr& spArr) {
         return;
     }
     // The last level has handed the screen back; whatever it still had attached goes with it.
-    mLevel = platform::makeRef<PlayLevel>(so, [this] { clear = true; }, img, sysinfo, spArr);
+    mLevel = platform::makeRef<PlayLevel>(so, [this] { clear = true; }, ScreenContext{spArr, sysinfo, img});
     mLevel->start();
 }
 

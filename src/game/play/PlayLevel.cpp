@@ -60,19 +60,18 @@ PlayLevel::Screen::Screen(Img& img, SpArr& spArr, int32_t rows)
         highlights.push_back(img.handle<lumen::Image>("chooseland" + std::to_string(k)));
 }
 
-PlayLevel::PlayLevel(Ref<platform::SharedObject> settings, std::function<void()> handBack, Img& img, Sysinfo& sysinfo,
-                     SpArr& spArr)
+PlayLevel::PlayLevel(Ref<platform::SharedObject> settings, std::function<void()> handBack, const ScreenContext& screen)
     : mSettings(std::move(settings)),
       mHandBack(std::move(handBack)),
-      mImg(img),
-      mSysinfo(sysinfo),
-      mSpArr(spArr),
-      mScreen(img, spArr, sysinfo.rows),
-      mSettingsPanel(*this, img, spArr, sysinfo, mSettings),
-      mBook(*this, img, spArr, sysinfo, mSettings, mSettingsPanel),
-      mHeroInfo(*this, img, spArr, sysinfo, choosething),
-      mBag(*this, img, spArr, sysinfo, choosething),
-      mEnding(*this, img, spArr, sysinfo, mSettingsPanel) {}
+      mImg(screen.img),
+      mSysinfo(screen.sysinfo),
+      mSpArr(screen.spArr),
+      mScreen(screen.img, screen.spArr, screen.sysinfo.rows),
+      mSettingsPanel(*this, screen, mSettings),
+      mBook(*this, screen, mSettings, mSettingsPanel),
+      mHeroInfo(*this, screen, choosething),
+      mBag(*this, screen, choosething),
+      mEnding(*this, screen, mSettingsPanel) {}
 
 PlayLevel::~PlayLevel() = default;
 

@@ -31,6 +31,7 @@
 #include "game/play/PlayPanels.h"
 #include "game/view/MotionAndListeners.h"
 #include "game/view/Img.h"
+#include "game/view/ScreenContext.h"
 #include "game/view/SpArr.h"
 #include "game/view/Sysinfo.h"
 #include "lumen/display/Button.h"
@@ -47,8 +48,8 @@ class PlayLevel : public platform::Object {
 public:
     // settings: the play screen's handle of the settings store; handBack: gives the screen back to
     // the start menu. Finds the play screen's elements: TypeError naming one that is missing.
-    PlayLevel(platform::Ref<platform::SharedObject> settings, std::function<void()> handBack, Img& img,
-              Sysinfo& sysinfo, SpArr& spArr);
+    PlayLevel(platform::Ref<platform::SharedObject> settings, std::function<void()> handBack,
+              const ScreenContext& screen);
     ~PlayLevel() override;
     std::string qualifiedClassName() const override { return "PlayLevel"; }
 

@@ -39,19 +39,19 @@ Ref<PlayLevel> PlayPanel::hold() const { return Ref<PlayLevel>(&mLevel); }
 
 // ---- Settings ----
 
-SettingsPanel::SettingsPanel(PlayLevel& level, Img& img, SpArr& spArr, Sysinfo& sysinfo,
+SettingsPanel::SettingsPanel(PlayLevel& level, const ScreenContext& screen,
                              Ref<platform::SharedObject> settings)
-    : PlayPanel(level, img, spArr, sysinfo),
+    : PlayPanel(level, screen),
       mSettings(std::move(settings)),
-      mLayer(spArr.handle("settingstage")),
-      mDimmer(img.handle<lumen::Image>("settingbg")),
-      mBook(img.handle<lumen::Button>("book")),
-      mSound(img.handle<lumen::Button>("settingsound")),
-      mEffects(img.handle<lumen::Button>("settingeffect")),
-      mFail(img.handle<lumen::Button>("fail")),
-      mClose(img.handle<lumen::Button>("close")),
-      mMenuSound(img.handle<lumen::Button>("menusetingsound")),
-      mMenuEffects(img.handle<lumen::Button>("menusetingeffect")) {
+      mLayer(mSpArr.handle("settingstage")),
+      mDimmer(mImg.handle<lumen::Image>("settingbg")),
+      mBook(mImg.handle<lumen::Button>("book")),
+      mSound(mImg.handle<lumen::Button>("settingsound")),
+      mEffects(mImg.handle<lumen::Button>("settingeffect")),
+      mFail(mImg.handle<lumen::Button>("fail")),
+      mClose(mImg.handle<lumen::Button>("close")),
+      mMenuSound(mImg.handle<lumen::Button>("menusetingsound")),
+      mMenuEffects(mImg.handle<lumen::Button>("menusetingeffect")) {
     const std::string& tap = Event::TRIGGERED;
     mHooks = {{mBook.get(), tap, Callback(this, &SettingsPanel::openBook)},
               {mSound.get(), tap, Callback(&mLevel, &PlayLevel::sound)},
@@ -122,16 +122,16 @@ void SettingsPanel::comeBack() {
 
 // ---- The monster book ----
 
-BookPanel::BookPanel(PlayLevel& level, Img& img, SpArr& spArr, Sysinfo& sysinfo, Ref<platform::SharedObject> settings,
+BookPanel::BookPanel(PlayLevel& level, const ScreenContext& screen, Ref<platform::SharedObject> settings,
                      SettingsPanel& settingsPanel)
-    : PlayPanel(level, img, spArr, sysinfo),
+    : PlayPanel(level, screen),
       mSettings(std::move(settings)),
       mSettingsPanel(settingsPanel),
-      mLayer(spArr.handle("bookstage")),
-      mDimmer(img.handle<lumen::Image>("settingbg")),
-      mLeft(img.handle<lumen::Button>("bookleft")),
-      mRight(img.handle<lumen::Button>("bookright")),
-      mBack(img.handle<lumen::Button>("bookback")) {
+      mLayer(mSpArr.handle("bookstage")),
+      mDimmer(mImg.handle<lumen::Image>("settingbg")),
+      mLeft(mImg.handle<lumen::Button>("bookleft")),
+      mRight(mImg.handle<lumen::Button>("bookright")),
+      mBack(mImg.handle<lumen::Button>("bookback")) {
     const std::string& tap = Event::TRIGGERED;
     mHooks = {{mLeft.get(), tap, Callback(&mLevel, &PlayLevel::bookleft)},
               {mRight.get(), tap, Callback(&mLevel, &PlayLevel::bookright)},
@@ -193,14 +193,14 @@ void BookPanel::close() {
 
 // ---- Hero info and upgrades ----
 
-HeroInfoPanel::HeroInfoPanel(PlayLevel& level, Img& img, SpArr& spArr, Sysinfo& sysinfo, int32_t& selection)
-    : PlayPanel(level, img, spArr, sysinfo),
+HeroInfoPanel::HeroInfoPanel(PlayLevel& level, const ScreenContext& screen, int32_t& selection)
+    : PlayPanel(level, screen),
       choosething(selection),
-      mLayer(spArr.handle("heroinfostage")),
-      mSetting(img.handle<lumen::Button>("setting")),
-      mBack(img.handle<lumen::Button>("heroinfoback")) {
+      mLayer(mSpArr.handle("heroinfostage")),
+      mSetting(mImg.handle<lumen::Button>("setting")),
+      mBack(mImg.handle<lumen::Button>("heroinfoback")) {
     for (int32_t i = 0; i < static_cast<int32_t>(mUps.size()); ++i)
-        mUps[static_cast<size_t>(i)] = img.handle<lumen::Button>("heroup" + str(i));
+        mUps[static_cast<size_t>(i)] = mImg.handle<lumen::Button>("heroup" + str(i));
     const std::string& tap = Event::TRIGGERED;
     mHooks = {{mUps[0].get(), tap, Callback(this, &HeroInfoPanel::up0)},
               {mUps[1].get(), tap, Callback(this, &HeroInfoPanel::up1)},
@@ -276,17 +276,18 @@ void HeroInfoPanel::upgrade(int32_t i) {
 
 // ---- Bag and shop ----
 
-BagPanel::BagPanel(PlayLevel& level, Img& img, SpArr& spArr, Sysinfo& sysinfo, int32_t& selection)
-    : PlayPanel(level, img, spArr, sysinfo),
+BagPanel::BagPanel(PlayLevel& level, const ScreenContext& screen, int32_t& selection)
+    : PlayPanel(level, screen),
       choosething(selection),
-      mLayer(spArr.handle("bagpackstage")),
-      mSetting(img.handle<lumen::Button>("setting")),
-      mSell(img.handle<lumen::Button>("bagsell")),
-      mUse(img.handle<lumen::Button>("baguse")),
-      mBack(img.handle<lumen::Button>("bagback")) {
-    for (int32_t i = 0; i < BAG_PLACES; ++i) mPlaces[static_cast<size_t>(i)] = img.handle<lumen::Image>("thing" + str(i));
+      mLayer(mSpArr.handle("bagpackstage")),
+      mSetting(mImg.handle<lumen::Button>("setting")),
+      mSell(mImg.handle<lumen::Button>("bagsell")),
+      mUse(mImg.handle<lumen::Button>("baguse")),
+      mBack(mImg.handle<lumen::Button>("bagback")) {
+    for (int32_t i = 0; i < BAG_PLACES; ++i)
+        mPlaces[static_cast<size_t>(i)] = mImg.handle<lumen::Image>("thing" + str(i));
     for (int32_t i = 0; i < static_cast<int32_t>(mShop.size()); ++i)
-        if (i != 8) mShop[static_cast<size_t>(i)] = img.handle<lumen::Image>("shopthing" + str(i));
+        if (i != 8) mShop[static_cast<size_t>(i)] = mImg.handle<lumen::Image>("shopthing" + str(i));
     const std::string& tap = Event::TRIGGERED;
     mHooks = {{mSell.get(), tap, Callback(&mLevel, &PlayLevel::bagsell)},
               {mUse.get(), tap, Callback(&mLevel, &PlayLevel::baguse)},
@@ -426,20 +427,20 @@ void BagPanel::sell() {
 
 // ---- The ending panel ----
 
-EndingPanel::EndingPanel(PlayLevel& level, Img& img, SpArr& spArr, Sysinfo& sysinfo, SettingsPanel& settingsPanel)
-    : PlayPanel(level, img, spArr, sysinfo),
+EndingPanel::EndingPanel(PlayLevel& level, const ScreenContext& screen, SettingsPanel& settingsPanel)
+    : PlayPanel(level, screen),
       mSettingsPanel(settingsPanel),
-      mLayer(spArr.handle("endingstage")),
-      mDimmer(img.handle<lumen::Image>("settingbg")),
-      mLogo(img.handle<lumen::Image>("endinggoldlogo")),
-      mLogo2(img.handle<lumen::Image>("endinggoldlogo2")),
-      mYes(img.handle<lumen::Button>("endingyes")),
-      mLevelNumber(img.counter("endinglevelnum")),
-      mGold(img.counter("endinggold")) {
+      mLayer(mSpArr.handle("endingstage")),
+      mDimmer(mImg.handle<lumen::Image>("settingbg")),
+      mLogo(mImg.handle<lumen::Image>("endinggoldlogo")),
+      mLogo2(mImg.handle<lumen::Image>("endinggoldlogo2")),
+      mYes(mImg.handle<lumen::Button>("endingyes")),
+      mLevelNumber(mImg.counter("endinglevelnum")),
+      mGold(mImg.counter("endinggold")) {
     for (int32_t i = 0; i < static_cast<int32_t>(mBoxes.size()); ++i) {
-        mBoxes[static_cast<size_t>(i)] = img.handle<lumen::Button>("endingbox" + str(i));
-        mBoxGold[static_cast<size_t>(i)] = spArr.handle("endinggetgold" + str(i));
-        mBoxGoldDigits[static_cast<size_t>(i)] = img.counter("endinggetgold" + str(i));
+        mBoxes[static_cast<size_t>(i)] = mImg.handle<lumen::Button>("endingbox" + str(i));
+        mBoxGold[static_cast<size_t>(i)] = mSpArr.handle("endinggetgold" + str(i));
+        mBoxGoldDigits[static_cast<size_t>(i)] = mImg.counter("endinggetgold" + str(i));
     }
     const std::string& tap = Event::TRIGGERED;
     mHooks = {{mBoxes[0].get(), tap, Callback(this, &EndingPanel::box0)},

@@ -24,6 +24,7 @@
 #include "game/view/MotionAndListeners.h"
 #include "game/view/Img.h"
 #include "game/view/Panel.h"
+#include "game/view/ScreenContext.h"
 #include "game/view/SpArr.h"
 #include "game/view/Sysinfo.h"
 #include "lumen/display/Button.h"
@@ -39,8 +40,7 @@ class PlayLevel;
 // A panel of the play screen: it holds its level by reference (the level owns it).
 class PlayPanel : public Panel {
 protected:
-    PlayPanel(PlayLevel& level, Img& img, SpArr& spArr, Sysinfo& sysinfo)
-        : Panel(img, spArr, sysinfo, "uistage"), mLevel(level) {}
+    PlayPanel(PlayLevel& level, const ScreenContext& screen) : Panel(screen, "uistage"), mLevel(level) {}
     ~PlayPanel() = default;
 
     // The level, held for a motion that calls back into it or into this panel when it ends.
@@ -52,8 +52,7 @@ protected:
 // "settingstage": the monster book, the two sound switches, leave (or give up a fight), close.
 class SettingsPanel : PlayPanel {
 public:
-    SettingsPanel(PlayLevel& level, Img& img, SpArr& spArr, Sysinfo& sysinfo,
-                  platform::Ref<platform::SharedObject> settings);
+    SettingsPanel(PlayLevel& level, const ScreenContext& screen, platform::Ref<platform::SharedObject> settings);
 
     // In from above over the dimmer, the view's handlers gone; its buttons once it is in.
     void open();
@@ -85,7 +84,7 @@ private:
 // "bookstage": one page about the game or a monster, and the arrows between pages.
 class BookPanel : PlayPanel {
 public:
-    BookPanel(PlayLevel& level, Img& img, SpArr& spArr, Sysinfo& sysinfo, platform::Ref<platform::SharedObject> settings,
+    BookPanel(PlayLevel& level, const ScreenContext& screen, platform::Ref<platform::SharedObject> settings,
               SettingsPanel& settingsPanel);
 
     // Opens on the save's page: over the settings panel, which fades away under it (hidesetting),
@@ -115,7 +114,7 @@ private:
 // The selected place is the play screen's one selection, shared with the bag panel.
 class HeroInfoPanel : PlayPanel {
 public:
-    HeroInfoPanel(PlayLevel& level, Img& img, SpArr& spArr, Sysinfo& sysinfo, int32_t& choosething);
+    HeroInfoPanel(PlayLevel& level, const ScreenContext& screen, int32_t& choosething);
 
     // Rises on the party's first hero; the settings button is off while it is up.
     void open();
@@ -142,7 +141,7 @@ private:
 // buy). The selected place is the play screen's one selection, shared with the hero-info panel.
 class BagPanel : PlayPanel {
 public:
-    BagPanel(PlayLevel& level, Img& img, SpArr& spArr, Sysinfo& sysinfo, int32_t& choosething);
+    BagPanel(PlayLevel& level, const ScreenContext& screen, int32_t& choosething);
 
     void open();
     // Down again, unless the reward slot's check is running.
@@ -171,7 +170,7 @@ private:
 // the button that routes the result on.
 class EndingPanel : PlayPanel {
 public:
-    EndingPanel(PlayLevel& level, Img& img, SpArr& spArr, Sysinfo& sysinfo, SettingsPanel& settingsPanel);
+    EndingPanel(PlayLevel& level, const ScreenContext& screen, SettingsPanel& settingsPanel);
 
     void open(LevelResult result);
     void openBox(int32_t n);

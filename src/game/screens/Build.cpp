@@ -76,7 +76,7 @@ void Build::addRows(const Layout& rows) {
                 break;
             case LayoutRow::Kind::Counter: {
                 lumen::Sprite* sprite =
-                    buildCounter(mSpArr, mSysinfo, mImg,
+                    buildCounter({mSpArr, mSysinfo, mImg},
                                  {.name = row.key, .digits = row.digits, .layer = row.parent, .pitch = row.pitch,
                                   .x = row.x.number(), .y = row.y, .set = row.texture, .atlasSlot = row.atlasSlot});
                 if (!row.visible && sprite) sprite->setVisible(false);
@@ -145,11 +145,14 @@ void Build::ImgAdd(const std::string& key, const std::string& texture, const std
 
 void Build::Buildnum(SpArr& spArr, Sysinfo& sysinfo, Img& img, const std::string& name, int32_t len,
                      const std::string& stage, double xARR, double x, const Pos& y, const std::string& RE, int32_t n) {
-    buildCounter(spArr, sysinfo, img, {.name = name, .digits = len, .layer = stage, .pitch = xARR, .x = x, .y = y,
-                                       .set = RE, .atlasSlot = n});
+    buildCounter({spArr, sysinfo, img}, {.name = name, .digits = len, .layer = stage, .pitch = xARR, .x = x, .y = y,
+                                         .set = RE, .atlasSlot = n});
 }
 
-lumen::Sprite* Build::buildCounter(SpArr& spArr, Sysinfo& sysinfo, Img& img, const Counter& counter) {
+lumen::Sprite* Build::buildCounter(const ScreenContext& screen, const Counter& counter) {
+    SpArr& spArr = screen.spArr;
+    Sysinfo& sysinfo = screen.sysinfo;
+    Img& img = screen.img;
     lumen::Sprite* parent = spArr.get(counter.layer);
     if (!parent) {
         platform::trace("[game] Warning: no layer \"" + counter.layer + "\" for the counter \"" + counter.name + "\"");

@@ -28,6 +28,7 @@
 #include "game/screens/Layout.h"
 #include "game/view/Img.h"
 #include "game/view/PlayElements.h"
+#include "game/view/ScreenContext.h"
 #include "game/view/SpArr.h"
 #include "game/view/Sysinfo.h"
 #include "platform/core/Object.h"
@@ -56,7 +57,7 @@ public:
         int32_t atlasSlot = Sysinfo::BATTLE_ATLAS;
     };
     // A missing layer is logged and nothing is made. The counter's sprite, or null when none was made.
-    lumen::Sprite* buildCounter(SpArr& spArr, Sysinfo& sysinfo, Img& img, const Counter& counter);
+    lumen::Sprite* buildCounter(const ScreenContext& screen, const Counter& counter);
     // buildCounter by position: len the digits, stage the layer, xARR the pitch, RE the set, n the
     // atlas slot.
     void Buildnum(SpArr& spArr, Sysinfo& sysinfo, Img& img, const std::string& name, int32_t len,

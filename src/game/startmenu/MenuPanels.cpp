@@ -36,14 +36,14 @@ Ref<lumen::Texture> MenuPanel::frame(const std::string& name) const { return tit
 
 // ---- The start screen ----
 
-StartScreen::StartScreen(SM& menu, Img& img, Sysinfo& sysinfo, SpArr& spArr, platform::SharedObject& so)
-    : MenuPanel(menu, img, sysinfo, spArr, so),
-      mNew(img.handle<lumen::Button>("newgame")),
-      mContinue(img.handle<lumen::Button>("continuegame")),
-      mSettings(img.handle<lumen::Button>("menusetting")),
-      mMoreGames(img.handle<lumen::Button>("moregame")),
-      mLeaderboard(img.handle<lumen::Button>("gamecenter")),
-      mAward(img.handle<lumen::Button>("everyaward")) {
+StartScreen::StartScreen(SM& menu, const ScreenContext& screen, platform::SharedObject& so)
+    : MenuPanel(menu, screen, so),
+      mNew(mImg.handle<lumen::Button>("newgame")),
+      mContinue(mImg.handle<lumen::Button>("continuegame")),
+      mSettings(mImg.handle<lumen::Button>("menusetting")),
+      mMoreGames(mImg.handle<lumen::Button>("moregame")),
+      mLeaderboard(mImg.handle<lumen::Button>("gamecenter")),
+      mAward(mImg.handle<lumen::Button>("everyaward")) {
     const std::string& tap = Event::TRIGGERED;
     mHooks = {{mNew.get(), tap, Callback(&menu, &SM::newgame)},
               {mContinue.get(), tap, Callback(&menu, &SM::continuegame)},
@@ -86,15 +86,15 @@ void StartScreen::openMoreGames() {
 
 // ---- Settings ----
 
-MenuSettingsPanel::MenuSettingsPanel(SM& menu, Img& img, Sysinfo& sysinfo, SpArr& spArr, platform::SharedObject& so)
-    : MenuPanel(menu, img, sysinfo, spArr, so),
-      mLayer(spArr.handle("menusettingstage")),
-      mSound(img.handle<lumen::Button>("menusetingsound")),
-      mEffects(img.handle<lumen::Button>("menusetingeffect")),
-      mLanguage(img.handle<lumen::Button>("language")),
-      mClose(img.handle<lumen::Button>("menusetingclose")),
-      mPlaySound(img.handle<lumen::Button>("settingsound")),
-      mPlayEffects(img.handle<lumen::Button>("settingeffect")) {
+MenuSettingsPanel::MenuSettingsPanel(SM& menu, const ScreenContext& screen, platform::SharedObject& so)
+    : MenuPanel(menu, screen, so),
+      mLayer(mSpArr.handle("menusettingstage")),
+      mSound(mImg.handle<lumen::Button>("menusetingsound")),
+      mEffects(mImg.handle<lumen::Button>("menusetingeffect")),
+      mLanguage(mImg.handle<lumen::Button>("language")),
+      mClose(mImg.handle<lumen::Button>("menusetingclose")),
+      mPlaySound(mImg.handle<lumen::Button>("settingsound")),
+      mPlayEffects(mImg.handle<lumen::Button>("settingeffect")) {
     const std::string& tap = Event::TRIGGERED;
     mHooks = {{mSound.get(), tap, Callback(&menu, &SM::menusetingsound)},
               {mEffects.get(), tap, Callback(&menu, &SM::menusetingeffect)},
@@ -125,15 +125,15 @@ void MenuSettingsPanel::switchLanguage() {
 
 // ---- The daily award ----
 
-AwardPanel::AwardPanel(SM& menu, Img& img, Sysinfo& sysinfo, SpArr& spArr, platform::SharedObject& so)
-    : MenuPanel(menu, img, sysinfo, spArr, so),
-      mLayer(spArr.handle("everyawardstage")),
-      mWon(spArr.handle("getgold")),
-      mBox(img.handle<lumen::Button>("everyawardbox")),
-      mYes(img.handle<lumen::Button>("yes")),
-      mOffer(img.handle<lumen::Button>("everyaward")),
-      mGold(img.counter("everyawardgold")),
-      mWonGold(img.counter("getgold")) {
+AwardPanel::AwardPanel(SM& menu, const ScreenContext& screen, platform::SharedObject& so)
+    : MenuPanel(menu, screen, so),
+      mLayer(mSpArr.handle("everyawardstage")),
+      mWon(mSpArr.handle("getgold")),
+      mBox(mImg.handle<lumen::Button>("everyawardbox")),
+      mYes(mImg.handle<lumen::Button>("yes")),
+      mOffer(mImg.handle<lumen::Button>("everyaward")),
+      mGold(mImg.counter("everyawardgold")),
+      mWonGold(mImg.counter("getgold")) {
     const std::string& tap = Event::TRIGGERED;
     mHooks = {{mBox.get(), tap, Callback(&menu, &SM::everyawardbox)}, {mYes.get(), tap, Callback(&menu, &SM::yes)}};
 }
@@ -179,15 +179,16 @@ void AwardPanel::openBox() {
 
 // ---- Level choice ----
 
-LevelPanel::LevelPanel(SM& menu, Img& img, Sysinfo& sysinfo, SpArr& spArr, platform::SharedObject& so)
-    : MenuPanel(menu, img, sysinfo, spArr, so),
-      mLayer(spArr.handle("levelstage")),
-      mBack(img.handle<lumen::Button>("levelback")),
-      mLeft(img.handle<lumen::Button>("levelleft")),
-      mRight(img.handle<lumen::Button>("levelright")) {
-    for (int32_t k = 0; k < effect::LEVELS_PER_PAGE; ++k) mLevels.push_back(img.handle<lumen::Image>("level" + str(k)));
+LevelPanel::LevelPanel(SM& menu, const ScreenContext& screen, platform::SharedObject& so)
+    : MenuPanel(menu, screen, so),
+      mLayer(mSpArr.handle("levelstage")),
+      mBack(mImg.handle<lumen::Button>("levelback")),
+      mLeft(mImg.handle<lumen::Button>("levelleft")),
+      mRight(mImg.handle<lumen::Button>("levelright")) {
+    for (int32_t k = 0; k < effect::LEVELS_PER_PAGE; ++k)
+        mLevels.push_back(mImg.handle<lumen::Image>("level" + str(k)));
     const std::string& tap = Event::TRIGGERED;
-    mHooks = {{spArr.handle("stage").get(), TouchEvent::TOUCH, Callback(&menu, &SM::levelontouch)},
+    mHooks = {{mSpArr.handle("stage").get(), TouchEvent::TOUCH, Callback(&menu, &SM::levelontouch)},
               {mBack.get(), tap, Callback(&menu, &SM::levelback)},
               {mLeft.get(), tap, Callback(&menu, &SM::levelleft)},
               {mRight.get(), tap, Callback(&menu, &SM::levelright)}};
@@ -225,21 +226,22 @@ void LevelPanel::turnPage(int32_t by) {
 
 // ---- Hero choice ----
 
-HeroPanel::HeroPanel(SM& menu, Img& img, Sysinfo& sysinfo, SpArr& spArr, platform::SharedObject& so)
-    : MenuPanel(menu, img, sysinfo, spArr, so),
-      mLayer(spArr.handle("chooseherostage")),
-      mBack(img.handle<lumen::Button>("chooseheroback")),
-      mStart(img.handle<lumen::Button>("start")),
-      mInfo(img.handle<lumen::Image>("heroinfo")),
-      mGold(img.counter("menugold")),
+HeroPanel::HeroPanel(SM& menu, const ScreenContext& screen, platform::SharedObject& so)
+    : MenuPanel(menu, screen, so),
+      mLayer(mSpArr.handle("chooseherostage")),
+      mBack(mImg.handle<lumen::Button>("chooseheroback")),
+      mStart(mImg.handle<lumen::Button>("start")),
+      mInfo(mImg.handle<lumen::Image>("heroinfo")),
+      mGold(mImg.counter("menugold")),
       arr(PARTY_PLACES) {
-    for (int32_t i = 0; i < PARTY_PLACES; ++i) mPlaces[static_cast<size_t>(i)] = img.handle<lumen::Image>("choose" + str(i));
+    for (int32_t i = 0; i < PARTY_PLACES; ++i)
+        mPlaces[static_cast<size_t>(i)] = mImg.handle<lumen::Image>("choose" + str(i));
     for (int32_t j = 0; j < HERO_TYPES; ++j) {
-        mCards[static_cast<size_t>(j)] = img.handle<lumen::Image>("use" + str(j));
-        mFaces[static_cast<size_t>(j)] = img.handle<lumen::Image>("usehero" + str(j));
+        mCards[static_cast<size_t>(j)] = mImg.handle<lumen::Image>("use" + str(j));
+        mFaces[static_cast<size_t>(j)] = mImg.handle<lumen::Image>("usehero" + str(j));
     }
     const std::string& tap = Event::TRIGGERED;
-    mHooks = {{spArr.handle("stage").get(), TouchEvent::TOUCH, Callback(&menu, &SM::chooseheroontouch)},
+    mHooks = {{mSpArr.handle("stage").get(), TouchEvent::TOUCH, Callback(&menu, &SM::chooseheroontouch)},
               {mBack.get(), tap, Callback(this, &HeroPanel::back)},
               {mStart.get(), tap, Callback(&menu, &SM::startgame)}};
 }

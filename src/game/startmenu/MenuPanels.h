@@ -20,6 +20,7 @@
 #include "game/view/MotionAndListeners.h"
 #include "game/view/Img.h"
 #include "game/view/Panel.h"
+#include "game/view/ScreenContext.h"
 #include "game/view/SpArr.h"
 #include "game/view/Sysinfo.h"
 #include "lumen/display/Button.h"
@@ -36,8 +37,8 @@ class SM;
 // handle of the settings store.
 class MenuPanel : public Panel {
 protected:
-    MenuPanel(SM& menu, Img& img, Sysinfo& sysinfo, SpArr& spArr, platform::SharedObject& so)
-        : Panel(img, spArr, sysinfo, "menustage"), mMenu(menu), so(so) {}
+    MenuPanel(SM& menu, const ScreenContext& screen, platform::SharedObject& so)
+        : Panel(screen, "menustage"), mMenu(menu), so(so) {}
     ~MenuPanel() = default;
 
     // The frame of the title atlas.
@@ -50,7 +51,7 @@ protected:
 // The start screen's buttons: new game, continue, settings, more games, leaderboard, daily award.
 class StartScreen : public MenuPanel {
 public:
-    StartScreen(SM& menu, Img& img, Sysinfo& sysinfo, SpArr& spArr, platform::SharedObject& so);
+    StartScreen(SM& menu, const ScreenContext& screen, platform::SharedObject& so);
 
     // The buttons as they apply now: continue with a stored run, the daily award when due (never
     // on the first menu after a fresh install), the leaderboard where the services are.
@@ -65,7 +66,7 @@ private:
 // "menusettingstage": the two sound switches, the language, close.
 class MenuSettingsPanel : public MenuPanel {
 public:
-    MenuSettingsPanel(SM& menu, Img& img, Sysinfo& sysinfo, SpArr& spArr, platform::SharedObject& so);
+    MenuSettingsPanel(SM& menu, const ScreenContext& screen, platform::SharedObject& so);
 
     // The switches: each flips its setting and shows it on this panel's and the play screen's switch.
     void flipSound();
@@ -85,7 +86,7 @@ private:
 // landed.
 class AwardPanel : public MenuPanel {
 public:
-    AwardPanel(SM& menu, Img& img, Sysinfo& sysinfo, SpArr& spArr, platform::SharedObject& so);
+    AwardPanel(SM& menu, const ScreenContext& screen, platform::SharedObject& so);
 
     // The panel as a new day finds it: the gold, the box closed, nothing won yet.
     void prepare();
@@ -103,7 +104,7 @@ private:
 // between pages, and back.
 class LevelPanel : public MenuPanel {
 public:
-    LevelPanel(SM& menu, Img& img, Sysinfo& sysinfo, SpArr& spArr, platform::SharedObject& so);
+    LevelPanel(SM& menu, const ScreenContext& screen, platform::SharedObject& so);
 
     // A touch that ended at p: the open level under it starts the hero choice, a locked one is refused.
     void touch(platform::Point p);
@@ -122,7 +123,7 @@ private:
 // being chosen and the level it is for.
 class HeroPanel : public MenuPanel {
 public:
-    HeroPanel(SM& menu, Img& img, Sysinfo& sysinfo, SpArr& spArr, platform::SharedObject& so);
+    HeroPanel(SM& menu, const ScreenContext& screen, platform::SharedObject& so);
 
     // An empty party for level n, shown.
     void choose(int32_t n);

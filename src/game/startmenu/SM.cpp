@@ -18,16 +18,16 @@ using platform::WeakRef;
 namespace game {
 
 struct SM::Parts {
-    Parts(SM& owner, Img& img, Sysinfo& sysinfo, SpArr& spArr, platform::SharedObject& so)
-        : start(owner, img, sysinfo, spArr, so),
-          settings(owner, img, sysinfo, spArr, so),
-          award(owner, img, sysinfo, spArr, so),
-          levels(owner, img, sysinfo, spArr, so),
-          heroes(owner, img, sysinfo, spArr, so),
-          stage(spArr.handle("stage")),
-          menu(spArr.handle("menustage")),
-          play(spArr.handle("totgamestage")),
-          dimmer(img.handle<lumen::Image>("bg")) {}
+    Parts(SM& owner, const ScreenContext& screen, platform::SharedObject& so)
+        : start(owner, screen, so),
+          settings(owner, screen, so),
+          award(owner, screen, so),
+          levels(owner, screen, so),
+          heroes(owner, screen, so),
+          stage(screen.spArr.handle("stage")),
+          menu(screen.spArr.handle("menustage")),
+          play(screen.spArr.handle("totgamestage")),
+          dimmer(screen.img.handle<lumen::Image>("bg")) {}
 
     MenuPanel& of(Handlers set) {
         switch (set) {
@@ -53,7 +53,7 @@ SM::SM(Img& img, Sysinfo& sysinfo, SpArr& spArr) : mImg(img), mSysinfo(sysinfo),
     gameplayboolean = false;
     so = openSettings();
     try {
-        mParts = std::make_unique<Parts>(*this, img, sysinfo, spArr, *so);
+        mParts = std::make_unique<Parts>(*this, ScreenContext{spArr, sysinfo, img}, *so);
         startmenu();
     } catch (const platform::Error& e) {
         platform::trace("[game] Error: the start menu could not start: " + e.message());

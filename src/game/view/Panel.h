@@ -5,8 +5,8 @@
 // its screen attaches and detaches them as the panel comes and goes.
 //
 //   class BookPanel : Panel {
-//       BookPanel(Img& img, SpArr& spArr, Sysinfo& sysinfo, Level& level)
-//           : Panel(img, spArr, sysinfo, "uistage"), mBack(img.handle<lumen::Button>("bookback")) {
+//       BookPanel(const ScreenContext& screen, Level& level)
+//           : Panel(screen, "uistage"), mBack(screen.img.handle<lumen::Button>("bookback")) {
 //           mHooks = {{mBack.get(), Event::TRIGGERED, Callback(&level, &Level::bookback)}};
 //       }
 //       platform::Ref<lumen::Button> mBack;
@@ -20,6 +20,7 @@
 
 #include "game/view/MotionAndListeners.h"
 #include "game/view/Img.h"
+#include "game/view/ScreenContext.h"
 #include "game/view/SpArr.h"
 #include "game/view/Sysinfo.h"
 
@@ -34,8 +35,8 @@ public:
 
 protected:
     // messageLayer: the layer a refusal's message shows on, over this panel's screen.
-    Panel(Img& img, SpArr& spArr, Sysinfo& sysinfo, std::string messageLayer)
-        : mImg(img), mSpArr(spArr), mSys(sysinfo), mMessageLayer(std::move(messageLayer)) {}
+    Panel(const ScreenContext& screen, std::string messageLayer)
+        : mImg(screen.img), mSpArr(screen.spArr), mSys(screen.sysinfo), mMessageLayer(std::move(messageLayer)) {}
     ~Panel() = default;
 
     void sound(const std::string& path) const;

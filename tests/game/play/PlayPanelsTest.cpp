@@ -436,7 +436,8 @@ TEST(PlayPanels, ALevelWhoseScreenLacksAnElementFailsAsItIsMadeNamingIt) {
         else
             f.img().erase(c.key);
         try {
-            platform::makeRef<game::PlayLevel>(game::openSettings(), [] {}, f.img(), f.sys(), f.sp());
+            platform::makeRef<game::PlayLevel>(game::openSettings(), [] {},
+                                               game::ScreenContext{f.sp(), f.sys(), f.img()});
             ADD_FAILURE() << "the level was made";
         } catch (const platform::TypeError& e) {
             EXPECT_NE(e.message().find(std::string("\"") + c.key + "\""), std::string::npos) << e.message();

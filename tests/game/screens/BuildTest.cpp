@@ -137,7 +137,7 @@ TEST_F(BuildTest, AMissingFrameOrLayerIsLoggedAndMakesNothing) {
     f.app.trace.clear();
     build->ImgAdd("ghost", "nosuchframe", "startstage", 0, 0);
     build->ImgAdd("lost", "logo", "nosuchlayer", 0, 0);
-    build->buildCounter(*f.sp, *f.sys, *f.img, {.name = "nowhere", .digits = 2, .layer = "nosuchlayer"});
+    build->buildCounter({*f.sp, *f.sys, *f.img}, {.name = "nowhere", .digits = 2, .layer = "nosuchlayer"});
     EXPECT_FALSE(f.img->has("ghost"));
     EXPECT_FALSE(f.img->has("lost"));
     EXPECT_FALSE(f.sp->has("nowhere"));
