@@ -4,69 +4,25 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "support/RunProgram.h"
 #include "support/TempDataDir.h"
 
 namespace {
 
-struct Ended {
-    int status = -1;  // the exit status, or -1 when the run did not exit by itself
-    std::string output;
-};
+using testsupport::ProgramEnd;
 
 // Runs the program with the arguments in an environment without a display (and with the variables
 // given set); a run that takes more than 30 s is killed.
-Ended run(const std::string& program, const std::vector<std::string>& args,
-          const std::vector<std::pair<std::string, std::string>>& env = {}) {
-    std::vector<std::string> all = {program};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int out[2];
-    if (::pipe(out) != 0) return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], 1);
-        ::dup2(out[1], 2);
-        ::close(out[0]);
-        ::close(out[1]);
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) ::unsetenv(name);
-        for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    Ended ended;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (;;) {
-        pollfd p{out[0], POLLIN, 0};
-        if (::poll(&p, 1, 50) > 0) {
-            char buffer[4096];
-            const ssize_t r = ::read(out[0], buffer, sizeof buffer);
-            if (r <= 0) break;
-            ended.output.append(buffer, static_cast<size_t>(r));
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ended.output += "\n(killed: it went on running)";
-            break;
-        }
-    }
-    ::close(out[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) ended.status = WEXITSTATUS(status);
-    return ended;
+ProgramEnd run(const std::string& program, const std::vector<std::string>& args,
+               const std::vector<std::pair<std::string, std::string>>& env = {}) {
+    return testsupport::runProgram(program, args,
+                                   {.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"},
+                                    .set = env,
+                                    .deadline = std::chrono::seconds(30)});
 }
 
 size_t lines(const std::string& text) {
@@ -115,7 +71,7 @@ TEST(CommandLine, AWindowRunWithoutADisplayIsRefusedAtOnce) {
         SCOPED_TRACE(c.name);
         std::vector<std::pair<std::string, std::string>> env = c.env;
         env.push_back(session);
-        const Ended ended = run(c.program, c.args, env);
+        const ProgramEnd ended = run(c.program, c.args, env);
         EXPECT_EQ(ended.status, 1) << ended.output;
         EXPECT_NE(ended.output.find(c.cause), std::string::npos) << ended.output;
         EXPECT_NE(ended.output.find(c.remedy), std::string::npos) << ended.output;
@@ -145,7 +101,7 @@ TEST(CommandLine, ANumberOptionRefusesWhatItDoesNotTakeAndNamesWhatItTakes) {
         SCOPED_TRACE(c.args.back());
         std::vector<std::string> args = c.args;
         if (c.program == GLOAMREACH_APP) args.insert(args.end(), {"--data-dir", dir.path().string()});
-        const Ended ended = run(c.program, args);
+        const ProgramEnd ended = run(c.program, args);
         EXPECT_NE(ended.status, 0) << ended.output;
         EXPECT_NE(ended.status, -1) << ended.output;
         const std::string program = c.program == GLOAMREACH_APP ? "gloamreach" : "lumen-demo";

@@ -4,12 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
@@ -19,67 +15,28 @@
 
 #include "game/settings/Settings.h"
 #include "platform/storage/SharedObject.h"
-#include "support/ChildProcess.h"
+#include "support/RunProgram.h"
 #include "support/TempDataDir.h"
 
 using testsupport::TempDataDir;
 
 namespace {
 
-struct Ended {
-    int status = -1;  // the exit status, or -1 when the run did not exit by itself
-    std::string output;
-};
+using testsupport::ProgramEnd;
 
 // Runs gloamreach headless for the frames with its stores in the folder, its files limited to
 // the size (writes past it fail as on a full disk), the hang-up ignored when asked (as nohup
 // starts a program). While it runs, `meanwhile` is called with its process id about every 10 ms.
 // A run that takes more than 60 s is killed.
-Ended runGame(const std::string& dataDir, int frames, rlim_t fileSizeLimit,
-              const std::function<void(pid_t)>& meanwhile = [](pid_t) {}, bool ignoreHangUp = false) {
-    const std::vector<std::string> args = {GLOAMREACH_APP, "--headless", "--frames", std::to_string(frames), "--renderer",
-                                           "soft", "--seed", "3", "--lang", "eng", "--data-dir", dataDir, "--res",
-                                           GLOAMREACH_SOURCE_DIR};
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    int out[2];
-    if (::pipe(out) != 0) return {};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::dup2(out[1], 1);
-        ::dup2(out[1], 2);
-        ::close(out[0]);
-        ::close(out[1]);
-        if (fileSizeLimit != RLIM_INFINITY) testsupport::limitFileSize(fileSizeLimit);
-        // Whatever the test process was started with.
-        ::signal(SIGHUP, ignoreHangUp ? SIG_IGN : SIG_DFL);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    Ended ended;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    for (;;) {
-        pollfd p{out[0], POLLIN, 0};
-        if (::poll(&p, 1, 10) > 0) {
-            char buffer[4096];
-            const ssize_t r = ::read(out[0], buffer, sizeof buffer);
-            if (r <= 0) break;
-            ended.output.append(buffer, static_cast<size_t>(r));
-        }
-        meanwhile(pid);
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ended.output += "\n(killed: it took too long)";
-            break;
-        }
-    }
-    ::close(out[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) ended.status = WEXITSTATUS(status);
-    return ended;
+ProgramEnd runGame(const std::string& dataDir, int frames, rlim_t fileSizeLimit,
+                   const std::function<void(pid_t)>& meanwhile = {}, bool ignoreHangUp = false) {
+    return testsupport::runProgram(GLOAMREACH_APP,
+                                   {"--headless", "--frames", std::to_string(frames), "--renderer", "soft", "--seed",
+                                    "3", "--lang", "eng", "--data-dir", dataDir, "--res", GLOAMREACH_SOURCE_DIR},
+                                   {.fileSizeLimit = fileSizeLimit,
+                                    .ignoreHangUp = ignoreHangUp,
+                                    .deadline = std::chrono::seconds(60),
+                                    .meanwhile = meanwhile});
 }
 
 size_t occurrences(const std::string& text, const std::string& part) {
@@ -95,7 +52,7 @@ TEST(Saving, ARunThatCannotWriteItsSavesTellsThePlayerOnceAndFails) {
     const std::string data = dir.path().string() + "/data";
     const std::string settings = data + "/Gloamreachsysinfo.store";
     // A disk as full as can be: no store file fits.
-    const Ended ended = runGame(data, 60, 64);
+    const ProgramEnd ended = runGame(data, 60, 64);
     EXPECT_EQ(ended.status, 1) << ended.output;
     EXPECT_EQ(occurrences(ended.output, "Notice: Your progress could not be saved: " + settings), 1u) << ended.output;
     EXPECT_EQ(occurrences(ended.output, "gloamreach: progress not saved: " + settings), 1u) << ended.output;
@@ -123,7 +80,7 @@ TEST(Saving, AStopSignalEndsTheRunAndTheStoresAreSaved) {
         // Once start-up has written the settings, the run is told to stop long before its frames are
         // up; a run that goes on is told again a second later, with the signal it ends with.
         std::chrono::steady_clock::time_point firstAt;
-        const Ended ended = runGame(
+        const ProgramEnd ended = runGame(
             data, 1000000, RLIM_INFINITY,
             [&](pid_t pid) {
                 if (sent == 0 && std::filesystem::exists(data + "/Gloamreachsysinfo.store") && ::kill(pid, c.signal) == 0) {

@@ -3,11 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <fcntl.h>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -20,32 +15,14 @@
 #include "platform/image/ImageCodec.h"
 #include "platform/storage/SharedObject.h"
 #include "platform/data/Xml.h"
+#include "support/RunProgram.h"
 #include "support/TempDataDir.h"
 
+using testsupport::ProgramEnd;
+using testsupport::runProgram;
 using testsupport::TempDataDir;
 
 namespace {
-
-// Runs gloamreach with the arguments (no shell), its output into the file; its exit status.
-int gloamreach(const std::vector<std::string>& args, const std::string& output) {
-    std::vector<char*> argv;
-    std::string program = GLOAMREACH_APP;
-    argv.push_back(program.data());
-    std::vector<std::string> copy = args;
-    for (std::string& a : copy) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(fd, 1);
-        ::dup2(fd, 2);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 uint32_t rgb(const platform::BitmapData& frame, int x, int y) { return frame.getPixel(x, y); }
 
@@ -70,13 +47,11 @@ uint32_t titleFrameColour(const std::string& frame) {
 TEST(StartUp, FromTheLaunchThroughTheLoadingScreenToTheStartMenu) {
     TempDataDir dir;
     const std::string shots = dir.path().string();
-    const std::string log = shots + "/run.log";
-    ASSERT_EQ(gloamreach({"--headless", "--frames", "110", "--renderer", "soft", "--size", "640x960", "--seed", "7",
-                          "--lang", "eng", "--data-dir", shots + "/data", "--res", GLOAMREACH_SOURCE_DIR,
-                          "--screenshot", "60:" + shots + "/loading.png", "--screenshot", "110:" + shots + "/menu.png"},
-                         log),
-              0)
-        << TempDataDir::bytes(log).data();
+    const ProgramEnd run = runProgram(
+        GLOAMREACH_APP, {"--headless", "--frames", "110", "--renderer", "soft", "--size", "640x960", "--seed", "7",
+                         "--lang", "eng", "--data-dir", shots + "/data", "--res", GLOAMREACH_SOURCE_DIR,
+                         "--screenshot", "60:" + shots + "/loading.png", "--screenshot", "110:" + shots + "/menu.png"});
+    ASSERT_EQ(run.status, 0) << run.output;
 
     platform::Ref<platform::BitmapData> loading = platform::loadImageFile(shots + "/loading.png");
     ASSERT_EQ(loading->width(), 640);
@@ -116,7 +91,7 @@ TEST(StartUp, FromTheLaunchThroughTheLoadingScreenToTheStartMenu) {
 
 TEST(StartUp, AHeadlessRunWantsAFrameCount) {
     TempDataDir dir;
-    EXPECT_EQ(gloamreach({"--headless", "--data-dir", dir.path().string()}, dir.path().string() + "/run.log"), 2);
+    EXPECT_EQ(runProgram(GLOAMREACH_APP, {"--headless", "--data-dir", dir.path().string()}).status, 2);
 }
 
 // Bad options, an endless input script, a folder without the game's files, a resource the game
@@ -166,10 +141,7 @@ TEST(StartUp, BadOptionsAndResourcesEndTheRunAtOnceWithAClearError) {
                                          "--data-dir", (dir.path() / "data").string()};
         if (c.args.empty() || c.args[0] != "--res") args.insert(args.end(), {"--res", game.string()});
         for (std::string a : c.args) args.push_back(a.front() == '@' ? (game / a.substr(1)).string() : a);
-        const std::string log = (dir.path() / "run.log").string();
-        const int status = gloamreach(args, log);
-        const std::vector<uint8_t> bytes = TempDataDir::bytes(log);
-        const std::string output(bytes.begin(), bytes.end());
+        const auto [status, output] = runProgram(GLOAMREACH_APP, args);
         if (c.status < 0) {
             EXPECT_NE(status, 0) << output;
         } else {

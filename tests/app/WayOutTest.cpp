@@ -1,40 +1,18 @@
 // The game as a program, played from an input script into a state a player once could not leave:
 // it must end on the lit level map, in both editions.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "platform/image/ImageCodec.h"
+#include "support/RunProgram.h"
 #include "support/TempDataDir.h"
 
 using testsupport::TempDataDir;
 
 namespace {
-
-// Runs gloamreach with the arguments (no shell), its output into the file; its exit status.
-int gloamreach(const std::vector<std::string>& args, const std::string& output) {
-    std::vector<std::string> all = {GLOAMREACH_APP};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        const int fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(fd, 1);
-        ::dup2(fd, 2);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 // The share of the level map's grid band (rows 160 to 800 of a 640 × 960 frame) that two frames
 // show alike.
@@ -63,10 +41,8 @@ TEST(WayOut, TheBookOpenedAgainAsItClosesLeavesAWayBackToTheMap) {
             "--data-dir", d + "/data", "--res", GLOAMREACH_SOURCE_DIR, "--input", script,
             "--screenshot", "690:" + d + "/lit.png", "--screenshot", "950:" + d + "/veiled.png",
             "--screenshot", "1200:" + d + "/end.png"};
-        if (gloamreach(args, d + "/run.log") != 0) {
-            const std::vector<uint8_t> log = TempDataDir::bytes(d + "/run.log");
-            FAIL() << std::string(log.begin(), log.end());
-        }
+        const testsupport::ProgramEnd run = testsupport::runProgram(GLOAMREACH_APP, args);
+        if (run.status != 0) FAIL() << run.output;
         // The settings panel is up over its dimmer; then BACK has taken both away: the map is as it
         // was before the settings opened.
         EXPECT_LT(sameMap(d + "/lit.png", d + "/veiled.png"), 0.5);
