@@ -39,7 +39,7 @@ struct Clips {
         std::string pattern = (std::filesystem::temp_directory_path() / "gloamreach-video-XXXXXX").string();
         if (!::mkdtemp(pattern.data())) throw std::runtime_error("no folder for the clips");
         folder = pattern;
-        testsupport::ClipSpec still;
+        testsupport::ClipRecipe still;
         still.width = 640;
         still.height = 480;
         still.frames = 3000;
@@ -47,14 +47,14 @@ struct Clips {
         still.pixel = [](int k, int x, int y) { return uint32_t((x / 40 + y / 40 + k) & 0xFF) << 8; };
         still.time = [](int) { return int64_t(0); };
         testsupport::writeClip(path(STILL), still);
-        testsupport::ClipSpec plain;
+        testsupport::ClipRecipe plain;
         plain.codec = AV_CODEC_ID_MPEG2VIDEO;
         plain.width = 640;
         plain.height = 480;
         plain.fps = 25;
         plain.frames = 20;
         testsupport::writeClip(path(PLAIN), plain);
-        testsupport::ClipSpec grows = plain;
+        testsupport::ClipRecipe grows = plain;
         grows.patch = [](AVPacket& packet, int k) {
             if (k >= 10) testsupport::sayMpeg2Size(packet, 16000, 16000);
         };

@@ -4,11 +4,11 @@
 // a picture that grows beyond any texture part way). Header-only: the program that includes it
 // links FFmpeg.
 //
-//   testsupport::ClipSpec spec;
-//   spec.width = 640;
-//   spec.frames = 3000;
-//   spec.time = [](int) { return 0; };
-//   testsupport::writeClip(dir.file("clip.mkv").string(), spec);
+//   testsupport::ClipRecipe recipe;
+//   recipe.width = 640;
+//   recipe.frames = 3000;
+//   recipe.time = [](int) { return 0; };
+//   testsupport::writeClip(dir.file("clip.mkv").string(), recipe);
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -24,7 +24,7 @@ extern "C" {
 
 namespace testsupport {
 
-struct ClipSpec {
+struct ClipRecipe {
     // MPEG-4 part 2 by default; MPEG-2 can say a picture size up to 16383 a side in its headers.
     AVCodecID codec = AV_CODEC_ID_MPEG4;
     const char* container = "matroska";
@@ -48,23 +48,23 @@ inline void clipCheck(int result, const char* what) {
 }  // namespace detail
 
 // Writes the clip at path: every frame a key frame, no frames reordered.
-inline void writeClip(const std::string& path, const ClipSpec& spec) {
+inline void writeClip(const std::string& path, const ClipRecipe& recipe) {
     using detail::clipCheck;
     AVFormatContext* out = nullptr;
-    clipCheck(avformat_alloc_output_context2(&out, nullptr, spec.container, path.c_str()), "container");
-    const AVCodec* codec = avcodec_find_encoder(spec.codec);
+    clipCheck(avformat_alloc_output_context2(&out, nullptr, recipe.container, path.c_str()), "container");
+    const AVCodec* codec = avcodec_find_encoder(recipe.codec);
     if (!codec) throw std::runtime_error("no encoder for the clip's codec");
     AVStream* stream = avformat_new_stream(out, nullptr);
     AVCodecContext* c = avcodec_alloc_context3(codec);
-    c->width = spec.width;
-    c->height = spec.height;
-    c->time_base = {1, spec.fps};
-    c->framerate = {spec.fps, 1};
+    c->width = recipe.width;
+    c->height = recipe.height;
+    c->time_base = {1, recipe.fps};
+    c->framerate = {recipe.fps, 1};
     c->pix_fmt = AV_PIX_FMT_YUV420P;
     c->gop_size = 1;
     c->max_b_frames = 0;
     c->flags |= AV_CODEC_FLAG_QSCALE;
-    c->global_quality = FF_QP2LAMBDA * spec.quantiser;
+    c->global_quality = FF_QP2LAMBDA * recipe.quantiser;
     if (out->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     clipCheck(avcodec_open2(c, codec, nullptr), "encoder");
     clipCheck(avcodec_parameters_from_context(stream->codecpar, c), "parameters");
@@ -77,31 +77,31 @@ inline void writeClip(const std::string& path, const ClipSpec& spec) {
     frame->width = c->width;
     frame->height = c->height;
     clipCheck(av_frame_get_buffer(frame, 0), "frame");
-    SwsContext* sws = sws_getContext(spec.width, spec.height, AV_PIX_FMT_RGB32, spec.width, spec.height,
+    SwsContext* sws = sws_getContext(recipe.width, recipe.height, AV_PIX_FMT_RGB32, recipe.width, recipe.height,
                                      AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr, nullptr, nullptr);
     AVPacket* packet = av_packet_alloc();
     int written = 0;
     auto drain = [&] {
         while (avcodec_receive_packet(c, packet) == 0) {
-            if (spec.patch) {
+            if (recipe.patch) {
                 clipCheck(av_packet_make_writable(packet), "packet");
-                spec.patch(*packet, written);
+                recipe.patch(*packet, written);
             }
-            if (spec.time) packet->pts = packet->dts = spec.time(written);
+            if (recipe.time) packet->pts = packet->dts = recipe.time(written);
             ++written;
             av_packet_rescale_ts(packet, c->time_base, stream->time_base);
             packet->stream_index = stream->index;
             clipCheck(av_interleaved_write_frame(out, packet), "packet");
         }
     };
-    std::vector<uint32_t> rgb(size_t(spec.width) * size_t(spec.height));
-    for (int k = 0; k < spec.frames; ++k) {
-        for (int y = 0; y < spec.height; ++y)
-            for (int x = 0; x < spec.width; ++x) rgb[size_t(y) * size_t(spec.width) + size_t(x)] = 0xFF000000u | spec.pixel(k, x, y);
+    std::vector<uint32_t> rgb(size_t(recipe.width) * size_t(recipe.height));
+    for (int k = 0; k < recipe.frames; ++k) {
+        for (int y = 0; y < recipe.height; ++y)
+            for (int x = 0; x < recipe.width; ++x) rgb[size_t(y) * size_t(recipe.width) + size_t(x)] = 0xFF000000u | recipe.pixel(k, x, y);
         clipCheck(av_frame_make_writable(frame), "frame");
         const uint8_t* planes[1] = {reinterpret_cast<const uint8_t*>(rgb.data())};
-        const int strides[1] = {spec.width * 4};
-        sws_scale(sws, planes, strides, 0, spec.height, frame->data, frame->linesize);
+        const int strides[1] = {recipe.width * 4};
+        sws_scale(sws, planes, strides, 0, recipe.height, frame->data, frame->linesize);
         frame->pts = k;
         clipCheck(avcodec_send_frame(c, frame), "frame");
         drain();

@@ -45,13 +45,13 @@ const std::vector<Halves> CLIP = {
 
 // MPEG-4 part 2 in Matroska, every frame a key frame, at CLIP_FPS frames a second.
 void writeClip(const std::string& path) {
-    testsupport::ClipSpec spec;
-    spec.width = CLIP_WIDTH;
-    spec.height = CLIP_HEIGHT;
-    spec.fps = CLIP_FPS;
-    spec.frames = int(CLIP.size());
-    spec.pixel = [](int k, int x, int) { return x < CLIP_WIDTH / 2 ? CLIP[size_t(k)].left : CLIP[size_t(k)].right; };
-    testsupport::writeClip(path, spec);
+    testsupport::ClipRecipe recipe;
+    recipe.width = CLIP_WIDTH;
+    recipe.height = CLIP_HEIGHT;
+    recipe.fps = CLIP_FPS;
+    recipe.frames = int(CLIP.size());
+    recipe.pixel = [](int k, int x, int) { return x < CLIP_WIDTH / 2 ? CLIP[size_t(k)].left : CLIP[size_t(k)].right; };
+    testsupport::writeClip(path, recipe);
 }
 
 bool near(uint32_t argb, uint32_t rgb, int tolerance = 24) {
@@ -229,11 +229,11 @@ TEST(VideoTextures, FramesThatAllCarryOneTimeAreWorkedThroughAFewAHostFrame) {
     testsupport::TempDataDir dir;
     const std::string clip = dir.file("still.mkv").string();
     constexpr int FRAMES = 120;
-    testsupport::ClipSpec spec;
-    spec.frames = FRAMES;
-    spec.pixel = [](int k, int, int) { return uint32_t(k * 2) << 16; };  // the red counts the frames
-    spec.time = [](int) { return int64_t(0); };
-    testsupport::writeClip(clip, spec);
+    testsupport::ClipRecipe recipe;
+    recipe.frames = FRAMES;
+    recipe.pixel = [](int k, int, int) { return uint32_t(k * 2) << 16; };  // the red counts the frames
+    recipe.time = [](int) { return int64_t(0); };
+    testsupport::writeClip(clip, recipe);
 
     testsupport::HeadlessLumen app({.width = 64, .height = 32, .frameRate = 50});
     Recorder recorder;
@@ -276,16 +276,16 @@ TEST(VideoTextures, AFrameLargerThanATextureEndsPlaybackWithAnError) {
         SCOPED_TRACE(c.width);
         testsupport::TempDataDir dir;
         const std::string clip = dir.file("grows.mkv").string();
-        testsupport::ClipSpec spec;
-        spec.codec = AV_CODEC_ID_MPEG2VIDEO;
-        spec.width = 64;
-        spec.height = 48;
-        spec.fps = 25;
-        spec.frames = 10;
-        spec.patch = [&](AVPacket& packet, int k) {
+        testsupport::ClipRecipe recipe;
+        recipe.codec = AV_CODEC_ID_MPEG2VIDEO;
+        recipe.width = 64;
+        recipe.height = 48;
+        recipe.fps = 25;
+        recipe.frames = 10;
+        recipe.patch = [&](AVPacket& packet, int k) {
             if (k >= 5) testsupport::sayMpeg2Size(packet, c.width, c.height);
         };
-        testsupport::writeClip(clip, spec);
+        testsupport::writeClip(clip, recipe);
 
         testsupport::HeadlessLumen app({.width = 64, .height = 32, .frameRate = 50});
         platform::TraceCapture traces;
@@ -309,11 +309,11 @@ TEST(VideoTextures, AFrameLargerThanATextureEndsPlaybackWithAnError) {
 // no video track: what is left may still name the track with nothing to describe it.
 TEST(VideoTextures, AnMp4CutShortSaysItIsDamaged) {
     testsupport::TempDataDir dir;
-    testsupport::ClipSpec spec;
-    spec.container = "mp4";
-    spec.frames = 20;
+    testsupport::ClipRecipe recipe;
+    recipe.container = "mp4";
+    recipe.frames = 20;
     const std::string whole = dir.file("whole.mp4").string();
-    testsupport::writeClip(whole, spec);
+    testsupport::writeClip(whole, recipe);
     const std::vector<uint8_t> bytes = testsupport::TempDataDir::bytes(whole);
     const std::string cut = dir.file("cut.mp4").string();
 
