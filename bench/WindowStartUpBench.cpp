@@ -6,9 +6,11 @@
 // Without a display (DISPLAY unset) the benchmark starts an Xvfb server of its own for the
 // process and says so; where there is neither it skips, saying why.
 //
-// Reports, of five runs, the median of each run's longest frame (longest_frame_ms), the worst run's
-// longest frame and the frames it took; each run's frame times go to stderr, one line a run:
-//   window soft run 1: 97 frames, longest 31.2 ms (frame 47): 12.1 3.0 …
+// Reports, of five runs, each in a process of its own, the median of each run's longest frame
+// (longest_frame_ms), the worst run's longest frame, the median time the window took to open
+// (window_open_ms: made, shown, and for OpenGL its context made and a first black frame shown) and
+// the frames it took; each run's times go to stderr, one line a run:
+//   window soft run 1: opened in 40.2 ms, 93 frames, longest 31.2 ms (frame 47): 12.1 3.0 …
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -21,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,6 +110,99 @@ game::World* worldOf(const game::Gloamreach& main) {
     return framework ? dynamic_cast<game::World*>(framework->root()) : nullptr;
 }
 
+// One start-up in the window, from the host's making to the frame the start menu runs in: the
+// time the window took to open, then each frame's.
+struct StartUp {
+    double openMs = 0;
+    std::vector<double> frames;
+};
+
+StartUp startUpOnce(platform::SdlHost::Renderer renderer) {
+    using namespace platform;
+    using Ms = std::chrono::duration<double, std::milli>;
+    testsupport::TempDataDir dir;
+    StartUp result;
+    const auto opening = std::chrono::steady_clock::now();
+    SdlHost host({.width = 640, .height = 960}, {.renderer = renderer, .audio = false});
+    result.openMs = Ms(std::chrono::steady_clock::now() - opening).count();
+    auto main = makeRef<game::Gloamreach>();
+    host.stage().addChild(main);
+    auto next = std::chrono::steady_clock::now();
+    for (int i = 0; i < 5000; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        host.step();
+        const auto end = std::chrono::steady_clock::now();
+        result.frames.push_back(Ms(end - start).count());
+        const game::World* world = worldOf(*main);
+        if (world && world->phase() == game::World::Phase::Running) break;
+        // As the host's run() paces: a frame that comes late is not made up for.
+        next += std::chrono::microseconds(16667);
+        if (end > next) next = end;
+        else std::this_thread::sleep_until(next);
+    }
+    host.stage().removeChild(main.get());
+    return result;
+}
+
+// Each start-up in a process of its own, as a player's is: what a driver builds once per process
+// (its compiler, its first shaders) is built again every run. The child sends its figures back
+// through a pipe; an empty answer is a run that failed.
+StartUp startUpInAChild(platform::SdlHost::Renderer renderer, std::string& why) {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        why = "no pipe to a child process";
+        return {};
+    }
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        why = "cannot start a child process";
+        return {};
+    }
+    if (child == 0) {
+        ::close(fds[0]);
+        int status = 1;
+        try {
+            const StartUp run = startUpOnce(renderer);
+            std::vector<double> out{run.openMs, double(run.frames.size())};
+            out.insert(out.end(), run.frames.begin(), run.frames.end());
+            const auto* bytes = reinterpret_cast<const char*>(out.data());
+            size_t left = out.size() * sizeof(double);
+            while (left > 0) {
+                const ssize_t n = ::write(fds[1], bytes, left);
+                if (n <= 0) break;
+                bytes += n;
+                left -= size_t(n);
+            }
+            status = left == 0 ? 0 : 1;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "the start-up failed: %s\n", e.what());
+        }
+        // Nothing of the parent's (its Xvfb above all) is ended by the child.
+        std::fflush(nullptr);
+        ::_exit(status);
+    }
+    ::close(fds[1]);
+    std::vector<double> in;
+    double value;
+    while (::read(fds[0], &value, sizeof value) == ssize_t(sizeof value)) in.push_back(value);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (in.size() < 2 || in.size() != 2 + size_t(in[1]) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        why = "the start-up in the child process failed";
+        return {};
+    }
+    return {in[0], std::vector<double>(in.begin() + 2, in.end())};
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 void startUpInAWindow(benchmark::State& state, platform::SdlHost::Renderer renderer) {
     using namespace platform;
     const Display& display = Display::instance();
@@ -125,34 +221,20 @@ void startUpInAWindow(benchmark::State& state, platform::SdlHost::Renderer rende
     ScopeExit restoreRoot([&] { setAssetRoot(previousRoot); });
     CapabilitiesScope caps({.language = "en"});
 
-    std::vector<double> longest;
+    std::vector<double> longest, opening;
     double worstFrames = 0;
     int run = 0;
     for (auto _ : state) {
-        testsupport::TempDataDir dir;
-        SdlHost host({.width = 640, .height = 960}, {.renderer = renderer, .audio = false});
-        auto main = makeRef<game::Gloamreach>();
-        host.stage().addChild(main);
-        std::vector<double> frames;
-        using Ms = std::chrono::duration<double, std::milli>;
-        auto next = std::chrono::steady_clock::now();
-        for (int i = 0; i < 5000; ++i) {
-            const auto start = std::chrono::steady_clock::now();
-            host.step();
-            const auto end = std::chrono::steady_clock::now();
-            frames.push_back(Ms(end - start).count());
-            const game::World* world = worldOf(*main);
-            if (world && world->phase() == game::World::Phase::Running) break;
-            // As the host's run() paces: a frame that comes late is not made up for.
-            next += std::chrono::microseconds(16667);
-            if (end > next) next = end;
-            else std::this_thread::sleep_until(next);
+        std::string why;
+        const StartUp result = startUpInAChild(renderer, why);
+        if (!why.empty() || result.frames.empty()) {
+            state.SkipWithError(why.empty() ? "no frame was run" : why.c_str());
+            break;
         }
-        host.stage().removeChild(main.get());
-        main = nullptr;
-
+        const std::vector<double>& frames = result.frames;
         const auto worst = std::max_element(frames.begin(), frames.end());
         longest.push_back(*worst);
+        opening.push_back(result.openMs);
         worstFrames = std::max(worstFrames, double(frames.size()));
         std::string line;
         char buffer[32];
@@ -160,13 +242,14 @@ void startUpInAWindow(benchmark::State& state, platform::SdlHost::Renderer rende
             std::snprintf(buffer, sizeof buffer, " %.1f", f);
             line += buffer;
         }
-        std::fprintf(stderr, "window %s run %d: %zu frames, longest %.1f ms (frame %td):%s\n", gl ? "gl" : "soft",
-                     ++run, frames.size(), *worst, worst - frames.begin() + 1, line.c_str());
+        std::fprintf(stderr, "window %s run %d: opened in %.1f ms, %zu frames, longest %.1f ms (frame %td):%s\n",
+                     gl ? "gl" : "soft", ++run, result.openMs, frames.size(), *worst, worst - frames.begin() + 1,
+                     line.c_str());
     }
-    std::vector<double> sorted = longest;
-    std::sort(sorted.begin(), sorted.end());
-    state.counters["longest_frame_ms"] = sorted[sorted.size() / 2];
-    state.counters["worst_longest_frame_ms"] = sorted.back();
+    if (longest.empty()) return;
+    state.counters["longest_frame_ms"] = median(longest);
+    state.counters["worst_longest_frame_ms"] = *std::max_element(longest.begin(), longest.end());
+    state.counters["window_open_ms"] = median(opening);
     state.counters["frames"] = worstFrames;
 }
 

@@ -7,8 +7,9 @@
 //
 //   1. When it makes a device, the backend calls makeContextCurrent(attributes). The first call
 //      creates the context with those attributes; later calls make the same context current again
-//      and ignore them. When the system cannot make the context, it throws Error with the reason
-//      (the backend turns that into a failed context request).
+//      and ignore them. (A host may make it as its window opens, with the default attributes,
+//      which are the ones every backend here asks for.) When the system cannot make the context,
+//      it throws Error with the reason (the backend turns that into a failed context request).
 //   2. It draws into framebuffer 0, the window: drawableWidth() × drawableHeight() pixels, GL's
 //      origin at the bottom left as usual. The window's pixel format is fixed when the window is
 //      made: RGBA 8 bits each, double-buffered, 24-bit depth and 8-bit stencil.

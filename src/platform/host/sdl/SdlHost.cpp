@@ -132,6 +132,7 @@ SdlHost::SdlHost(const Options& options, const Window& window)
     } else {
         mPreviousSurface = setCurrentGlSurface(this);
         setFrameSource([this] { return readGlFrame(); });
+        startGl();
     }
 
     if (window.audio) {
@@ -162,6 +163,40 @@ SdlHost::~SdlHost() {
     SDL_DestroyWindow(mWindow);
     SDL_EnableScreenSaver();
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+// The context is made as the window opens, and its first frame shown, black: a software driver
+// loads its compiler and builds the code of its first clear and copy then, which took a frame of
+// 130–180 ms when it waited for the device's first frame. A context that cannot be made now is
+// left for the device's request, which says why.
+void SdlHost::startGl() {
+    try {
+        makeContextCurrent({});
+    } catch (const Error&) {
+        return;
+    }
+    GLuint color = 0, framebuffer = 0;
+    glGenRenderbuffers(1, &color);
+    glBindRenderbuffer(GL_RENDERBUFFER, color);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 1, 1);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // The window's frame is made as every frame's is: cleared, and a picture copied into it with
+    // its rows turned over (a copy that keeps them is a plain copy, built apart).
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glViewport(0, 0, drawableWidth(), drawableHeight());
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBlitFramebuffer(0, 0, 1, 1, 0, 1, 1, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteRenderbuffers(1, &color);
+    SDL_GL_SwapWindow(mWindow);
 }
 
 // --- GlSurface ---

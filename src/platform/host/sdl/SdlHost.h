@@ -111,6 +111,7 @@ private:
     void applyCursor();
     void applyIdleMode();
     void show();
+    void startGl();
     void showGl();
     Ref<BitmapData> readGlFrame() const;
     // Framebuffer 0 as opaque 0xFFRRGGBB pixels, row 0 at the top.
