@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 #include "platform/runtime/Capabilities.h"
 #include "platform/runtime/Completions.h"
@@ -165,20 +166,23 @@ SdlHost::~SdlHost() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
 }
 
-// The context is made as the window opens, and its first frame shown, black: a software driver
-// loads its compiler and builds the code of its first clear and copy then, which took a frame of
-// 130–180 ms when it waited for the device's first frame. A context that cannot be made now is
-// left for the device's request, which says why.
+// The context is made as the window opens, and its first frame shown, black. A software driver
+// sets up its compilers on first use and builds the code of every clear, copy and program when it
+// first meets it: done here, while the window opens, that no longer falls into the game's first
+// frames (the first frame with the device took 130–180 ms, the next one 25–75 ms more to compile
+// the first program). A context that cannot be made now is left for the device's request, which
+// says why.
 void SdlHost::startGl() {
     try {
         makeContextCurrent({});
     } catch (const Error&) {
         return;
     }
+    const int width = std::max(1, drawableWidth()), height = std::max(1, drawableHeight());
     GLuint color = 0, framebuffer = 0;
     glGenRenderbuffers(1, &color);
     glBindRenderbuffer(GL_RENDERBUFFER, color);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, 1, 1);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
     glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
@@ -189,13 +193,30 @@ void SdlHost::startGl() {
     // The window's frame is made as every frame's is: cleared, and a picture copied into it with
     // its rows turned over (a copy that keeps them is a plain copy, built apart).
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glViewport(0, 0, drawableWidth(), drawableHeight());
+    glViewport(0, 0, width, height);
     glClear(GL_COLOR_BUFFER_BIT);
-    glBlitFramebuffer(0, 0, 1, 1, 0, 1, 1, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(0, 0, width, height, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     glDeleteFramebuffers(1, &framebuffer);
     glDeleteRenderbuffers(1, &color);
+    // And a first program: the driver's shader compiler sets itself up on the first it compiles.
+    const char* vertex = "#version 330 core\nlayout(location = 0) in vec4 p;\nvoid main() { gl_Position = p; }\n";
+    const char* fragment =
+        "#version 330 core\nuniform sampler2D s;\nout vec4 c;\nvoid main() { c = texture(s, vec2(0.5)); }\n";
+    const GLuint program = glCreateProgram();
+    for (const auto& [type, source] : {std::pair{GL_VERTEX_SHADER, vertex}, {GL_FRAGMENT_SHADER, fragment}}) {
+        const GLuint shader = glCreateShader(type);
+        glShaderSource(shader, 1, &source, nullptr);
+        glCompileShader(shader);
+        glAttachShader(program, shader);
+        glDeleteShader(shader);
+    }
+    glLinkProgram(program);
+    // Asked whether it linked, a driver that compiles on threads of its own has finished.
+    GLint linked = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    glDeleteProgram(program);
     SDL_GL_SwapWindow(mWindow);
 }
 
