@@ -15,7 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,8 +39,6 @@
 #include "platform/gpu/soft/SoftBackend.h"
 #include "platform/host/sdl/SdlHost.h"
 #include "support/TempDataDir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -75,17 +73,21 @@ private:
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        pid_t pid = 0;
-        const int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        if (spawned != 0) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            // The server ends with the benchmark, however that ends (a benchmark cut short by a
+            // signal runs no destructor).
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
             ::close(fds[0]);
-            mWhy = "no display (DISPLAY is not set) and no Xvfb to start one (install xvfb)";
+            const int null = ::open("/dev/null", O_WRONLY);
+            if (null >= 0) ::dup2(null, 2);
+            ::execvp("Xvfb", argv.data());
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        if (pid < 0) {
+            ::close(fds[0]);
+            mWhy = "no display (DISPLAY is not set), and no process to start Xvfb in";
             return;
         }
         mServer = pid;
@@ -94,7 +96,9 @@ private:
         while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
         ::close(fds[0]);
         if (number.empty()) {
-            mWhy = "no display (DISPLAY is not set), and Xvfb did not start";
+            ::waitpid(pid, nullptr, 0);
+            mServer = 0;
+            mWhy = "no display (DISPLAY is not set) and no Xvfb to start one (install xvfb)";
             return;
         }
         ::setenv("DISPLAY", (":" + number).c_str(), 1);
