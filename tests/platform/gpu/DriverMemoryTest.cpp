@@ -11,6 +11,9 @@
 namespace {
 
 TEST(DriverMemory, AlignedBlocksKeepTheLibrarysContract) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitizer build keeps the sanitizer's allocator, which stops the program at a refusal";
+#endif
     struct Case {
         size_t alignment;
         size_t size;
@@ -46,11 +49,9 @@ TEST(DriverMemory, AlignedBlocksKeepTheLibrarysContract) {
         }
         std::free(block);
     }
-#if !defined(__SANITIZE_ADDRESS__)
-    // Out of memory is told, not a crash (a sanitizer's allocator stops the program instead).
+    // Out of memory is told, not a crash.
     void* block = nullptr;
     EXPECT_EQ(posix_memalign(&block, 64, SIZE_MAX - 4096), ENOMEM);
-#endif
 }
 
 }  // namespace
