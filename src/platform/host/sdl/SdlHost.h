@@ -111,6 +111,8 @@ private:
     void applyCursor();
     void applyIdleMode();
     void show();
+    // Soft: window-sized pixels to the window.
+    void putFrame(const uint32_t* pixels);
     void showGl();
     Ref<BitmapData> readGlFrame() const;
     // Framebuffer 0 as opaque 0xFFRRGGBB pixels, row 0 at the top.
