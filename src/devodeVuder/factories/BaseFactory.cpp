@@ -108,8 +108,19 @@ Object* BaseFactory::findFirstTextureAtlas() const {
 void BaseFactory::parseData(const platform::ByteArray* bytes, std::string dataName) {
     if (!bytes) throw ArgumentError("");
     checkNotDisposed();
-    Ref<DecompressedData> record = DataSerializer::decompressData(bytes);
+    addPackage(unpackPackage(*bytes), std::move(dataName));
+}
+
+BaseFactory::UnpackedPackage BaseFactory::unpackPackage(const platform::ByteArray& bytes) {
+    Ref<DecompressedData> record = DataSerializer::decompressData(&bytes);
     Ref<DevodeVuderData> data = DataParser::parseData(record->devodeVuderData);
+    return {std::move(record), std::move(data)};
+}
+
+void BaseFactory::addPackage(UnpackedPackage package, std::string dataName) {
+    checkNotDisposed();
+    const Ref<DecompressedData>& record = package.record;
+    const Ref<DevodeVuderData>& data = package.data;
     record->name = !dataName.empty() ? dataName : deref(data, "skeleton data").name;
     record->addEventListener(NativeEvent::COMPLETE, platform::Callback(this, &BaseFactory::parseCompleteHandler));
     record->addEventListener(NativeErrorEvent::ERROR, platform::Callback(this, &BaseFactory::parseErrorHandler));

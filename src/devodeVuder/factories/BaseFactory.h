@@ -52,6 +52,17 @@ public:
     // ArgumentError for null bytes.
     void parseData(const platform::ByteArray* bytes, std::string dataName = {});
 
+    // parseData in its two halves, for a caller that unpacks packages off the main thread.
+    // Unpacking and reading touch nothing but the bytes and the objects they make, so any thread
+    // may do it (what it makes belongs to that thread until handed over); adding registers and
+    // goes on as parseData does, on the main thread.
+    struct UnpackedPackage {
+        platform::Ref<DecompressedData> record;
+        platform::Ref<DevodeVuderData> data;
+    };
+    static UnpackedPackage unpackPackage(const platform::ByteArray& bytes);
+    void addPackage(UnpackedPackage package, std::string dataName = {});
+
     // Null when no data set defines the armature or no atlas is registered for it. A data name
     // that is not registered, or a child armature the data does not define, raises the
     // null-reference error.

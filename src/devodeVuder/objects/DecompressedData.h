@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/data/ByteArray.h"
+#include "platform/image/BitmapData.h"
 #include "platform/runtime/Completions.h"
 #include "platform/native/NativeEventDispatcher.h"
 #include "platform/core/Object.h"
@@ -36,7 +37,8 @@ public:
     platform::Ref<platform::Object> textureAtlas;
 
 private:
-    void loaderCompleteHandler();
+    // The decoded image, or why there is none.
+    void loaderCompleteHandler(const platform::Ref<platform::BitmapData>& image, const std::string& failure);
     platform::Lifeline mLifeline;
 };
 

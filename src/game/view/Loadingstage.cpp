@@ -1,6 +1,7 @@
 #include "game/view/Loadingstage.h"
 
 #include <filesystem>
+#include <memory>
 
 #include "devodeVuder/factories/LumenFactory.h"
 #include "game/settings/Settings.h"
@@ -9,6 +10,7 @@
 #include "lumen/textures/TextureAtlas.h"
 #include "platform/storage/AssetLoader.h"
 #include "platform/storage/Assets.h"
+#include "platform/runtime/Completions.h"
 #include "platform/core/Error.h"
 #include "platform/native/NativeEvent.h"
 #include "platform/native/Notice.h"
@@ -197,7 +199,18 @@ void Loadingstage::loadPackage(const std::string& package, Ref<platform::ByteArr
                               Callback([this, package](platform::NativeErrorEvent* e) {
                                   cannotLoad(package, "Its image cannot be used: " + e->text());
                               }));
-    required(package, [&] { factory->parseData(bytes().get()); });
+    // Reading and unpacking the package touch only its bytes: they run on a thread of their own,
+    // not in the frame the loading screen arrives in, and the factory takes the result here.
+    platform::CompletionQueue::instance().postWork(
+        mLifeline.watch(), [this, package, bytes, f]() -> std::function<void()> {
+            try {
+                auto unpacked = std::make_shared<devodeVuder::BaseFactory::UnpackedPackage>(
+                    devodeVuder::BaseFactory::unpackPackage(*bytes()));
+                return [this, package, f, unpacked] { required(package, [&] { f->addPackage(std::move(*unpacked)); }); };
+            } catch (const platform::Error& e) {
+                return [this, package, why = e.message()] { cannotLoad(package, why); };
+            }
+        });
 }
 
 void Loadingstage::loadingmp3() {

@@ -1,6 +1,6 @@
 #pragma once
 // The debug log: one line per call, the values separated by single spaces. Lines go to stderr
-// unless a test has installed a capture.
+// unless a test has installed a capture. Any thread may trace.
 
 #include <functional>
 #include <string>

@@ -168,10 +168,11 @@ void TextureBase::uploadLevel(const BitmapData& source, int level, int width, in
         throw ArgumentError(std::string(what) + " upload: the bitmap (" + std::to_string(source.width()) + " x " +
                             std::to_string(source.height()) + ") is smaller than level " + std::to_string(level) +
                             " (" + std::to_string(width) + " x " + std::to_string(height) + ")");
-    // Bitmaps keep straight alpha; every texture holds premultiplied colours.
-    std::vector<uint32_t> pixels(size_t(width) * size_t(height));
+    // Bitmaps keep straight alpha; every texture holds premultiplied colours. A device that keeps
+    // its texels in memory keeps these: fresh pages are written once, not twice.
+    PixelBuffer pixels(size_t(width) * size_t(height));
     source.premultiplyInto(pixels.data(), width, height);
-    mDevice->uploadLevel(level, pixels.data(), width);
+    mDevice->adoptLevel(level, std::move(pixels), width);
 }
 
 void Texture::uploadFromBitmapData(const BitmapData& source, int miplevel) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <string>
+#include <thread>
 
 #include "devodeVuder/Armature.h"
 #include "devodeVuder/factories/LumenFactory.h"
@@ -75,6 +78,38 @@ TEST(LumenFactory, ParsesAPackageAndRegistersDataThenAtlasUnderTheDataName) {
     EXPECT_EQ(m, platform::Matrix(1, 0, 0, 1, 48, 48));
 
     EXPECT_THROW(factory.buildArmature("Hero", "nope"), platform::NullReferenceError);
+}
+
+// A loader unpacks packages on a thread of its own and hands the result to the factory: the
+// same road from there, under the name given; what the unpacker raises reaches that thread.
+TEST(LumenFactory, APackageUnpackedOnAnotherThreadIsAddedAsParseDataAddsIt) {
+    testsupport::HeadlessLumen app;
+    const Ref<platform::ByteArray> package = herotest::heroPackage();
+    const Ref<platform::ByteArray> damaged = makeRef<platform::ByteArray>();
+    damaged->writeUTFBytes("not a package");
+    std::optional<BaseFactory::UnpackedPackage> unpacked;
+    std::string refused;
+    std::thread([&] {
+        unpacked = BaseFactory::unpackPackage(*package);
+        try {
+            BaseFactory::unpackPackage(*damaged);
+        } catch (const platform::Error& e) {
+            refused = e.message();
+        }
+    }).join();
+    EXPECT_EQ(refused, "Nonsupport data!");
+    ASSERT_TRUE(unpacked.has_value());
+
+    auto factory = makeRef<LumenFactory>();
+    int completes = 0;
+    factory->addEventListener(NativeEvent::COMPLETE, [&] { ++completes; });
+    factory->addPackage(std::move(*unpacked), "other");
+    EXPECT_NE(factory->getSkeletonData("other"), nullptr);
+    EXPECT_EQ(factory->getTextureAtlas("other"), nullptr);
+    platform::CompletionQueue::instance().runPending();
+    EXPECT_EQ(completes, 1);
+    EXPECT_NE(factory->getTextureAtlas("other"), nullptr);
+    EXPECT_NE(factory->buildArmature("Hero"), nullptr);
 }
 
 TEST(LumenFactory, RegistryRules) {

@@ -75,7 +75,8 @@ public:
         c.setVertexBufferAt(0, nullptr);
         c.setVertexBufferAt(1, nullptr);
         c.present();
-        return mBackend->presentedPixels();
+        const auto& presented = mBackend->presentedPixels();
+        return {presented.begin(), presented.end()};
     }
 
     bool handleLost = true;

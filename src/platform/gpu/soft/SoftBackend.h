@@ -63,7 +63,7 @@ public:
 
     Ref<BitmapData> presentedFrame() const override;
     // The last presented frame as stored: premultiplied ARGB, row 0 at the top.
-    const std::vector<uint32_t>& presentedPixels() const noexcept { return mFront; }
+    const PixelBuffer& presentedPixels() const noexcept { return mFront; }
     int presentedWidth() const noexcept { return mFrontWidth; }
     int presentedHeight() const noexcept { return mFrontHeight; }
 
@@ -80,7 +80,7 @@ private:
     std::optional<std::pair<int, std::string>> mErrorNext;
     bool mFastPaths = true;
     SoftStats mStats;
-    std::vector<uint32_t> mFront;
+    PixelBuffer mFront;
     int mFrontWidth = 0, mFrontHeight = 0;
     PresentSink mSink;
 };

@@ -157,8 +157,10 @@ private:
 
     Ref<SoftBackend> mBackend;
     int mWidth = 0, mHeight = 0;
-    std::vector<uint32_t> mColor;
-    std::vector<uint8_t> mStencil;
+    // Fresh pages are slow to fault in one by one, and the back buffer is first written all at
+    // once: in the frame that makes the context.
+    PixelBuffer mColor;
+    std::vector<uint8_t, LargePageAllocator<uint8_t>> mStencil;
     std::vector<uint32_t> mStamps;
     std::vector<float> mShaded;
     uint32_t mStamp = 0;

@@ -121,6 +121,15 @@ SdlHost::SdlHost(const Options& options, const Window& window)
     mToldHeight = stage().stageHeight();
 
     if (mRenderer == Renderer::Soft) {
+        // A renderer's first present is by far its slowest: the driver makes its shaders and the
+        // window's buffers then. Made here, with the frame of the stage's colour, it is not the
+        // first frame's.
+        putFrame(mFrame.data());
+    }
+    // Loading the cursor's theme is slow too.
+    applyCursor();
+
+    if (mRenderer == Renderer::Soft) {
         mBackend = gpu::defaultBackend();
         mBackend->setPresentSink(
             [this](const uint32_t* pixels, int width, int height, int x, int y) { receive(pixels, width, height, x, y); });
@@ -401,6 +410,10 @@ void SdlHost::show() {
         pixels = mShown.data();
     }
     mFrameShown = true;
+    putFrame(pixels);
+}
+
+void SdlHost::putFrame(const uint32_t* pixels) {
     if (mTexture) SDL_UpdateTexture(mTexture, nullptr, pixels, mWidth * 4);
     SDL_RenderClear(mSdlRenderer);
     if (mTexture) SDL_RenderCopy(mSdlRenderer, mTexture, nullptr, nullptr);

@@ -112,6 +112,8 @@ private:
     void applyIdleMode();
     void show();
     void startGl();
+    // Soft: window-sized pixels to the window.
+    void putFrame(const uint32_t* pixels);
     void showGl();
     Ref<BitmapData> readGlFrame() const;
     // Framebuffer 0 as opaque 0xFFRRGGBB pixels, row 0 at the top.
