@@ -329,9 +329,10 @@ TEST(SoftScene, FastPathsMatchTheInterpreterOnAxisAlignedSprites) {
 
 TEST(SoftScene, TurnedUnsmoothedSpritesMatchTheInterpreter) {
     // Many small sprites of one half-transparent texture, turned and overlapping, nearest sampling
-    // over normal blending, some in colours that change from sprite to sprite (more colours than
-    // the device keeps tint tables for): the wide spans, the pixel-by-pixel code without them (as
-    // on a processor without AVX2) and the interpreter must agree.
+    // over normal blending, added or replacing, some in colours that change from sprite to sprite
+    // (more colours than the device keeps tint tables for); their rows' steps of every width, from
+    // one pixel to a full step: the wide spans, the pixel-by-pixel code without them (as on a
+    // processor without AVX2) and the interpreter must agree.
     std::mt19937 rng(26);
     auto uni = [&](double a, double b) { return std::uniform_real_distribution<double>(a, b)(rng); };
     auto bmp = makeRef<BitmapData>(32, 64, true, 0);
@@ -355,16 +356,17 @@ TEST(SoftScene, TurnedUnsmoothedSpritesMatchTheInterpreter) {
         }
         quads.push_back(q);
     }
-    for (const bool tinted : {false, true}) {
+    for (const bool tinted : {false, true})
+    for (const char* destination : {"oneMinusSourceAlpha", "one", "zero"}) {
         auto scene = [&](Fixture& f) {
             f.context->clear(0.2, 0.3, 0.4, 1);
-            f.context->setBlendFactors("one", "oneMinusSourceAlpha");
+            f.context->setBlendFactors("one", destination);
             auto texture = textureFrom(*f.context, *bmp, false);
             auto p = quadProgram(*f.context, true, tinted, NEAREST | CLAMP);
             f.draw(p.get(), quads, texture.get());
             f.context->present();
         };
-        expectEveryPathAgrees(scene, 96, 80, tinted ? "tinted" : "untinted");
+        expectEveryPathAgrees(scene, 96, 80, std::string(tinted ? "tinted" : "untinted") + " one/" + destination);
     }
 }
 

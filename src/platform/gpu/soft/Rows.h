@@ -34,7 +34,9 @@ public:
             const int64_t cb = c[i] + t.bias[i], sx = -256 * t.edy[i];
             e.side = sx > 0 ? 1 : sx < 0 ? -1 : 0;
             if (e.side == 0) {
-                e.floor = cb;  // only its sign counts
+                // Only the sign counts; as floor(cb / 1) it steps with the others' arithmetic.
+                e.floor = cb;
+                e.stepFloor = e.step;
                 continue;
             }
             e.d = sx > 0 ? sx : -sx;
@@ -47,25 +49,23 @@ public:
 
     // The covered pixels [lo, hi] of the current row inside [bx0, bx1]; false when it has none.
     bool span(int bx0, int bx1, int& lo, int& hi) const {
+        // Without branches: a triangle's edges differ in kind, and so do the next one's.
         int64_t l = bx0, h = bx1;
+        bool empty = false;
         for (const Edge& e : mEdges) {
-            if (e.side > 0) l = std::max(l, -e.floor);
-            else if (e.side < 0) h = std::min(h, e.floor);
-            else if (e.floor < 0) return false;
+            l = std::max(l, e.side > 0 ? -e.floor : INT64_MIN);
+            h = std::min(h, e.side < 0 ? e.floor : INT64_MAX);
+            empty |= (e.side == 0) & (e.floor < 0);
         }
         lo = int(l);
         hi = int(h);
-        return l <= h;
+        return !empty && l <= h;
     }
 
     void next() {
         for (int i = 0; i < 3; ++i) {
             Edge& e = mEdges[i];
             c[i] += e.step;
-            if (e.side == 0) {
-                e.floor += e.step;
-                continue;
-            }
             // Without a branch: whether the remainder carries is as good as random.
             e.rem += e.stepRem;
             const int64_t carry = e.rem >= e.d;
@@ -80,7 +80,7 @@ private:
     struct Edge {
         int side = 0;                 // 1: a left bound, −1: a right bound, 0: horizontal
         int64_t d = 1;                // |sx|
-        int64_t floor = 0, rem = 0;   // cb = floor·d + rem, 0 ≤ rem < d (horizontal: cb itself)
+        int64_t floor = 0, rem = 0;   // cb = floor·d + rem, 0 ≤ rem < d (horizontal: d = 1)
         int64_t step = 0;             // of cb per row
         int64_t stepFloor = 0, stepRem = 0;
     };

@@ -566,10 +566,21 @@ __attribute__((target(SOFT_AVX512))) void triangle16(const TextureTriangle& a) {
             const int x0 = _mm_cvtsi128_si32(_mm512_castsi512_si128(x)), y0 = _mm_cvtsi128_si32(_mm512_castsi512_si128(y));
             const __mmask16 run = _mm512_mask_cmpeq_epi32_mask(
                 _mm512_cmpeq_epi32_mask(y, _mm512_set1_epi32(y0)), x, _mm512_add_epi32(_mm512_set1_epi32(x0), laneIndex));
-            if (runs && (run & live) == live)
+            if (runs && (run & live) == live) {
                 src = _mm512_maskz_loadu_epi32(live, texels + size_t(y0) * size_t(l.width) + size_t(x0));
-            else
-                src = _mm512_mask_i32gather_epi32(zero, live, _mm512_add_epi32(_mm512_mullo_epi32(y, rowWidth), x), texels, 4);
+            } else {
+                // A gather costs by its width, whatever its mask: the short steps of a row's ends
+                // (most of a small turned sprite's rows) read their texels four or eight wide.
+                const __m512i index = _mm512_add_epi32(_mm512_mullo_epi32(y, rowWidth), x);
+                if (n <= 4)
+                    src = _mm512_zextsi128_si512(
+                        _mm_mmask_i32gather_epi32(_mm_setzero_si128(), __mmask8(live), _mm512_castsi512_si128(index), texels, 4));
+                else if (n <= 8)
+                    src = _mm512_zextsi256_si512(_mm256_mmask_i32gather_epi32(_mm256_setzero_si256(), __mmask8(live),
+                                                                              _mm512_castsi512_si256(index), texels, 4));
+                else
+                    src = _mm512_mask_i32gather_epi32(zero, live, index, texels, 4);
+            }
             if constexpr (Tinted) {
                 auto channels = [&](__m512i hi8) __attribute__((target(SOFT_AVX512))) {
                     return _mm512_srli_epi16(_mm512_add_epi16(_mm512_mulhi_epu16(hi8, mul), add), 8);
@@ -579,10 +590,15 @@ __attribute__((target(SOFT_AVX512))) void triangle16(const TextureTriangle& a) {
             uint32_t* const out = row + px;
             if constexpr (B != SpanBlend::Replace) {
                 // A transparent black source leaves the target as it is under both blends, and over
-                // an opaque one the target's share is 0.
-                if (_mm512_mask_test_epi32_mask(live, src, src) == 0) continue;
-                const bool opaque =
-                    B == SpanBlend::Over && (_mm512_mask_cmpeq_epi32_mask(live, _mm512_and_si512(src, alpha), alpha) == live);
+                // an opaque one the target's share is 0. Only steps along texel rows test for them:
+                // there clear and opaque texels come in long runs, while the steps of turned sprites
+                // mix clear, opaque and soft texels, and mispredicted branches cost more than the
+                // blend they would save.
+                bool opaque = false;
+                if (runs) {
+                    if (_mm512_mask_test_epi32_mask(live, src, src) == 0) continue;
+                    opaque = B == SpanBlend::Over && (_mm512_mask_cmpeq_epi32_mask(live, _mm512_and_si512(src, alpha), alpha) == live);
+                }
                 if (!opaque) {
                     const __m512i dst = _mm512_maskz_loadu_epi32(live, out);
                     if constexpr (B == SpanBlend::Over)
