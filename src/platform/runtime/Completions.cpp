@@ -3,6 +3,7 @@
 #include "platform/core/Error.h"
 #include "platform/runtime/NativeGuard.h"
 #include "platform/core/ScopeExit.h"
+#include "platform/runtime/Workers.h"
 
 namespace platform {
 
@@ -17,7 +18,7 @@ void CompletionQueue::post(Lifeline::Watch owner, std::function<void()> completi
 }
 
 void CompletionQueue::postWork(Lifeline::Watch owner, Work work) {
-    auto result = std::async(std::launch::async, std::move(work));
+    auto result = Workers::instance().run(std::move(work));
     std::lock_guard<std::mutex> lock(mMutex);
     mPending.push_back({std::move(owner), nullptr, std::move(result)});
 }
@@ -75,7 +76,12 @@ void CompletionQueue::clear() {
         std::lock_guard<std::mutex> lock(mMutex);
         dropped.swap(mPending);
     }
-    // Their futures wait for the work here, outside the lock.
+    // The work is waited for here, outside the lock: nothing of it goes on after the queue is
+    // cleared.
+    for (Item& item : dropped)
+        if (item.work.valid()) item.work.wait();
 }
+
+CompletionQueue::~CompletionQueue() { clear(); }
 
 }  // namespace platform

@@ -45,11 +45,12 @@ class CompletionQueue {
 public:
     // The process's queue.
     static CompletionQueue& instance();
+    ~CompletionQueue();
 
     // Any thread.
     void post(Lifeline::Watch owner, std::function<void()> completion);
     void post(const Lifeline& owner, std::function<void()> completion) { post(owner.watch(), std::move(completion)); }
-    // Main thread: starts work on a thread of its own at once; the completion it returns is
+    // Main thread: starts work on a worker thread at once (Workers); the completion it returns is
     // posted as if at this call (its place in the order is kept). What work throws is thrown
     // where the completion would run, and logged there.
     using Work = std::function<std::function<void()>()>;

@@ -8,6 +8,7 @@
 
 #include "platform/storage/Assets.h"
 #include "platform/runtime/Completions.h"
+#include "platform/runtime/Workers.h"
 #include "platform/core/Error.h"
 #include "platform/storage/Files.h"
 #include "platform/image/ImageCodec.h"
@@ -81,7 +82,8 @@ void prefetchAssetImage(const std::string& path, bool withMipLevels) {
     auto& decodings = prefetched();
     const auto key = std::pair(file, withMipLevels);
     if (decodings.count(key)) return;
-    decodings.emplace(key, std::make_shared<std::future<Decoded>>(std::async(std::launch::async, decode, file, withMipLevels)));
+    decodings.emplace(key, std::make_shared<std::future<Decoded>>(
+                                 Workers::instance().run([file, withMipLevels] { return decode(file, withMipLevels); })));
 }
 
 void loadAssetImage(const Lifeline& owner, const std::string& path, std::function<void(Ref<BitmapData>)> loaded,

@@ -10,6 +10,7 @@
 
 #include "platform/runtime/Capabilities.h"
 #include "platform/runtime/Completions.h"
+#include "platform/runtime/Workers.h"
 #include "platform/core/Error.h"
 #include "platform/runtime/NativeGuard.h"
 #include "platform/core/ScopeExit.h"
@@ -154,8 +155,11 @@ SdlHost::SdlHost(const Options& options, const Window& window)
             trace("Sounds stay silent:", e.message());
         }
     }
-    // Frames go on while files decode; their results come in when they are ready.
+    // Frames go on while files decode; their results come in when they are ready. The threads
+    // that decode them are made now: made in the frame that starts the loads, they waited there
+    // for the decoders already filling memory.
     CompletionQueue::instance().setWaitsForWork(false);
+    Workers::instance().prestart(std::max(4u, std::thread::hardware_concurrency()));
 }
 
 SdlHost::SdlHost(const Options& options) : SdlHost(options, Window{}) {}
