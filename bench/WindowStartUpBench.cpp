@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +26,7 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -33,12 +35,14 @@
 #include "lumen/core/Lumen.h"
 #include "platform/storage/Assets.h"
 #include "platform/runtime/Capabilities.h"
-#include "platform/core/ScopeExit.h"
 #include "platform/gpu/GpuStage.h"
 #include "platform/gpu/gl/GlBackend.h"
 #include "platform/gpu/soft/SoftBackend.h"
 #include "platform/host/sdl/SdlHost.h"
 #include "support/TempDataDir.h"
+#include "WindowStartUpBench.h"
+
+extern char** environ;
 
 namespace {
 
@@ -109,6 +113,10 @@ private:
     std::string mWhy;
 };
 
+// A child run is told its renderer and the descriptor of its pipe in this variable.
+constexpr const char* CHILD_VARIABLE = "GLOAMREACH_WINDOW_START_UP";
+constexpr int CHILD_OUTPUT = 3;
+
 game::World* worldOf(const game::Gloamreach& main) {
     lumen::Lumen* framework = main.worldstage();
     return framework ? dynamic_cast<game::World*>(framework->root()) : nullptr;
@@ -148,47 +156,68 @@ StartUp startUpOnce(platform::SdlHost::Renderer renderer) {
     return result;
 }
 
+// The child's side: set up as a game's main() would be, one start-up, its figures to the pipe.
+int startUpAndReport(platform::SdlHost::Renderer renderer, int out) {
+    using namespace platform;
+    if (renderer == SdlHost::Renderer::Gl)
+        gpu::setDefaultBackendFactory(gpu::gl::GlBackend::factoryFallingBackTo(
+            "software", [] { return Ref<gpu::Backend>(makeRef<gpu::soft::SoftBackend>()); }));
+    setAssetRoot(GLOAMREACH_SOURCE_DIR);
+    CapabilitiesScope caps({.language = "en"});
+    try {
+        const StartUp run = startUpOnce(renderer);
+        std::vector<double> figures{run.openMs, double(run.frames.size())};
+        figures.insert(figures.end(), run.frames.begin(), run.frames.end());
+        const auto* bytes = reinterpret_cast<const char*>(figures.data());
+        size_t left = figures.size() * sizeof(double);
+        while (left > 0) {
+            const ssize_t n = ::write(out, bytes, left);
+            if (n <= 0) break;
+            bytes += n;
+            left -= size_t(n);
+        }
+        return left == 0 ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "the start-up failed: %s\n", e.what());
+        return 1;
+    }
+}
+
 // Each start-up in a process of its own, as a player's is: what a driver builds once per process
-// (its compiler, its first shaders) is built again every run. The child sends its figures back
-// through a pipe; an empty answer is a run that failed.
+// (its compiler, its first shaders) is built again every run. The child is this program started
+// anew, not a fork: a fork of a process with threads (the earlier benchmarks' loaders) has none
+// of them, and its loads would wait for them for ever. It sends its figures back through a pipe;
+// an empty answer is a run that failed.
 StartUp startUpInAChild(platform::SdlHost::Renderer renderer, std::string& why) {
     int fds[2];
-    if (::pipe(fds) != 0) {
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
         why = "no pipe to a child process";
         return {};
     }
+    const std::string assignment = std::string(CHILD_VARIABLE) + "=";
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (!std::string_view(*e).starts_with(assignment)) env.emplace_back(*e);
+    env.push_back(assignment + (renderer == platform::SdlHost::Renderer::Gl ? "gl" : "soft") + ":" +
+                  std::to_string(CHILD_OUTPUT));
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string self = "/proc/self/exe";
+    char* argv[] = {self.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], CHILD_OUTPUT);
+    pid_t child = 0;
     std::fflush(nullptr);
-    const pid_t child = ::fork();
-    if (child < 0) {
+    const int spawned = posix_spawn(&child, self.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (spawned != 0) {
         ::close(fds[0]);
-        ::close(fds[1]);
         why = "cannot start a child process";
         return {};
     }
-    if (child == 0) {
-        ::close(fds[0]);
-        int status = 1;
-        try {
-            const StartUp run = startUpOnce(renderer);
-            std::vector<double> out{run.openMs, double(run.frames.size())};
-            out.insert(out.end(), run.frames.begin(), run.frames.end());
-            const auto* bytes = reinterpret_cast<const char*>(out.data());
-            size_t left = out.size() * sizeof(double);
-            while (left > 0) {
-                const ssize_t n = ::write(fds[1], bytes, left);
-                if (n <= 0) break;
-                bytes += n;
-                left -= size_t(n);
-            }
-            status = left == 0 ? 0 : 1;
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "the start-up failed: %s\n", e.what());
-        }
-        // Nothing of the parent's (its Xvfb above all) is ended by the child.
-        std::fflush(nullptr);
-        ::_exit(status);
-    }
-    ::close(fds[1]);
     std::vector<double> in;
     double value;
     while (::read(fds[0], &value, sizeof value) == ssize_t(sizeof value)) in.push_back(value);
@@ -217,14 +246,6 @@ void startUpInAWindow(benchmark::State& state, platform::SdlHost::Renderer rende
         return;
     }
     const bool gl = renderer == SdlHost::Renderer::Gl;
-    const gpu::BackendFactory soft = [] { return Ref<gpu::Backend>(makeRef<gpu::soft::SoftBackend>()); };
-    if (gl) gpu::setDefaultBackendFactory(gpu::gl::GlBackend::factoryFallingBackTo("software", soft));
-    ScopeExit restore([&] { gpu::setDefaultBackendFactory(soft); });
-    const std::string previousRoot = assetRoot();
-    setAssetRoot(GLOAMREACH_SOURCE_DIR);
-    ScopeExit restoreRoot([&] { setAssetRoot(previousRoot); });
-    CapabilitiesScope caps({.language = "en"});
-
     std::vector<double> longest, opening;
     double worstFrames = 0;
     int run = 0;
@@ -264,3 +285,18 @@ void StartUpInAWindowGl(benchmark::State& state) { startUpInAWindow(state, platf
 BENCHMARK(StartUpInAWindowGl)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
+
+int runWindowStartUpIfAsked() {
+    const char* asked = std::getenv(CHILD_VARIABLE);
+    if (!asked) return -1;
+    const std::string_view what(asked);
+    const size_t colon = what.find(':');
+    const std::string_view renderer = what.substr(0, colon);
+    if (colon == std::string_view::npos || (renderer != "soft" && renderer != "gl")) {
+        std::fprintf(stderr, "%s must be soft:FD or gl:FD, not \"%s\"\n", CHILD_VARIABLE, asked);
+        return 2;
+    }
+    const int out = std::atoi(asked + colon + 1);
+    return startUpAndReport(renderer == "gl" ? platform::SdlHost::Renderer::Gl : platform::SdlHost::Renderer::Soft,
+                            out);
+}

@@ -4,11 +4,13 @@
 #include <benchmark/benchmark.h>
 
 #include "support/ProcessDefaults.h"
+#include "WindowStartUpBench.h"
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     testsupport::installProcessDefaults();
+    if (const int status = runWindowStartUpIfAsked(); status >= 0) return status;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
