@@ -27,12 +27,11 @@ void* allocateLarge(size_t bytes) {
     if (const size_t tail = size_t(raw + size + HUGE_PAGE - (block + size))) munmap(block + size, tail);
     // Both are requests: where the kernel refuses them, pages come one by one as they are written.
     madvise(block, size, MADV_HUGEPAGE);
-#if defined(MADV_POPULATE_WRITE)
-    // A huge page at a time: populating holds the process's memory map, and a decoding thread
-    // that populated tens of megabytes at once would keep the main thread's every mapping (a
-    // thread's stack, a large allocation) waiting for all of it, in the middle of a frame.
-    for (size_t at = 0; at < size; at += HUGE_PAGE) madvise(block + at, HUGE_PAGE, MADV_POPULATE_WRITE);
-#endif
+    // Written to here, on the thread that allocates (a decoder's), so that whoever fills it finds
+    // it ready. Not populated with madvise: that holds the process's whole memory map, and every
+    // mapping the main thread makes meanwhile (a thread's stack, a driver's code or texture)
+    // waits for it, in the middle of a frame; a fault takes only its own mapping's lock.
+    for (size_t at = 0; at < size; at += 4096) reinterpret_cast<volatile char*>(block)[at] = 0;
     return block;
 }
 

@@ -180,40 +180,18 @@ SdlHost::~SdlHost() {
 }
 
 // The context is made as the window opens, and its first frame shown, black. A software driver
-// sets up its compilers on first use and builds the code of every clear, copy and program when it
-// first meets it: done here, while the window opens, that no longer falls into the game's first
-// frames (the first frame with the device took 130–180 ms, the next one 25–75 ms more to compile
-// the first program). A context that cannot be made now is left for the device's request, which
-// says why.
+// sets up its compilers on first use and builds the code of every clear, copy, program and draw
+// when it first meets it: done here, while the window opens, that no longer falls into the game's
+// first frames (the first frame with the device took 130–180 ms, the next one 25–75 ms more to
+// compile the first program and 10–60 ms for its first draw). A context that cannot be made now is
+// left for the device's request, which says why.
 void SdlHost::startGl() {
     try {
         makeContextCurrent({});
     } catch (const Error&) {
         return;
     }
-    const int width = std::max(1, drawableWidth()), height = std::max(1, drawableHeight());
-    GLuint color = 0, framebuffer = 0;
-    glGenRenderbuffers(1, &color);
-    glBindRenderbuffer(GL_RENDERBUFFER, color);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
-    glGenFramebuffers(1, &framebuffer);
-    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
-    glDisable(GL_SCISSOR_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    // The window's frame is made as every frame's is: cleared, and a picture copied into it with
-    // its rows turned over (a copy that keeps them is a plain copy, built apart).
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glViewport(0, 0, width, height);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glBlitFramebuffer(0, 0, width, height, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glBindRenderbuffer(GL_RENDERBUFFER, 0);
-    glDeleteFramebuffers(1, &framebuffer);
-    glDeleteRenderbuffers(1, &color);
-    // And a first program: the driver's shader compiler sets itself up on the first it compiles.
+    // A first program: the driver's shader compiler sets itself up on the first it compiles.
     const char* vertex = "#version 330 core\nlayout(location = 0) in vec4 p;\nvoid main() { gl_Position = p; }\n";
     const char* fragment =
         "#version 330 core\nuniform sampler2D s;\nout vec4 c;\nvoid main() { c = texture(s, vec2(0.5)); }\n";
@@ -226,10 +204,60 @@ void SdlHost::startGl() {
         glDeleteShader(shader);
     }
     glLinkProgram(program);
-    // Asked whether it linked, a driver that compiles on threads of its own has finished.
-    GLint linked = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+
+    const int width = std::max(1, drawableWidth()), height = std::max(1, drawableHeight());
+    GLuint color = 0, framebuffer = 0;
+    glGenRenderbuffers(1, &color);
+    glBindRenderbuffer(GL_RENDERBUFFER, color);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glViewport(0, 0, width, height);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    // A first draw, as the device draws: a texture sampled, premultiplied colour blended over. Its
+    // texel is clear, so the frame stays black.
+    GLuint texture = 0, buffer = 0, vertices = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    const uint32_t clear = 0;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, &clear);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glGenVertexArrays(1, &vertices);
+    glBindVertexArray(vertices);
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    const float corners[] = {-1, -1, 0, 1, 3, -1, 0, 1, -1, 3, 0, 1};  // one triangle over the frame
+    glBufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glEnableVertexAttribArray(0);
+    glUseProgram(program);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glDisable(GL_BLEND);
+    glUseProgram(0);
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteBuffers(1, &buffer);
+    glDeleteVertexArrays(1, &vertices);
+    glDeleteTextures(1, &texture);
     glDeleteProgram(program);
+
+    // The window's frame is made as every frame's is: cleared, and a picture copied into it with
+    // its rows turned over (a copy that keeps them is a plain copy, built apart).
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glBlitFramebuffer(0, 0, width, height, 0, height, width, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteRenderbuffers(1, &color);
     SDL_GL_SwapWindow(mWindow);
 }
 
