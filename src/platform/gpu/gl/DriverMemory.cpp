@@ -42,22 +42,26 @@ constexpr size_t RESERVE = 64 * GRANULE;
 
 class Reserve {
 public:
-    // Maps and writes to the whole reserve, then opens it. Any thread, once.
+    // Maps the reserve and writes to it a granule at a time, each granule open once written. Any
+    // thread, once.
     void fill() {
         void* mapped = mmap(nullptr, RESERVE + HUGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (mapped == MAP_FAILED) return;
         auto* raw = static_cast<char*>(mapped);
         char* base = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(raw) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1));
         madvise(base, RESERVE, MADV_HUGEPAGE);
-        // Written to, not populated with madvise: a fault takes only its own mapping's lock, where
-        // populating takes the whole process's memory map and would keep the main thread waiting.
-        for (size_t at = 0; at < RESERVE; at += 4096) reinterpret_cast<volatile char*>(base)[at] = 0;
         {
             std::lock_guard lock(mMutex);
             mRuns.assign(RESERVE / GRANULE, 0);
         }
         mEnd.store(base + RESERVE, std::memory_order_relaxed);
         mBase.store(base, std::memory_order_release);
+        // Written to, not populated with madvise: a fault takes only its own mapping's lock, where
+        // populating takes the whole process's memory map and would keep the main thread waiting.
+        for (size_t g = 0; g < RESERVE / GRANULE; ++g) {
+            for (size_t at = g * GRANULE; at < (g + 1) * GRANULE; at += 4096) reinterpret_cast<volatile char*>(base)[at] = 0;
+            mWritten.store(g + 1, std::memory_order_release);
+        }
     }
 
     bool holds(const void* block) const {
@@ -66,14 +70,15 @@ public:
         return base && p >= base && p < mEnd.load(std::memory_order_relaxed);
     }
 
-    // The first run of free granules that fits, or null (not open yet, or no such run).
+    // The first run of free written granules that fits, or null (none written yet, or no such run).
     void* take(size_t size) {
         char* base = mBase.load(std::memory_order_acquire);
         if (!base) return nullptr;
         const size_t need = (size + GRANULE - 1) / GRANULE;
+        const size_t written = mWritten.load(std::memory_order_acquire);
         std::lock_guard lock(mMutex);
         size_t run = 0;
-        for (size_t i = 0; i < mRuns.size();) {
+        for (size_t i = 0; i < written;) {
             if (mRuns[i] != 0) {
                 i += mRuns[i];
                 run = 0;
@@ -113,6 +118,7 @@ private:
 
     std::atomic<char*> mBase{nullptr};
     std::atomic<char*> mEnd{nullptr};
+    std::atomic<size_t> mWritten{0};  // granules written to, from the first
     std::mutex mMutex;
     // At a block's first granule, its length in granules; TAKEN at its others; 0 where free.
     std::vector<size_t> mRuns;

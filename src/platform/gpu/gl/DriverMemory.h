@@ -15,8 +15,8 @@
 namespace platform::gpu::gl {
 
 // Starts filling the reserve on a worker thread, once per process; later calls return the same
-// future, ready when the reserve is in use. Until then, and in sanitizer builds (which keep their
-// allocator), blocks come from the C library.
+// future, ready when all of it is written. Blocks come from the part written so far; where that
+// has no room, and in sanitizer builds (which keep their allocator), from the C library.
 std::shared_future<void> prepareDriverMemory();
 
 }  // namespace platform::gpu::gl
