@@ -105,7 +105,7 @@ TEST(DriverMemory, TheReserveHandsOutFreedSpaceAgainAndThenTheLibraryTakesOver) 
     unsigned char* again = allocate(10 * MB);
     EXPECT_EQ(again, blocks[10]);
 
-    // Small blocks and refusals never come from it.
+    // Blocks under a megabyte never come from it.
     unsigned char* small = allocate(MB - 1);
     EXPECT_FALSE(inReserve(small));
     std::free(small);

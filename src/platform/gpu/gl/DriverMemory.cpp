@@ -109,7 +109,8 @@ public:
     }
 
 private:
-    // A granule inside a block but not its first; the walk in take() steps over them one by one.
+    // A granule inside a block but not its first: not free. take() never stops on one, as it
+    // jumps over a whole block from its first granule.
     static constexpr size_t TAKEN = 1;
 
     size_t index(const void* block) const {
