@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <utility>
@@ -69,6 +70,11 @@ inline ProgramEnd runProgram(const std::string& program, const std::vector<std::
         if (options.fileSizeLimit != RLIM_INFINITY) limitFileSize(options.fileSizeLimit);
         ::signal(SIGHUP, options.ignoreHangUp ? SIG_IGN : SIG_DFL);
         ::execv(argv[0], argv.data());
+        // Said in the output the test reports; write() only, as in any child of a forked process.
+        const char says[] = "cannot run ";
+        (void)!::write(2, says, sizeof says - 1);
+        (void)!::write(2, argv[0], std::strlen(argv[0]));
+        (void)!::write(2, "\n", 1);
         ::_exit(127);
     }
     ::close(out[1]);

@@ -155,7 +155,9 @@ public:
     static platform::Point unitPosition(const Sysinfo& sysinfo, Cell c);
 
 private:
-    // The play screen's elements and layers, found the first time a fight needs them.
+    // The play screen's elements and layers, found the first time a fight needs them. (A fight's
+    // units, "HeroStage" + place and "MobStage" + index, are made anew for every fight, so they
+    // are found by name: spArr.at.)
     PlayElements& elements(const Img& img, const Sysinfo& sysinfo) { return mElements.of(img, sysinfo); }
     PlayLayers& layers(const SpArr& spArr) { return mLayers.of(spArr); }
 

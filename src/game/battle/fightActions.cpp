@@ -107,7 +107,7 @@ void fight::movehero(SpArr& spArr, Img& img, Sysinfo& sysinfo, Cell p) {
     if (a < 0 || a >= HEROES) throw platform::RangeError("no hero is acting");
     HeroRecord& hero = battle.heroes[static_cast<size_t>(a)];
     const std::string heroStage = key("HeroStage", a), heroKey = key("hero", a);
-    Ref<lumen::Sprite> unit(&unitOf(spArr, heroStage));
+    Ref<lumen::Sprite> unit(&spArr.at(heroStage));
     bringForward(*layers(spArr).people, kit, *unit);
     lumen::Sprite& figure = displayOf(kit, heroKey);
     const double s = sysinfo.scale;
@@ -149,7 +149,7 @@ void fight::movehero(SpArr& spArr, Img& img, Sysinfo& sysinfo, Cell p) {
     if (hero.cell.x != p.x) displayOf(kit, mobKey).setScaleX(figure.scaleX());
     pose(kit, heroKey, r.animation);
     const int32_t type = hero.id;
-    const lumen::Sprite& target = unitOf(spArr, mobStage);
+    const lumen::Sprite& target = spArr.at(mobStage);
     if (isArcherHero(type)) {
         playSound(sysinfo, "res/sound/atk4.mp3");
         shoot(spArr, img, sysinfo, unit->x(), unit->y(), target.x(), target.y());
@@ -175,8 +175,8 @@ void fight::movehero(SpArr& spArr, Img& img, Sysinfo& sysinfo, Cell p) {
         effect& views = kitOf(screen.sysinfo);
         const std::string targetStage = key("MobStage", res.slot), targetKey = key("mob", res.slot);
         if (frame == HERO_MAGIC_FRAME && isMagicHero(type)) {
-            const lumen::Sprite& from = unitOf(screen.spArr, key("HeroStage", a));
-            const lumen::Sprite& to = unitOf(screen.spArr, targetStage);
+            const lumen::Sprite& from = screen.spArr.at(key("HeroStage", a));
+            const lumen::Sprite& to = screen.spArr.at(targetStage);
             magic(screen.spArr, screen.img, screen.sysinfo, from.x(), from.y(), to.x(), to.y());
             hit(screen.spArr, screen.sysinfo, res.damage, to.x(), to.y());
             pose(views, targetKey, poseOf(res.reaction));
@@ -212,7 +212,7 @@ void fight::movemob(SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t m, int32_t
         throw platform::RangeError("no monster " + std::to_string(m));
     MonsterRecord& monster = battle.monsters[static_cast<size_t>(m)];
     const std::string mobStage = key("MobStage", m), mobKey = key("mob", m);
-    Ref<lumen::Sprite> unit(&unitOf(spArr, mobStage));
+    Ref<lumen::Sprite> unit(&spArr.at(mobStage));
     bringForward(*layers(spArr).people, kit, *unit);
     lumen::Sprite& figure = displayOf(kit, mobKey);
     const double s = sysinfo.scale;
@@ -250,7 +250,7 @@ void fight::movemob(SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t m, int32_t
     if (monster.cell.x != target.x) displayOf(kit, key("hero", h)).setScaleX(figure.scaleX());
     pose(kit, mobKey, r.animation);
     const int32_t type = monster.type;
-    const lumen::Sprite& victim = unitOf(spArr, heroStage);
+    const lumen::Sprite& victim = spArr.at(heroStage);
     if (isArcherMonster(type)) {
         playSound(sysinfo, "res/sound/atk4.mp3");
         shoot(spArr, img, sysinfo, unit->x(), unit->y(), victim.x(), victim.y());
@@ -278,8 +278,8 @@ void fight::movemob(SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t m, int32_t
                             .shows = recordOf(screen.sysinfo).heroes.at(static_cast<size_t>(res.slot)).hp});
         }
         if (frame == MONSTER_MAGIC_FRAME && magicType) {
-            const lumen::Sprite& from = unitOf(screen.spArr, key("MobStage", m));
-            const lumen::Sprite& to = unitOf(screen.spArr, victimStage);
+            const lumen::Sprite& from = screen.spArr.at(key("MobStage", m));
+            const lumen::Sprite& to = screen.spArr.at(victimStage);
             hit(screen.spArr, screen.sysinfo, res.damage, to.x(), to.y());
             magic(screen.spArr, screen.img, screen.sysinfo, from.x(), from.y(), to.x(), to.y());
         }

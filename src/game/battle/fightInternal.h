@@ -8,7 +8,6 @@
 #include "devodeVuder/animation/Animation.h"
 #include "game/rules/Records.h"
 #include "game/view/Loadingstage.h"
-#include "game/view/SpArr.h"
 #include "game/view/Sysinfo.h"
 #include "game/view/effect.h"
 #include "lumen/display/Sprite.h"
@@ -32,10 +31,6 @@ inline bool isHeroPlace(int32_t acting) { return acting >= 0 && acting < HEROES;
 inline const MonsterRecord* monsterAt(const BattleRecord& b, int32_t i) {
     return i >= 0 && i < static_cast<int32_t>(b.monsters.size()) ? &b.monsters[static_cast<size_t>(i)] : nullptr;
 }
-
-// The sprite of a fight's unit ("HeroStage" + place, "MobStage" + index): made anew for every
-// fight, so found by its name; TypeError naming it when there is none.
-inline lumen::Sprite& unitOf(const SpArr& spArr, const std::string& name) { return spArr.at(name); }
 
 inline effect& kitOf(Sysinfo& sysinfo) { return platform::deref(sysinfo.kit, "the view kit"); }
 

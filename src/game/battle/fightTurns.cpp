@@ -56,7 +56,7 @@ void fight::renew(SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t n) {
         effect::showFrame(*e.skillTip, frameFrom(sysinfo.battleAtlas, "skill" + type));
         kit.showatknum(spArr, sysinfo, img);
         status(h.ap, h.hp, h.maxHp(), h.defence(), h.attack());
-        unit = &unitOf(spArr, "HeroStage" + std::to_string(cur));
+        unit = &spArr.at("HeroStage" + std::to_string(cur));
     } else if (cur >= MONSTER_BASE && cur < MONSTER_END) {
         const MonsterRecord* m = monsterAt(battle, cur - MONSTER_BASE);
         if (!m) throw platform::RangeError("no monster " + std::to_string(cur - MONSTER_BASE));
@@ -65,7 +65,7 @@ void fight::renew(SpArr& spArr, Sysinfo& sysinfo, Img& img, int32_t n) {
         e.skillTip->setVisible(false);
         e.skill->setVisible(false);
         status(m->ap, m->hp, m->maxHp, 0, m->attack);
-        unit = &unitOf(spArr, "MobStage" + std::to_string(cur - MONSTER_BASE));
+        unit = &spArr.at("MobStage" + std::to_string(cur - MONSTER_BASE));
     }
     if (unit) {
         lumen::Sprite& marker = displayOf(kit, "dian");

@@ -17,8 +17,8 @@ using platform::WeakRef;
 
 namespace game {
 
-struct SM::Parts {
-    Parts(SM& owner, const ScreenContext& screen, platform::SharedObject& so)
+struct SM::Screens {
+    Screens(SM& owner, const ScreenContext& screen, platform::SharedObject& so)
         : start(owner, screen, so),
           settings(owner, screen, so),
           award(owner, screen, so),
@@ -53,7 +53,7 @@ SM::SM(Img& img, Sysinfo& sysinfo, SpArr& spArr) : mImg(img), mSysinfo(sysinfo),
     gameplayboolean = false;
     so = openSettings();
     try {
-        mParts = std::make_unique<Parts>(*this, ScreenContext{spArr, sysinfo, img}, *so);
+        mScreens = std::make_unique<Screens>(*this, ScreenContext{spArr, sysinfo, img}, *so);
         startmenu();
     } catch (const platform::Error& e) {
         platform::trace("[game] Error: the start menu could not start: " + e.message());
@@ -62,15 +62,15 @@ SM::SM(Img& img, Sysinfo& sysinfo, SpArr& spArr) : mImg(img), mSysinfo(sysinfo),
 
 SM::~SM() = default;
 
-SM::Parts& SM::parts() const {
-    if (!mParts) throw platform::TypeError("the start menu has no screen to run");
-    return *mParts;
+SM::Screens& SM::screens() const {
+    if (!mScreens) throw platform::TypeError("the start menu has no screen to run");
+    return *mScreens;
 }
 
-const std::vector<std::optional<int32_t>>& SM::party() const { return parts().heroes.party(); }
+const std::vector<std::optional<int32_t>>& SM::party() const { return screens().heroes.party(); }
 
 void SM::startmenu() {
-    Parts& p = parts();
+    Screens& p = screens();
     p.start.show();
     attach(Handlers::StartScreen);
     p.heroes.emptyParty();
@@ -78,9 +78,9 @@ void SM::startmenu() {
     posE = platform::Point(0, 0);
 }
 
-void SM::attach(Handlers set) { parts().of(set).attach(); }
+void SM::attach(Handlers set) { screens().of(set).attach(); }
 
-void SM::detach(Handlers set) { parts().of(set).detach(); }
+void SM::detach(Handlers set) { screens().of(set).detach(); }
 
 // ---- Motions ----
 
@@ -90,7 +90,7 @@ void SM::panelEntrance(lumen::Sprite& panel, Handlers handlers) {
     slideIn(panel, mSysinfo.scale, [self, handlers] {
         if (SM* sm = self.get()) sm->attach(handlers);
     });
-    dimIn(*parts().dimmer);
+    dimIn(*screens().dimmer);
 }
 
 // The handlers are the caller's to detach first.
@@ -109,7 +109,7 @@ void SM::leave(lumen::Sprite& panel, bool restore) {
     });
 }
 
-void SM::dimmerOut() { dimOut(*parts().dimmer); }
+void SM::dimmerOut() { dimOut(*screens().dimmer); }
 
 void SM::fadeIn(lumen::Sprite& panel, Handlers handlers) {
     panel.setAlpha(0);
@@ -123,7 +123,7 @@ void SM::fadeIn(lumen::Sprite& panel, Handlers handlers) {
 void SM::sound(const std::string& path) { playSound(mSysinfo, path); }
 
 bool SM::finishedTouch(TouchEvent* event) {
-    lumen::Sprite& stage = *parts().stage;
+    lumen::Sprite& stage = *screens().stage;
     lumen::Touch* touch = event ? event->getTouch(&stage) : nullptr;
     if (!touch || touch->phase() != "ended") return false;
     posE = touch->getLocation(&stage);
@@ -132,65 +132,65 @@ bool SM::finishedTouch(TouchEvent* event) {
 
 // ---- The start screen and the settings panel ----
 
-void SM::menusetting() { panelEntrance(parts().settings.layer(), Handlers::Settings); }
+void SM::menusetting() { panelEntrance(screens().settings.layer(), Handlers::Settings); }
 
 void SM::menusetingclose() {
     sound(OPEN_SOUND);
     detach(Handlers::Settings);
-    panelExit(parts().settings.layer(), false);
+    panelExit(screens().settings.layer(), false);
 }
 
-void SM::menusetingsound() { parts().settings.flipSound(); }
+void SM::menusetingsound() { screens().settings.flipSound(); }
 
-void SM::menusetingeffect() { parts().settings.flipEffects(); }
+void SM::menusetingeffect() { screens().settings.flipEffects(); }
 
-void SM::language() { parts().settings.switchLanguage(); }
+void SM::language() { screens().settings.switchLanguage(); }
 
-void SM::gamecenter() { parts().start.showLeaderboard(); }
+void SM::gamecenter() { screens().start.showLeaderboard(); }
 
-void SM::moregame() { parts().start.openMoreGames(); }
+void SM::moregame() { screens().start.openMoreGames(); }
 
 // ---- The daily award ----
 
 void SM::everyaward() {
-    parts().award.prepare();
-    panelEntrance(parts().award.layer(), Handlers::Award);
+    screens().award.prepare();
+    panelEntrance(screens().award.layer(), Handlers::Award);
 }
 
-void SM::everyawardbox() { parts().award.openBox(); }
+void SM::everyawardbox() { screens().award.openBox(); }
 
 void SM::yes() {
     sound(OPEN_SOUND);
     detach(Handlers::Award);
-    panelExit(parts().award.layer(), false);
+    panelExit(screens().award.layer(), false);
 }
 
 // ---- Level choice ----
 
 void SM::newgame() {
     platform::deref(mSysinfo.kit, "the view kit").renewlevelstage(mSpArr, mSysinfo, mImg);
-    panelEntrance(parts().levels.layer(), Handlers::Levels);
+    panelEntrance(screens().levels.layer(), Handlers::Levels);
 }
 
 // Only where a touch ends counts.
 void SM::levelontouch(TouchEvent* event) {
-    if (finishedTouch(event)) parts().levels.touch(posE);
+    if (finishedTouch(event)) screens().levels.touch(posE);
 }
 
-void SM::levelleft() { parts().levels.turnPage(-1); }
+void SM::levelleft() { screens().levels.turnPage(-1); }
 
-void SM::levelright() { parts().levels.turnPage(1); }
+void SM::levelright() { screens().levels.turnPage(1); }
 
 void SM::levelback() {
     sound(OPEN_SOUND);
     detach(Handlers::Levels);
-    panelExit(parts().levels.layer(), true);
+    panelExit(screens().levels.layer(), true);
 }
 
 // ---- Hero choice ----
 
 void SM::choosehero(int32_t n) {
-    Parts& p = parts();
+    Screens& p = screens();
     p.heroes.choose(n);
     sound(OPEN_SOUND);
     detach(Handlers::Levels);
@@ -200,16 +200,16 @@ void SM::choosehero(int32_t n) {
 }
 
 void SM::chooseheroontouch(TouchEvent* event) {
-    if (finishedTouch(event)) parts().heroes.touch(posE);
+    if (finishedTouch(event)) screens().heroes.touch(posE);
 }
 
 void SM::startgame() {
-    start(parts().heroes.level());
+    start(screens().heroes.level());
     chooseheroback(true);
 }
 
 void SM::chooseheroback(bool eff) {
-    Parts& p = parts();
+    Screens& p = screens();
     sound(OPEN_SOUND);
     detach(Handlers::Heroes);
     leave(p.heroes.layer(), true);
@@ -229,7 +229,7 @@ void SM::start(int32_t ff) {
     std::optional<RunRecord> run;
     if (ff != -1) {
         // The party with its gaps, up to its last hero.
-        std::vector<std::optional<int32_t>> party = parts().heroes.party();
+        std::vector<std::optional<int32_t>> party = screens().heroes.party();
         while (!party.empty() && !party.back()) party.pop_back();
         run = platform::deref(mSysinfo.rules, "the rules").NewGame(party, ff, mSysinfo.rows == NINE_ROWS);
     } else {
@@ -249,8 +249,8 @@ void SM::start(int32_t ff) {
         .changeBmap(mSpArr, mSysinfo, mImg, run->map, run->partyHero(0).value_or(0));
     platform::deref(mSysinfo.kit, "the view kit").changeBmapnum(mSpArr, mSysinfo, mImg);
 
-    lumen::Sprite* menu = parts().menu.get();
-    lumen::Sprite* play = parts().play.get();
+    lumen::Sprite* menu = screens().menu.get();
+    lumen::Sprite* play = screens().play.get();
     WeakRef<SM> self(this);
     Sysinfo* sys = &mSysinfo;
     Ref<platform::SharedObject> store = so;

@@ -96,11 +96,11 @@ public:
 
 private:
     // The start screen, its panels, and the elements the menu moves itself.
-    struct Parts;
-    // Which part's handlers a motion attaches once it has ended.
+    struct Screens;
+    // Which screen's handlers a motion attaches once it has ended.
     enum class Handlers : uint8_t { StartScreen, Settings, Award, Levels, Heroes };
 
-    Parts& parts() const;
+    Screens& screens() const;
     void attach(Handlers set);
     void detach(Handlers set);
     void panelEntrance(lumen::Sprite& panel, Handlers handlers);
@@ -119,7 +119,7 @@ private:
     SpArr& mSpArr;
     platform::Ref<platform::SharedObject> so;
     platform::Point posE;
-    std::unique_ptr<Parts> mParts;
+    std::unique_ptr<Screens> mScreens;
 };
 
 }  // namespace game

@@ -14,9 +14,19 @@ constexpr size_t HUGE_PAGE = size_t(2) << 20;
 size_t roundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
 }  // namespace
 
-#if defined(__linux__)
+void writeEveryPage(void* block, size_t bytes) noexcept {
+    for (size_t at = 0; at < bytes; at += 4096) static_cast<volatile char*>(block)[at] = 0;
+}
 
 void* allocateLarge(size_t bytes) {
+    void* block = mapLarge(bytes);
+    if (bytes >= HUGE_PAGE) writeEveryPage(block, roundUp(bytes, HUGE_PAGE));
+    return block;
+}
+
+#if defined(__linux__)
+
+void* mapLarge(size_t bytes) {
     if (bytes < HUGE_PAGE) return ::operator new(bytes);
     const size_t size = roundUp(bytes, HUGE_PAGE);
     // One huge page more than needed, to cut an aligned block out of it.
@@ -25,13 +35,8 @@ void* allocateLarge(size_t bytes) {
     char* block = reinterpret_cast<char*>(roundUp(reinterpret_cast<uintptr_t>(raw), HUGE_PAGE));
     if (block > raw) munmap(raw, size_t(block - raw));
     if (const size_t tail = size_t(raw + size + HUGE_PAGE - (block + size))) munmap(block + size, tail);
-    // Both are requests: where the kernel refuses them, pages come one by one as they are written.
+    // A request: where the kernel refuses it, pages come one by one as they are written.
     madvise(block, size, MADV_HUGEPAGE);
-    // Written to here, on the thread that allocates (a decoder's), so that whoever fills it finds
-    // it ready. Not populated with madvise: that holds the process's whole memory map, and every
-    // mapping the main thread makes meanwhile (a thread's stack, a driver's code or texture)
-    // waits for it, in the middle of a frame; a fault takes only its own mapping's lock.
-    for (size_t at = 0; at < size; at += 4096) reinterpret_cast<volatile char*>(block)[at] = 0;
     return block;
 }
 
@@ -42,7 +47,7 @@ void releaseLarge(void* block, size_t bytes) noexcept {
 
 #else
 
-void* allocateLarge(size_t bytes) { return ::operator new(bytes); }
+void* mapLarge(size_t bytes) { return ::operator new(bytes); }
 void releaseLarge(void* block, size_t) noexcept { ::operator delete(block); }
 
 #endif

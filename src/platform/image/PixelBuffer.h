@@ -2,10 +2,10 @@
 // Storage for large pixel buffers: bitmaps and textures of megabytes.
 //
 // A block of 2 MB or more comes straight from the system on a 2 MB boundary, asks for huge pages
-// and has the kernel fill in its pages at once. On virtual machines a first write to each fresh
-// 4 KB page is a costly fault (here about 4.5 ms per megabyte); huge pages and pages made in one
-// go cut that, and a large texture sampled from huge pages misses the TLB less. Smaller blocks
-// come from the usual allocator.
+// and has every page written to at once, by the thread that allocates it. On virtual machines a
+// first write to each fresh 4 KB page is a costly fault (here about 4.5 ms per megabyte); huge
+// pages and pages made in one go cut that, and a large texture sampled from huge pages misses the
+// TLB less. Smaller blocks come from the usual allocator.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,8 +13,17 @@
 
 namespace platform {
 
+// A block with every page written to; throws std::bad_alloc.
 void* allocateLarge(size_t bytes);
+// The same block not written to yet, for a caller that writes its pages itself.
+void* mapLarge(size_t bytes);
 void releaseLarge(void* block, size_t bytes) noexcept;
+
+// Writes to every page of [block, block + bytes), so that the pages are in memory before they are
+// needed. Not populated with madvise: that holds the process's whole memory map, and every mapping
+// the main thread makes meanwhile (a thread's stack, a driver's code or texture) waits for it, in
+// the middle of a frame; a fault takes only its own mapping's lock.
+void writeEveryPage(void* block, size_t bytes) noexcept;
 
 template <class T>
 struct LargePageAllocator {

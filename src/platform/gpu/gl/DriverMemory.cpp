@@ -19,8 +19,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <vector>
 
+#include "platform/image/PixelBuffer.h"
 #include "platform/runtime/Workers.h"
 
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && defined(__GLIBC__)
@@ -45,21 +47,20 @@ public:
     // Maps the reserve and writes to it a granule at a time, each granule open once written. Any
     // thread, once.
     void fill() {
-        void* mapped = mmap(nullptr, RESERVE + HUGE_PAGE, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (mapped == MAP_FAILED) return;
-        auto* raw = static_cast<char*>(mapped);
-        char* base = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(raw) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1));
-        madvise(base, RESERVE, MADV_HUGEPAGE);
+        char* base = nullptr;
+        try {
+            base = static_cast<char*>(platform::mapLarge(RESERVE));
+        } catch (const std::bad_alloc&) {
+            return;  // the library's memory, then
+        }
         {
             std::lock_guard lock(mMutex);
             mRuns.assign(RESERVE / GRANULE, 0);
         }
         mEnd.store(base + RESERVE, std::memory_order_relaxed);
         mBase.store(base, std::memory_order_release);
-        // Written to, not populated with madvise: a fault takes only its own mapping's lock, where
-        // populating takes the whole process's memory map and would keep the main thread waiting.
         for (size_t g = 0; g < RESERVE / GRANULE; ++g) {
-            for (size_t at = g * GRANULE; at < (g + 1) * GRANULE; at += 4096) reinterpret_cast<volatile char*>(base)[at] = 0;
+            platform::writeEveryPage(base + g * GRANULE, GRANULE);
             mWritten.store(g + 1, std::memory_order_release);
         }
     }

@@ -121,16 +121,14 @@ SdlHost::SdlHost(const Options& options, const Window& window)
     mToldWidth = stage().stageWidth();
     mToldHeight = stage().stageHeight();
 
+    // Loading the cursor's theme is slow: done as the window opens, not in the first frame.
+    applyCursor();
+
     if (mRenderer == Renderer::Soft) {
         // A renderer's first present is by far its slowest: the driver makes its shaders and the
         // window's buffers then. Made here, with the frame of the stage's colour, it is not the
         // first frame's.
         putFrame(mFrame.data());
-    }
-    // Loading the cursor's theme is slow too.
-    applyCursor();
-
-    if (mRenderer == Renderer::Soft) {
         mBackend = gpu::defaultBackend();
         mBackend->setPresentSink(
             [this](const uint32_t* pixels, int width, int height, int x, int y) { receive(pixels, width, height, x, y); });
