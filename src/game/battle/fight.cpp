@@ -145,6 +145,15 @@ Cell nearestHero(const BattleRecord& battle, Cell from) {
     return best;
 }
 
+bool decided(const BattleRecord& battle) {
+    if (battle.acting == FIGHT_OVER) return true;
+    const bool heroStands =
+        std::any_of(battle.heroes.begin(), battle.heroes.end(), [](const HeroRecord& h) { return h.hp > 0; });
+    const bool monsterStands =
+        std::any_of(battle.monsters.begin(), battle.monsters.end(), [](const MonsterRecord& m) { return m.hp > 0; });
+    return !heroStands || !monsterStands;
+}
+
 Cell walkTarget(const std::vector<Cell>& moves, Cell target) {
     if (moves.empty()) throw platform::RangeError("no cell to walk to");
     Cell best = moves[0];

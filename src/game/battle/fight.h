@@ -81,6 +81,10 @@ Cell nearestHero(const BattleRecord& battle, Cell from);
 // Where a monster walks: the entry of moves after its own cell that lies nearest to target (the
 // earlier entry on a tie); its own cell when the list holds nothing else.
 Cell walkTarget(const std::vector<Cell>& moves, Cell target);
+// Whether the fight is decided: no monster, or no hero, is left standing. The action that decides
+// it applies its rules at once, frames before its end is shown and published (endfight); nothing
+// may start another action in between.
+bool decided(const BattleRecord& battle);
 
 class fight : public platform::Object {
 public:

@@ -4,6 +4,7 @@
 
 #include "game/play/PlayPanels.h"
 
+#include "game/battle/fight.h"
 #include "game/play/PlayLevel.h"
 #include "game/rules/Data.h"
 #include "game/settings/Settings.h"
@@ -68,6 +69,8 @@ void SettingsPanel::open() {
     sound(effect::OPEN_SOUND);
     mLevel.removelistener();
     effect::showFrame(*mFail, titleAtlasOf(mSys).getTexture(mSys.battleView ? "button19" : "button11"));
+    // A decided fight is not given up: its end is on its way.
+    mFail->setEnabled(!(mSys.battleView && mSys.battleRecord && decided(*mSys.battleRecord)));
     Ref<PlayLevel> level = hold();
     slideIn(*mLayer, mSys.scale, [level, this] { attach(); });
     dimIn(*mDimmer);
@@ -371,8 +374,9 @@ void BagPanel::use() {
             flyFood();
             return;
         }
-        // An item for the acting hero does nothing while a monster acts: it stays in the bag.
-        if (!rules.usebag(battle, k)) {
+        // An item for the acting hero does nothing while a monster acts, nor once the fight is
+        // decided: it stays in the bag.
+        if ((battle && decided(*battle)) || !rules.usebag(battle, k)) {
             refuse("battle35");
             return;
         }

@@ -58,6 +58,8 @@ void PlayLevel::skill() {
     fight& battle = platform::deref(sys.battle, "the battle");
     effect& kit = *sys.kit;
     BattleRecord& before = platform::deref(sys.battleRecord ? &*sys.battleRecord : nullptr, "the battle record");
+    // The button is off once the fight is decided; a press that still reaches here starts nothing.
+    if (decided(before)) return;
     auto use = std::make_shared<SkillUse>();
     for (size_t i = 0; i < use->aliveBefore.size(); ++i)
         use->aliveBefore[i] = i < before.monsters.size() && before.monsters[i].hp > 0;
@@ -219,7 +221,8 @@ void PlayLevel::skillEnd(int32_t type, int32_t acting) {
             platform::deref(sys.battle, "the battle").canchoose(mSpArr, sys, mImg, acting);
         }
     }
-    mScreen.skill->setEnabled(true);
+    // A won fight takes no more actions: its end is on its way.
+    mScreen.skill->setEnabled(!won);
 }
 
 }  // namespace game

@@ -6,6 +6,8 @@
 #include "lumen/animation/Juggler.h"
 #include "lumen/core/Lumen.h"
 #include "lumen/events/Event.h"
+#include "platform/core/Trace.h"
+#include "platform/runtime/NativeGuard.h"
 
 using platform::Callback;
 using platform::Ref;
@@ -65,7 +67,18 @@ void onFrames(lumen::DisplayObject& on, std::function<bool(int32_t)> step) {
     auto count = std::make_shared<int32_t>(0);
     on.addEventListener(lumen::Event::ENTER_FRAME,
                         Callback::withSelf([layer, count, step = std::move(step)](const Callback& self) {
-                            if (step(++*count)) layer->removeEventListener(lumen::Event::ENTER_FRAME, self);
+                            bool done = true;
+                            try {
+                                done = step(++*count);
+                            } catch (...) {
+                                // Left on, a step that throws would throw again on every frame, and
+                                // each throw would end the frame's broadcast there: the handlers after
+                                // it, the tweens and the picture of every frame would stop with it.
+                                platform::trace("A frame wait stopped on its frame " + std::to_string(*count) +
+                                                " and was taken off: " +
+                                                platform::describe(std::current_exception()));
+                            }
+                            if (done) layer->removeEventListener(lumen::Event::ENTER_FRAME, self);
                         }));
 }
 

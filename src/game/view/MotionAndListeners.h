@@ -43,7 +43,8 @@ void dimIn(lumen::DisplayObject& dimmer);
 void dimOut(lumen::DisplayObject& dimmer);
 
 // Calls step once per "enterFrame" of on with the number of frames counted since the call (1 on
-// the first); the wait ends, and leaves the layer, the first time step returns true.
+// the first); the wait ends, and leaves the layer, the first time step returns true. A step that
+// throws ends the wait too: the error is logged once, and the frame's other handlers still run.
 void onFrames(lumen::DisplayObject& on, std::function<bool(int32_t frame)> step);
 
 // Whether the point lies strictly inside the element's own rectangle (its place and size in its

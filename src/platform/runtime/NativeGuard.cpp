@@ -4,16 +4,18 @@
 
 namespace platform {
 
-void logUncaught(std::exception_ptr error) {
+std::string describe(std::exception_ptr error) {
     try {
         std::rethrow_exception(error);
     } catch (const Error& e) {
-        trace(e.toString());
+        return e.toString();
     } catch (const std::exception& e) {
-        trace(std::string("Error: ") + e.what());
+        return std::string("Error: ") + e.what();
     } catch (...) {
-        trace("Error: unknown exception");
+        return "Error: unknown exception";
     }
 }
+
+void logUncaught(std::exception_ptr error) { trace(describe(error)); }
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 // throws is logged like an uncaught error and the loop goes on with the next one.
 
 #include <exception>
+#include <string>
 #include <utility>
 
 #include "platform/core/Error.h"
@@ -10,6 +11,8 @@
 
 namespace platform {
 
+// The exception as the log shows it: its class and message ("TypeError: no layer …").
+std::string describe(std::exception_ptr error);
 // Logs an exception that ended a native event.
 void logUncaught(std::exception_ptr error);
 

@@ -158,7 +158,16 @@ public:
     void touch(const std::string& phase, platform::Point p) {
         const char* type = phase == "began" ? "mouseDown" : phase == "moved" ? "mouseMove" : "mouseUp";
         f.app.host.queueInput(f.app.host.frame() + 1, platform::MouseInput{type, p.x, p.y});
+        lumen::Sprite& root = *f.app.root<lumen::Sprite>();
+        if (mOnlyTouchFramesDrawn) root.setVisible(true);
         f.app.step();
+        if (mOnlyTouchFramesDrawn) root.setVisible(false);
+    }
+    // From now on the screens are drawn only on the frames a touch arrives on, where its hit test
+    // needs them: the others run much faster undrawn, for tests that play many fights.
+    void drawOnlyTouchFrames() {
+        mOnlyTouchFramesDrawn = true;
+        f.app.root<lumen::Sprite>()->setVisible(false);
     }
     void step(int64_t n = 1) { f.app.step(n); }
 
@@ -224,6 +233,9 @@ public:
     bool savePrepared = false;
     // Draws the next startLevel gives the level's own start (after the map is drawn).
     std::vector<double> drawsAtStart;
+
+private:
+    bool mOnlyTouchFramesDrawn = false;
 };
 
 }  // namespace testsupport

@@ -154,7 +154,7 @@ TEST(SkillButton, APartyHealShowsItsNumbersAndTheTurnGoesOnAfterTheWait) {
 // The area attack: every monster with a record and hit points takes the hero's attack at the
 // press; on the wait's 30th frame each of them shows its hit, the ones it killed die with their
 // sound and are counted; a monster that was down before gets nothing. With a monster left the hero
-// acts again after the wait; with none the fight is won 61 frames later.
+// acts again after the wait; with none the fight is won 61 frames later, the skill button off.
 TEST(SkillButton, TheAreaAttackShowsItsHitsAndKillsOnTheThirtiethFrame) {
     for (const bool clears : {false, true}) {
         BattleFixture f;
@@ -199,7 +199,7 @@ TEST(SkillButton, TheAreaAttackShowsItsHitsAndKillsOnTheThirtiethFrame) {
         f.step(AREA_WAIT - AREA_HITS - 1);
         EXPECT_FALSE(f.button("skill").enabled());
         f.step();
-        EXPECT_TRUE(f.button("skill").enabled()) << "the wait's last frame";
+        EXPECT_EQ(f.button("skill").enabled(), !clears) << "the wait's last frame; a won fight takes no more actions";
         EXPECT_EQ(f.record().acting, 0);
         EXPECT_EQ(f.anyTileShown(), !clears) << "the hero's next action only with a monster left";
         if (!clears) continue;
