@@ -11,6 +11,21 @@
 
 using namespace platform;
 
+namespace {
+// White text, centred, as the boxes over the stage have it.
+Ref<NativeTextField> whiteCentredField(double leading = 0) {
+    NativeTextFormat format;
+    format.font = "Verdana";
+    format.size = 14;
+    format.color = 0xFFFFFF;
+    format.align = "center";
+    format.leading = leading;
+    auto field = makeRef<NativeTextField>();
+    field->setDefaultTextFormat(format);
+    return field;
+}
+}  // namespace
+
 TEST(OverlayPainter, ShapesAndTextFieldsPaintInPlace) {
     auto stage = makeRef<NativeStage>(120, 60);
     EXPECT_FALSE(OverlayPainter::hasContent(*stage));
@@ -32,13 +47,7 @@ TEST(OverlayPainter, ShapesAndTextFieldsPaintInPlace) {
     hidden->addChild(cover);
     stage->addChild(hidden);
 
-    NativeTextFormat format;
-    format.font = "Verdana";
-    format.size = 14;
-    format.color = 0xFFFFFF;
-    format.align = "center";
-    auto field = makeRef<NativeTextField>();
-    field->setDefaultTextFormat(format);
+    auto field = whiteCentredField();
     field->setWidth(80);
     field->setHeight(22);
     field->setText("Error WWWWWWWWWWWWWWWWWWWW");  // wider than the field: cut to its box
@@ -93,14 +102,8 @@ TEST(OverlayPainter, ScaledTextKeepsToTheLinesItWasLaidOutIn) {
     auto stage = makeRef<NativeStage>(1000, 600);
     auto view = makeRef<NativeSprite>();
     stage->addChild(view);
-    NativeTextFormat format;
-    format.font = "Verdana";
-    format.size = 14;
-    format.color = 0xFFFFFF;
-    format.align = "center";
-    format.leading = 4;  // lines that the check can tell apart by the rows between them
-    auto field = makeRef<NativeTextField>();
-    field->setDefaultTextFormat(format);
+    // Leading that keeps the lines apart by rows of their own, which is how the check tells them.
+    auto field = whiteCentredField(4);
     field->setWordWrap(true);
     field->setWidth(300);
     field->setAutoSize("center");
