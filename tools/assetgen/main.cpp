@@ -35,12 +35,29 @@ void writeAtlas(const std::vector<FrameSpec>& specs, const std::string& atlas, c
 }
 
 Canvas loadingPicture() {
-    // Shown on the loading backdrop (colour 0x272321) at the layout scale.
+    // Shown on the loading backdrop (colour 0x272321) at the layout scale. One picture serves both
+    // editions, so it carries no words: an hourglass running, between two trails of dots that
+    // brighten towards it.
     Canvas c(320, 120);
     c.fillRoundRect(0, 0, 320, 120, 18, rgb(0x4A4038));
     c.fillRoundRect(3, 3, 314, 114, 16, rgb(0x272321));
-    font::drawTextInBox(c, 10, 12, 300, 50, "LOADING", rgb(0xF2C14E), rgb(0x100C0A), 5);
-    for (int k = 0; k < 5; ++k) c.fillRoundRect(70 + k * 38, 80, 26, 14, 6, k < 3 ? rgb(0xF2C14E) : rgb(0x4A4038));
+    const Color gold = rgb(0xF2C14E), wood = rgb(0x8A6A3A), glass = rgb(0x5A5048);
+    // The glass: two bulbs meeting at a narrow neck.
+    c.fillPolygon({{138, 24}, {182, 24}, {163, 58}, {163, 62}, {182, 96}, {138, 96}, {157, 62}, {157, 58}}, glass);
+    // The sand: what is left above, a thread through the neck, the heap below.
+    c.fillPolygon({{149.5, 44}, {170.5, 44}, {163, 58}, {157, 58}}, gold);
+    c.fillRect(159, 58, 2, 28, gold);
+    c.fillPolygon({{139, 96}, {181, 96}, {167, 84}, {153, 84}}, gold);
+    // The frame: a cap above and below, a post on each side.
+    c.fillRoundRect(127, 15, 66, 10, 4, wood);
+    c.fillRoundRect(127, 95, 66, 10, 4, wood);
+    c.fillRect(130, 25, 4, 70, wood);
+    c.fillRect(186, 25, 4, 70, wood);
+    for (int k = 0; k < 3; ++k) {
+        const Color dot = argb(0x60 + 0x48 * static_cast<uint32_t>(k), 0xF2C14E);
+        c.fillEllipse(46 + 26 * k, 53, 14, 14, dot);
+        c.fillEllipse(260 - 26 * k, 53, 14, 14, dot);
+    }
     return c;
 }
 

@@ -104,12 +104,18 @@ struct Painter {
         if (field.background()) canvas.fill(left, top, right, bottom, field.backgroundColor(), 1);
 
         const NativeTextFormat& format = field.defaultTextFormat();
-        const double pixelSize = format.size * std::abs(p.scaleY);
+        const double scale = std::abs(p.scaleY);
+        const double pixelSize = format.size * scale;
         if (field.lines().empty() || !(pixelSize >= 1) || pixelSize > 1000) return;
-        // The faces the field was laid out with, at the size it shows at.
-        const Ref<FontFace> face = TextEngine::current().face(format.font, static_cast<double>(std::lround(pixelSize)),
-                                                              format.bold, format.italic, false);
-        if (!face) return;
+        // The face the field measured its lines with, and the same face at the size it shows at,
+        // unrounded: a rounded size takes more or less room than was measured, which cuts lines
+        // at the field's edges or pushes the last one out of it.
+        TextEngine& engine = TextEngine::current();
+        const Ref<FontFace> measured =
+            engine.face(format.font, format.size, format.bold, format.italic, field.embedFonts());
+        const Ref<FontFace> face =
+            scale == 1 ? measured : engine.face(format.font, pixelSize, format.bold, format.italic, field.embedFonts());
+        if (!measured || !face) return;
 
         // Text is cut to the field's box.
         const long clipLeft = std::max(0L, std::lround(std::min(left, right)));
@@ -117,22 +123,29 @@ struct Painter {
         const long clipTop = std::max(0L, std::lround(std::min(top, bottom)));
         const long clipBottom = std::min<long>(canvas.height, std::lround(std::max(top, bottom)));
 
-        // The step the field laid its lines out with, so the text fills the box it was measured for.
-        const double lineHeight = face->ascent() + face->descent() + format.leading * std::abs(p.scaleY);
+        // Each line where the field laid it out: the measured face's metrics, scaled (a face's
+        // ascent and descent are whole pixels, so those of the shown size need not add up to the
+        // same).
+        const double lineStep = (measured->ascent() + measured->descent() + format.leading) * scale;
         const double gutterX = NativeTextField::GUTTER * p.scaleX, gutterY = NativeTextField::GUTTER * p.scaleY;
         const double innerWidth = right - left - 2 * gutterX;
         for (size_t i = 0; i < field.lines().size(); ++i) {
             const std::u32string line = utf8ToUtf32(field.lines()[i]);
+            // The pen's step from each character to the next, kerned as the field measured it.
+            auto step = [&](size_t k) {
+                const double kern = format.kerning && k + 1 < line.size() ? face->kerning(line[k], line[k + 1]) : 0;
+                return face->advance(line[k]) + kern;
+            };
             double width = 0;
-            for (const char32_t c : line) width += face->advance(c);
+            for (size_t k = 0; k < line.size(); ++k) width += step(k);
             double x = left + gutterX;
             if (format.align == "center") x += (innerWidth - width) / 2;
             else if (format.align == "right") x += innerWidth - width;
-            const double baseline = top + gutterY + static_cast<double>(i) * lineHeight + face->ascent();
+            const double baseline = top + gutterY + measured->ascent() * scale + static_cast<double>(i) * lineStep;
             const long baselineRow = std::lround(baseline);
 
-            for (const char32_t c : line) {
-                const FontFace::Glyph g = face->glyph(c, 0);
+            for (size_t k = 0; k < line.size(); ++k) {
+                const FontFace::Glyph g = face->glyph(line[k], 0);
                 const long gx = std::lround(x) + g.left;
                 const long gy = baselineRow + g.top;
                 for (int row = 0; row < g.rows; ++row) {
@@ -146,7 +159,7 @@ struct Painter {
                         dst = blend(dst, format.color & 0xFFFFFF, src[col] / 255.0);
                     }
                 }
-                x += face->advance(c);
+                x += step(k);
             }
             if (format.underline && baselineRow + 1 >= clipTop && baselineRow + 1 < clipBottom)
                 canvas.fill(std::max<double>(x - width, clipLeft), baselineRow + 1, std::min<double>(x, clipRight),

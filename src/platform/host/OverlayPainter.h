@@ -1,7 +1,8 @@
 #pragma once
 // Paints the native display list over a frame, as a window shows it: the filled rectangles of its
 // shapes and its text fields (background, then text in the faces of the text engine in use, the
-// ones the field was laid out with). The framework's fatal-error box is drawn this way.
+// ones the field was laid out with, at the very size it shows at, each line where the field laid it
+// out). The notices' box and the framework's fatal-error box are drawn this way.
 //
 // Objects are painted in display-list order, parents before children; invisible objects and
 // everything below them are skipped. Positions and scales add up along the parent chain. Text is

@@ -5,13 +5,15 @@
 // overlay as the window shows it, go to screenshots/tour/ under the tests' build folder.
 //
 // It also plays what a player does with the leaderboard open: a tap on the settings button closes
-// the box and nothing else; the next tap opens the settings.
+// the box and nothing else; the next tap opens the settings. And it opens the leaderboard in the
+// window the taller layout gets on a small screen, where the box must still draw every line.
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/settings/ServiceSettings.h"
@@ -21,7 +23,9 @@
 #include "platform/core/ScopeExit.h"
 #include "platform/ext/ExtensionContext.h"
 #include "platform/ext/GameCenter.h"
+#include "platform/native/PlayerText.h"
 #include "support/LaunchFixture.h"
+#include "support/NoticeBox.h"
 
 using testsupport::Launch;
 using testsupport::TempDataDir;
@@ -53,10 +57,11 @@ bool hasLatinLetters(const std::string& text) {
 
 class Visit {
 public:
-    Visit(const std::string& systemLanguage, const std::string& edition)
+    Visit(const std::string& systemLanguage, const std::string& edition, int32_t height = 960)
         : mEdition(edition),
+          mHeight(height),
           mShots(std::filesystem::path(GLOAMREACH_SCREENSHOTS) / "tour"),
-          launch({.width = 640, .height = 960, .language = systemLanguage, .assets = SOURCE.string()}) {
+          launch({.width = 640, .height = height, .language = systemLanguage, .assets = SOURCE.string()}) {
         std::filesystem::create_directories(mShots);
         platform::installLocalGameCenter({.titles = game::ServiceSettings::load().gameCenterTitles});
         for (int i = 0; i < 1500 && !started(); ++i) launch.run(1);
@@ -74,9 +79,14 @@ public:
     lumen::DisplayObject& element(const std::string& key) { return world().img().at(key); }
     bool layerShown(const std::string& key) { return world().spArr().at(key).visible(); }
 
+    // A tap on the middle of an element, in the window's pixels: the layout is shown in the view
+    // port, which a window of another size than the layout scales.
     void tap(const std::string& key, int64_t settle = 30) {
-        const platform::Rectangle r = element(key).getBounds(launch.main->worldstage()->stage());
-        const double x = r.x + r.width / 2, y = r.y + r.height / 2;
+        lumen::Lumen& framework = *launch.main->worldstage();
+        const platform::Rectangle r = element(key).getBounds(framework.stage());
+        const platform::Rectangle& port = framework.viewPort();
+        const double x = port.x + (r.x + r.width / 2) * port.width / framework.stage()->stageWidth();
+        const double y = port.y + (r.y + r.height / 2) * port.height / framework.stage()->stageHeight();
         launch.host.queueInput(launch.host.frame() + 1, platform::MouseInput{"mouseDown", x, y});
         launch.host.queueInput(launch.host.frame() + 2, platform::MouseInput{"mouseUp", x, y});
         launch.run(2 + settle);
@@ -91,13 +101,14 @@ public:
         if (mEdition == "chn") {
             EXPECT_FALSE(hasLatinLetters(notices[0])) << name << ":\n" << notices[0];
         }
-        launch.host.scheduleScreenshot(launch.host.frame() + 1, (mShots / ("960-" + mEdition + "-" + name + ".png")).string());
+        launch.host.scheduleScreenshot(launch.host.frame() + 1, (mShots / (std::to_string(mHeight) + "-" + mEdition + "-" + name + ".png")).string());
         launch.run(1);
         EXPECT_TRUE(launch.host.failedScreenshots().empty());
         return notices[0];
     }
 
     const std::string mEdition;
+    const int32_t mHeight;
     const std::filesystem::path mShots;
     Launch launch;
 };
@@ -159,4 +170,23 @@ TEST(ScreenTour, ThePlatformsOwnWordsAreInTheEditionsLanguage) {
            "排行榜\n\n最高分：\n  击败的怪物：37\n成就：\n  通关全部关卡：100%\n  一千金币：100%\n  超级英雄：100%\n  "
            "发现全部怪物：100%",
            "进度未能保存："});
+}
+
+// The README's case: the taller layout (640 x 1136) on a screen 720 pixels high opens a window of
+// 405 x 720, and the box over it draws every line it lays out, "(tap to close)" last.
+TEST(ScreenTour, TheLeaderboardBoxIsWholeInTheWindowOfTheTallerLayoutOnASmallScreen) {
+    for (const auto& [systemLanguage, edition] : {std::pair{"en", "eng"}, std::pair{"zh-CN", "chn"}}) {
+        SCOPED_TRACE(edition);
+        TempDataDir dir;
+        Visit v(systemLanguage, edition, 1136);
+        ASSERT_TRUE(v.started());
+        v.launch.host.queueInput(v.launch.host.frame() + 1, platform::ResizeInput{405, 720});
+        v.launch.run(2);
+        v.tap("gamecenter");
+        v.shown("leaderboard-405x720");
+        EXPECT_TRUE(testsupport::noticeBoxDrawnWhole(v.launch.host.stage()));
+        const std::vector<std::string> lines = testsupport::noticeBoxLines(v.launch.host.stage());
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), platform::say(platform::Say::TapToClose).in(platform::playerLanguage()));
+    }
 }

@@ -3,7 +3,9 @@
 // tree is checked as a player meets it — the controls that take a tap neither overlap one another
 // nor leave the screen, the words of a caption are neither covered nor printed over other words,
 // and every image shows a frame of an atlas — and a screenshot is written to
-// screenshots/tour/ under the tests' build folder (build/release/tests/screenshots/tour/).
+// screenshots/tour/ under the tests' build folder (build/release/tests/screenshots/tour/). Each
+// launch and each restart stops at the loading screen first: its one picture serves both editions,
+// so the screen may show no writing at all.
 //
 // With GLOAMREACH_GALLERY naming a folder, the tour also writes the gallery there: a few stops of
 // the shorter screen in both editions at half size (the README's screens, docs/screens/).
@@ -122,6 +124,111 @@ std::string describe(const Drawn& d) {
     s << (d.frame.empty() ? "a picture" : "\"" + d.frame + "\"") << " at (" << d.bounds.x << ", " << d.bounds.y << ", "
       << d.bounds.width << " x " << d.bounds.height << ")";
     return s.str();
+}
+
+// --- writing on a picture ------------------------------------------------------------------------
+
+// A patch of one colour on a picture (4-connected pixels within a small distance of its first
+// pixel's colour), by its bounds and size.
+struct Patch {
+    int left = 0, top = 0, right = 0, bottom = 0;  // right and bottom exclusive
+    int pixels = 0;
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
+};
+
+// The rows of writing a picture shows, each as the bounds of its marks. A mark is a patch of
+// letter size drawn as strokes, thin for its size (a dot, a bar or a panel is a blob, not a mark);
+// writing is three or more marks side by side on one band, each close to the next, of which at
+// least three differ in shape — an ornament repeats one shape, words hardly ever do. That holds for
+// Latin letters and Chinese characters alike, in any font, and asks nothing of how the picture was
+// made.
+std::vector<Rectangle> writingOn(const platform::BitmapData& picture) {
+    const int w = picture.width(), h = picture.height();
+    auto alike = [](uint32_t a, uint32_t b) {
+        for (int shift = 0; shift < 24; shift += 8)
+            if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 24) return false;
+        return true;
+    };
+    std::vector<int> patchOf(size_t(w) * size_t(h), -1);
+    std::vector<Patch> marks;
+    std::vector<int> pending, members;
+    for (int start = 0; start < w * h; ++start) {
+        if (patchOf[size_t(start)] >= 0) continue;
+        const uint32_t colour = picture.getPixel32(start % w, start / w);
+        Patch p{start % w, start / w, start % w + 1, start / w + 1, 0};
+        members.clear();
+        pending.assign(1, start);
+        patchOf[size_t(start)] = start;
+        while (!pending.empty()) {
+            const int i = pending.back();
+            pending.pop_back();
+            members.push_back(i);
+            const int x = i % w, y = i / w;
+            p.left = std::min(p.left, x), p.right = std::max(p.right, x + 1);
+            p.top = std::min(p.top, y), p.bottom = std::max(p.bottom, y + 1);
+            for (const auto& [nx, ny] : {std::pair{x - 1, y}, std::pair{x + 1, y}, std::pair{x, y - 1}, std::pair{x, y + 1}}) {
+                if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+                const int n = ny * w + nx;
+                if (patchOf[size_t(n)] >= 0 || !alike(colour, picture.getPixel32(nx, ny))) continue;
+                patchOf[size_t(n)] = start;
+                pending.push_back(n);
+            }
+        }
+        p.pixels = int(members.size());
+        if (p.height() < 8 || p.height() > 80 || p.width() > 2 * p.height() || p.pixels < 12) continue;
+        // Its thickness: twice the most steps (in the eight directions) that any of its pixels lies
+        // from the nearest pixel outside it.
+        const int bw = p.width() + 2, bh = p.height() + 2;
+        std::vector<int> depth(size_t(bw) * size_t(bh), 0);
+        for (const int i : members) depth[size_t((i / w - p.top + 1) * bw + i % w - p.left + 1)] = 1 << 20;
+        for (int pass = 0; pass < 2; ++pass)
+            for (int k = 0; k < bw * bh; ++k) {
+                const int at = pass == 0 ? k : bw * bh - 1 - k, x = at % bw, y = at / bw, d = pass == 0 ? -1 : 1;
+                if (!depth[size_t(at)]) continue;
+                for (const auto& [dx, dy] : {std::pair{d, 0}, std::pair{-1, d}, std::pair{0, d}, std::pair{1, d}})
+                    if (x + dx >= 0 && x + dx < bw && y + dy >= 0 && y + dy < bh)
+                        depth[size_t(at)] = std::min(depth[size_t(at)], depth[size_t((y + dy) * bw + x + dx)] + 1);
+            }
+        const int thickness = 2 * *std::max_element(depth.begin(), depth.end());
+        if (3 * thickness <= p.height()) marks.push_back(p);
+    }
+
+    std::sort(marks.begin(), marks.end(), [](const Patch& a, const Patch& b) { return a.left < b.left; });
+    auto sameShape = [](const Patch& a, const Patch& b) {
+        return std::abs(a.width() - b.width()) <= 1 && std::abs(a.height() - b.height()) <= 1 &&
+               std::abs(a.pixels - b.pixels) * 20 <= std::max(a.pixels, b.pixels);
+    };
+    std::vector<Rectangle> rows;
+    std::vector<bool> used(marks.size(), false);
+    for (size_t first = 0; first < marks.size(); ++first) {
+        if (used[first]) continue;
+        std::vector<size_t> row{first};
+        for (size_t j = first + 1; j < marks.size(); ++j) {
+            const Patch& a = marks[row.back()];
+            const Patch& b = marks[j];
+            if (b.left - a.right > std::max(a.height(), b.height())) break;
+            const int band = std::min(a.bottom, b.bottom) - std::max(a.top, b.top);
+            const bool beside = b.left >= a.right - std::min(a.width(), b.width()) / 5;
+            if (beside && 2 * band >= std::min(a.height(), b.height())) row.push_back(j);
+        }
+        std::vector<const Patch*> shapes;
+        for (const size_t k : row)
+            if (std::none_of(shapes.begin(), shapes.end(), [&](const Patch* s) { return sameShape(*s, marks[k]); }))
+                shapes.push_back(&marks[k]);
+        if (row.size() < 3 || shapes.size() < 3) continue;
+        Rectangle bounds(marks[row.front()].left, marks[row.front()].top, 0, 0);
+        int right = 0, bottom = 0;
+        for (const size_t k : row) {
+            used[k] = true;
+            bounds.y = std::min(bounds.y, double(marks[k].top));
+            right = std::max(right, marks[k].right), bottom = std::max(bottom, marks[k].bottom);
+        }
+        bounds.width = right - bounds.x;
+        bounds.height = bottom - bounds.y;
+        rows.push_back(bounds);
+    }
+    return rows;
 }
 
 // --- the tour ----------------------------------------------------------------------------------
@@ -259,8 +366,28 @@ public:
         run(settle);
     }
 
-    // The start screen is up: the loading layer has faded.
+    // The loading screen, once its picture is up on the backdrop. One picture serves both
+    // editions, so it shows no writing at all: no Latin letters in the Chinese edition, nor
+    // Chinese in the English one.
+    void loadingStop() {
+        ASSERT_TRUE(runUntil([&] {
+            lumen::Sprite* backdrop = worldOrNull() ? world().spArr().get("bgstage") : nullptr;
+            return backdrop && backdrop->visible() && backdrop->numChildren() >= 2;
+        }, 600)) << "the loading screen came up";
+        SCOPED_TRACE(label("loading"));
+        runShown();
+        Ref<platform::BitmapData> frame = launch->host.presentedFrame();
+        ASSERT_TRUE(frame);
+        for (const Rectangle& r : writingOn(*frame))
+            ADD_FAILURE() << "the loading screen shows writing at (" << r.x << ", " << r.y << ", " << r.width << " x "
+                          << r.height << ")";
+        platform::savePNG(*frame, (mShots / (label("loading") + ".png")).string());
+        ++mStops;
+    }
+
+    // The start screen is up, after the loading screen: the loading layer has faded.
     void untilStarted() {
+        loadingStop();
         ASSERT_TRUE(runUntil([&] {
             return worldOrNull() && world().phase() == game::World::Phase::Running && !layer("bgstage").visible() &&
                    world().startmenu();
@@ -664,7 +791,7 @@ void playTheTour(int32_t height) {
     t.tap("continuegame", 90);
     t.tapCell({3, 2}, 2);
     ending(t, "victory");
-    EXPECT_EQ(t.stops(), 47) << "the tour reached every stop";
+    EXPECT_EQ(t.stops(), 51) << "the tour reached every stop";
 }
 
 }  // namespace
@@ -672,3 +799,4 @@ void playTheTour(int32_t height) {
 TEST(ScreenTour, EveryScreenIsCleanInBothEditionsOnTheShorterScreen) { playTheTour(960); }
 
 TEST(ScreenTour, EveryScreenIsCleanInBothEditionsOnTheTallerScreen) { playTheTour(1136); }
+

@@ -4,9 +4,27 @@
 
 #include "platform/native/NativeShape.h"
 #include "platform/native/NativeText.h"
+#include "platform/native/TextEngine.h"
 #include "platform/host/OverlayPainter.h"
+#include "platform/text/FreeTypeTextEngine.h"
+#include "support/NoticeBox.h"
 
 using namespace platform;
+
+namespace {
+// White text, centred, as the boxes over the stage have it.
+Ref<NativeTextField> whiteCentredField(double leading = 0) {
+    NativeTextFormat format;
+    format.font = "Verdana";
+    format.size = 14;
+    format.color = 0xFFFFFF;
+    format.align = "center";
+    format.leading = leading;
+    auto field = makeRef<NativeTextField>();
+    field->setDefaultTextFormat(format);
+    return field;
+}
+}  // namespace
 
 TEST(OverlayPainter, ShapesAndTextFieldsPaintInPlace) {
     auto stage = makeRef<NativeStage>(120, 60);
@@ -29,13 +47,7 @@ TEST(OverlayPainter, ShapesAndTextFieldsPaintInPlace) {
     hidden->addChild(cover);
     stage->addChild(hidden);
 
-    NativeTextFormat format;
-    format.font = "Verdana";
-    format.size = 14;
-    format.color = 0xFFFFFF;
-    format.align = "center";
-    auto field = makeRef<NativeTextField>();
-    field->setDefaultTextFormat(format);
+    auto field = whiteCentredField();
     field->setWidth(80);
     field->setHeight(22);
     field->setText("Error WWWWWWWWWWWWWWWWWWWW");  // wider than the field: cut to its box
@@ -80,4 +92,34 @@ TEST(OverlayPainter, ShapesAndTextFieldsPaintInPlace) {
     stage2->addChild(half);
     painter.paint(*stage2, one.data(), 1, 1);
     EXPECT_EQ(one[0], 0xFF406080u);
+}
+
+// A text field under a scaled parent (the framework's fatal-error box in a view port of another
+// size than its stage) is drawn at the size it shows at, each line where the field laid it out:
+// at every scale its lines are drawn whole inside the box around it.
+TEST(OverlayPainter, ScaledTextKeepsToTheLinesItWasLaidOutIn) {
+    TextEngineScope fonts(makeRef<FreeTypeTextEngine>());
+    auto stage = makeRef<NativeStage>(1000, 600);
+    auto view = makeRef<NativeSprite>();
+    stage->addChild(view);
+    // Leading that keeps the lines apart by rows of their own, which is how the check tells them.
+    auto field = whiteCentredField(4);
+    field->setWordWrap(true);
+    field->setWidth(300);
+    field->setAutoSize("center");
+    field->setText("The display device was lost and could not be made again: its driver stopped answering.\n"
+                   "Start the game again to go on.");
+    field->setX(20);
+    field->setY(20);
+    auto box = makeRef<NativeShape>();
+    box->graphics().beginFill(0x550000);
+    box->graphics().drawRect(10, 10, field->width() + 20, field->height() + 20);
+    view->addChild(box);
+    view->addChild(field);
+    ASSERT_GE(field->lines().size(), 4u);
+    for (int percent = 50; percent <= 250; ++percent) {
+        view->setScaleX(percent / 100.0);
+        view->setScaleY(percent / 100.0);
+        EXPECT_TRUE(testsupport::noticeBoxDrawnWhole(*stage)) << "at " << percent << "%";
+    }
 }
