@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,8 @@ struct Preload {
     const char* library;  // as LD_PRELOAD takes it: found where the dynamic linker finds libraries
     std::vector<std::pair<std::string, std::string>> settings;
 };
+
+void PrintTo(const Preload& preload, std::ostream* out) { *out << preload.library; }
 
 class PreloadedAllocator : public ::testing::TestWithParam<Preload> {};
 
