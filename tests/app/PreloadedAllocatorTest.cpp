@@ -34,6 +34,10 @@ class PreloadedAllocator : public ::testing::TestWithParam<Preload> {};
 // --version, then a headless run on each device through the loading screen's arrival.
 TEST_P(PreloadedAllocator, TheGameRunsOnBothDevices) {
     const Preload& preload = GetParam();
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer build brings its own allocator, and its runtime refuses to start after "
+                 << preload.library;
+#endif
     testsupport::RunOptions options{.set = preload.settings};
     options.set.emplace_back("LD_PRELOAD", preload.library);
 
