@@ -10,22 +10,21 @@
 namespace platform {
 
 namespace {
+
 constexpr size_t HUGE_PAGE = size_t(2) << 20;
 size_t roundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
-}  // namespace
 
+// Writes to every page of [block, block + bytes), so that the pages are in memory before they are
+// needed. Not populated with madvise: that holds the process's whole memory map, and every mapping
+// the main thread makes meanwhile (a thread's stack, a driver's code or texture) waits for it, in
+// the middle of a frame; a fault takes only its own mapping's lock.
 void writeEveryPage(void* block, size_t bytes) noexcept {
     for (size_t at = 0; at < bytes; at += 4096) static_cast<volatile char*>(block)[at] = 0;
 }
 
-void* allocateLarge(size_t bytes) {
-    void* block = mapLarge(bytes);
-    if (bytes >= HUGE_PAGE) writeEveryPage(block, roundUp(bytes, HUGE_PAGE));
-    return block;
-}
-
 #if defined(__linux__)
 
+// The block, not written to yet.
 void* mapLarge(size_t bytes) {
     if (bytes < HUGE_PAGE) return ::operator new(bytes);
     const size_t size = roundUp(bytes, HUGE_PAGE);
@@ -40,6 +39,22 @@ void* mapLarge(size_t bytes) {
     return block;
 }
 
+#else
+
+void* mapLarge(size_t bytes) { return ::operator new(bytes); }
+
+#endif
+
+}  // namespace
+
+void* allocateLarge(size_t bytes) {
+    void* block = mapLarge(bytes);
+    if (bytes >= HUGE_PAGE) writeEveryPage(block, roundUp(bytes, HUGE_PAGE));
+    return block;
+}
+
+#if defined(__linux__)
+
 void releaseLarge(void* block, size_t bytes) noexcept {
     if (bytes < HUGE_PAGE) ::operator delete(block);
     else munmap(block, roundUp(bytes, HUGE_PAGE));
@@ -47,7 +62,6 @@ void releaseLarge(void* block, size_t bytes) noexcept {
 
 #else
 
-void* mapLarge(size_t bytes) { return ::operator new(bytes); }
 void releaseLarge(void* block, size_t) noexcept { ::operator delete(block); }
 
 #endif

@@ -15,15 +15,7 @@ namespace platform {
 
 // A block with every page written to; throws std::bad_alloc.
 void* allocateLarge(size_t bytes);
-// The same block not written to yet, for a caller that writes its pages itself.
-void* mapLarge(size_t bytes);
 void releaseLarge(void* block, size_t bytes) noexcept;
-
-// Writes to every page of [block, block + bytes), so that the pages are in memory before they are
-// needed. Not populated with madvise: that holds the process's whole memory map, and every mapping
-// the main thread makes meanwhile (a thread's stack, a driver's code or texture) waits for it, in
-// the middle of a frame; a fault takes only its own mapping's lock.
-void writeEveryPage(void* block, size_t bytes) noexcept;
 
 template <class T>
 struct LargePageAllocator {

@@ -7,7 +7,6 @@
 #include "platform/core/Error.h"
 #include "platform/core/Trace.h"
 #include "platform/gpu/GpuStage.h"
-#include "platform/gpu/gl/DriverMemory.h"
 #include "platform/gpu/gl/GlBackend.h"
 #include "platform/gpu/gl/GlInternal.h"
 
@@ -578,9 +577,6 @@ bool GlBackend::headlessAvailable(std::string* why) {
 }
 
 BackendFactory GlBackend::factoryFallingBackTo(std::string fallbackName, BackendFactory fallback) {
-    // Chosen as the program starts: the reserve fills while the game starts and the driver loads,
-    // in time for the first atlases.
-    prepareDriverMemory();
     auto told = std::make_shared<bool>(false);
     return [fallbackName = std::move(fallbackName), fallback = std::move(fallback), told]() -> Ref<Backend> {
         std::string why;
@@ -602,7 +598,6 @@ std::shared_ptr<GlContext> GlBackend::context(std::string& why) {
     } else {
         mContext = GlContext::createHeadless(why);
     }
-    if (mContext) prepareDriverMemory();
     return mContext;
 }
 
