@@ -25,6 +25,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -34,6 +36,7 @@
 #include "game/shell/World.h"
 #include "lumen/core/Lumen.h"
 #include "platform/storage/Assets.h"
+#include "platform/core/Numbers.h"
 #include "platform/runtime/Capabilities.h"
 #include "platform/gpu/GpuStage.h"
 #include "platform/gpu/gl/GlBackend.h"
@@ -292,11 +295,12 @@ int runWindowStartUpIfAsked() {
     const std::string_view what(asked);
     const size_t colon = what.find(':');
     const std::string_view renderer = what.substr(0, colon);
-    if (colon == std::string_view::npos || (renderer != "soft" && renderer != "gl")) {
+    const std::optional<uint64_t> out =
+        colon == std::string_view::npos ? std::nullopt : platform::wholeNumber(what.substr(colon + 1));
+    if ((renderer != "soft" && renderer != "gl") || !out || *out > uint64_t(std::numeric_limits<int>::max())) {
         std::fprintf(stderr, "%s must be soft:FD or gl:FD, not \"%s\"\n", CHILD_VARIABLE, asked);
         return 2;
     }
-    const int out = std::atoi(asked + colon + 1);
     return startUpAndReport(renderer == "gl" ? platform::SdlHost::Renderer::Gl : platform::SdlHost::Renderer::Soft,
-                            out);
+                            static_cast<int>(*out));
 }

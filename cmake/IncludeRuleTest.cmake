@@ -1,5 +1,5 @@
-# Checks the include rule's check on a small tree of its own: each case is one file with one include,
-# and the check must name exactly the broken ones.
+# Checks the include rule's check on a small tree of its own: each case is one file, and the check
+# must name exactly its broken includes, each with its line.
 #
 #   cmake -DWORK=<scratch folder> -P cmake/IncludeRuleTest.cmake
 
@@ -43,6 +43,35 @@ foreach(_case IN LISTS _cases)
     endif()
   endif()
 endforeach()
+
+# Files whose text above a wrong include holds what a CMake list would read as its own syntax: an
+# unclosed "[", a lone "]", ";" and a "\\" at a line's end; and text outside ASCII amid a line,
+# which file(STRINGS) splits in two. Each wrong include must be seen, and named with its own line.
+function(_case_with_text file line text)
+  file(WRITE "${WORK}/${file}" "${text}")
+  set(_expected ${_expected} "${file}:${line}:" PARENT_SCOPE)
+endfunction()
+_case_with_text(game/rules/Draw.h 4 [=[
+// a draw in [0, 1), and in 中文 too
+#include "game/rules/Data.h"
+int kept;
+#include "game/shell/World.h"
+]=])
+_case_with_text(game/view/Lists.cpp 3 [=[
+// one; two … three
+int a; int b;
+#include "game/play/GP.h"
+]=])
+_case_with_text(game/battle/Closed.cpp 2 [=[
+int table[4]; // a ] alone, then [ a pair; with @c and @e ] in it
+#include "game/startmenu/SM.h"
+]=])
+_case_with_text(game/play/Macro.cpp 4 [=[
+#define TWICE(x) \
+    (x) + \
+    (x)
+#include "game/shell/World.h"
+]=])
 
 execute_process(COMMAND "${CMAKE_COMMAND}" -DROOT=${WORK} -P "${CMAKE_CURRENT_LIST_DIR}/IncludeRule.cmake"
   RESULT_VARIABLE _result ERROR_VARIABLE _report OUTPUT_VARIABLE _out)

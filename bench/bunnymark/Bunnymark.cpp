@@ -31,6 +31,7 @@
 #include "lumen/textures/Texture.h"
 #include "platform/image/BitmapData.h"
 #include "platform/core/Error.h"
+#include "platform/core/Numbers.h"
 #include "platform/gpu/GpuStage.h"
 #include "platform/gpu/gl/GlBackend.h"
 #include "platform/gpu/soft/SoftBackend.h"

@@ -108,3 +108,16 @@ TEST(CommandLine, ANumberOptionRefusesWhatItDoesNotTakeAndNamesWhatItTakes) {
         EXPECT_EQ(ended.output, program + ": " + c.says + " (--help lists the options)\n");
     }
 }
+
+// The seed from the environment is held to the rule of --seed, before the game starts.
+TEST(CommandLine, TheSeedFromTheEnvironmentIsRefusedLikeTheOption) {
+    testsupport::TempDataDir dir;
+    for (const std::string seed : {"abc", "-5", "100000000000000000000000"}) {
+        SCOPED_TRACE(seed);
+        const ProgramEnd ended = run(GLOAMREACH_APP, {"--headless", "--frames", "10", "--data-dir", dir.path().string()},
+                                     {{"GLOAMREACH_SEED", seed}});
+        EXPECT_EQ(ended.status, 2) << ended.output;
+        EXPECT_EQ(ended.output,
+                  "gloamreach: GLOAMREACH_SEED: \"" + seed + "\" is not a whole number from 0 to 18446744073709551615\n");
+    }
+}

@@ -97,8 +97,10 @@ struct MenuElements {
     Ref<lumen::DisplayObject> heroInfo;
 };
 
-// Handles an object finds the first time it needs them, and again only when handed another source
-// (a new World's Img or SpArr).
+// Handles an object finds the first time it needs them. The objects that hold them (the view kit,
+// the battle, the builder) are made with their World and handed its tables alone, so in the game
+// each finds them once; handed other tables, it would find them again there rather than keep
+// handles into the first.
 template <class Handles>
 class FoundOnce {
 public:

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/core/Error.h"
+
 namespace platform {
 
 int32_t toInt32(double x) noexcept {
@@ -252,6 +254,23 @@ double stringToNumber(std::string_view text) noexcept {
     if (len == 0 || len != body.size()) return NaN;
     double v = readDecimal(body);
     return negative ? -v : v;
+}
+
+std::optional<uint64_t> wholeNumber(std::string_view text) noexcept {
+    // from_chars alone would take a leading minus.
+    if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
+    uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+uint64_t parseWholeNumber(std::string_view text, uint64_t min, uint64_t max) {
+    const std::optional<uint64_t> value = wholeNumber(text);
+    if (!value || *value < min || *value > max)
+        throw ArgumentError("\"" + std::string(text) + "\" is not a whole number from " + std::to_string(min) + " to " +
+                            std::to_string(max));
+    return *value;
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 // original wrapped it, and texts of numbers must read exactly as the original printed them.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +37,13 @@ double parseInt(std::string_view text, int radix = 0) noexcept;
 // Number(text): the whole text (white space trimmed) as a number; "" gives 0; hex "0x.."
 // allowed; anything else NaN.
 double stringToNumber(std::string_view text) noexcept;
+
+// A whole number a person gives the program (an option, an environment variable), by the one rule
+// for them all: decimal digits alone, no sign, point, exponent or space. nullopt for any other
+// text, and for digits past uint64_t (out of range, never wrapped).
+std::optional<uint64_t> wholeNumber(std::string_view text) noexcept;
+// The same, from min to max; otherwise ArgumentError: "\"X\" is not a whole number from MIN to MAX".
+uint64_t parseWholeNumber(std::string_view text, uint64_t min, uint64_t max);
 
 // Shifts and masks on unsigned values so that bits past bit 31 are simply lost.
 constexpr uint32_t shl(uint32_t v, uint32_t n) noexcept { return v << (n & 31u); }

@@ -2,12 +2,12 @@
 
 #include <CLI/CLI.hpp>
 
-#include <charconv>
 #include <limits>
 
 #include "platform/storage/Assets.h"
 #include "platform/runtime/Capabilities.h"
 #include "platform/core/Error.h"
+#include "platform/core/Numbers.h"
 #include "platform/runtime/Random.h"
 #include "platform/storage/SharedObject.h"
 #include "platform/gpu/GpuTypes.h"
@@ -18,9 +18,10 @@ namespace platform {
 namespace {
 template <class T>
 bool parseWhole(std::string_view text, T& out) {
-    if (text.empty() || text.front() == '+' || text.front() == '-') return false;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
-    return error == std::errc() && end == text.data() + text.size();
+    const std::optional<uint64_t> value = wholeNumber(text);
+    if (!value || *value > static_cast<uint64_t>(std::numeric_limits<T>::max())) return false;
+    out = static_cast<T>(*value);
+    return true;
 }
 
 // A CLI11 check made of a parsing function: the parser's message on failure.
@@ -38,15 +39,6 @@ CLI::Validator checkWith(std::string description, F parse) {
         std::move(description));
 }
 }  // namespace
-
-uint64_t parseWholeNumber(std::string_view text, uint64_t min, uint64_t max) {
-    uint64_t value = 0;
-    // Digits that overflow are out of range as surely as a large number that fits.
-    if (!parseWhole(text, value) || value < min || value > max)
-        throw ArgumentError("\"" + std::string(text) + "\" is not a whole number from " + std::to_string(min) + " to " +
-                            std::to_string(max));
-    return value;
-}
 
 CLI::Option* takeWholeNumber(CLI::Option* option, uint64_t min, uint64_t max) {
     // The check runs on the text before CLI11 converts it: a value out of range never reaches the
@@ -137,7 +129,12 @@ void checkHostOptions(const HostOptions& options) {
 }
 
 void applyHostOptions(const HostOptions& options) {
-    if (options.seed) seedRandom(*options.seed);
+    if (options.seed) {
+        seedRandom(*options.seed);
+    } else if (const std::optional<uint64_t> seed = seedFromEnvironment()) {
+        // Read now, so that a seed the program cannot take stops it before it starts.
+        seedRandom(*seed);
+    }
     if (!options.dataDir.empty()) SharedObject::setDataDirectory(options.dataDir);
     if (!options.resDir.empty()) setAssetRoot(options.resDir);
     if (!options.lang.empty()) {

@@ -62,12 +62,9 @@ struct HostOptions {
 // with the parser's own error).
 void addHostOptions(CLI::App& app, HostOptions& options);
 
-// A whole number from min to max written in decimal digits alone (no sign, point or exponent);
-// otherwise ArgumentError: "\"X\" is not a whole number from MIN to MAX".
-uint64_t parseWholeNumber(std::string_view text, uint64_t min, uint64_t max);
 // Makes a number option of any program take a whole number from min to max and nothing else: its
 // help names the range in words, and a value outside it is refused with parseWholeNumber's line
-// (never clamped into the range). Returns the option.
+// (platform/core/Numbers.h; never clamped into the range). Returns the option.
 CLI::Option* takeWholeNumber(CLI::Option* option, uint64_t min, uint64_t max);
 
 // Makes the program answer a command line it cannot take with one line,
@@ -82,8 +79,8 @@ void parseSize(std::string_view text, int32_t& width, int32_t& height);
 // What the options ask that no run could do: a headless run without --frames, or a screenshot of
 // a frame after the last one. ArgumentError naming the option.
 void checkHostOptions(const HostOptions& options);
-// The process-wide settings: the random seed, the folder of the stores, the system language and
-// the asset root.
+// The process-wide settings: the random seed (--seed, else GLOAMREACH_SEED: ArgumentError when that
+// is not a whole number), the folder of the stores, the system language and the asset root.
 void applyHostOptions(const HostOptions& options);
 // The host's own settings (the stage size).
 Host::Options hostOptionsOf(const HostOptions& options);

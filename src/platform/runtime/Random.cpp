@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 #include "platform/core/Error.h"
+#include "platform/core/Numbers.h"
 
 namespace platform {
 
@@ -22,15 +24,11 @@ std::optional<uint64_t> gSeed;
 
 RandomSource& source() {
     if (!gSource) {
-        uint64_t seed;
-        const char* env = std::getenv("GLOAMREACH_SEED");
-        if (env && *env) {
-            seed = std::strtoull(env, nullptr, 10);
-        } else {
+        std::optional<uint64_t> seed = seedFromEnvironment();
+        if (!seed)
             seed = static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
                    static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
-        }
-        seedRandom(seed);
+        seedRandom(*seed);
     }
     return *gSource;
 }
@@ -73,5 +71,16 @@ void seedRandom(uint64_t seed) {
 }
 
 std::optional<uint64_t> randomSeed() { return gSeed; }
+
+std::optional<uint64_t> seedFromEnvironment() {
+    const char* name = "GLOAMREACH_SEED";
+    const char* text = std::getenv(name);
+    if (!text || !*text) return std::nullopt;
+    try {
+        return parseWholeNumber(text, 0, std::numeric_limits<uint64_t>::max());
+    } catch (const ArgumentError& e) {
+        throw ArgumentError(std::string(name) + ": " + e.message());
+    }
+}
 
 }  // namespace platform

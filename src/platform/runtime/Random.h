@@ -45,6 +45,9 @@ double random();
 std::unique_ptr<RandomSource> setRandomSource(std::unique_ptr<RandomSource> source);
 // Seeds the process source; without a call, the seed comes from GLOAMREACH_SEED or the time.
 void seedRandom(uint64_t seed);
+// GLOAMREACH_SEED when it is set and not empty, nullopt otherwise. A value that is not a whole number
+// from 0 to 2^64 - 1 is ArgumentError: "GLOAMREACH_SEED: \"X\" is not a whole number from 0 to …".
+std::optional<uint64_t> seedFromEnvironment();
 // The seed of the current seeded source, if any.
 std::optional<uint64_t> randomSeed();
 

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <type_traits>
 
 #include "platform/core/Error.h"
 #include "platform/core/Object.h"
 #include "platform/runtime/Random.h"
+#include "support/ErrorMessage.h"
 
 using namespace platform;
 
@@ -38,6 +42,25 @@ TEST(Ref, SharesOwnershipAndWeakRefsExpire) {
     EXPECT_TRUE(weak.expired());
     EXPECT_FALSE(weak.lock());
     EXPECT_NE(makeRef<Counted>(&dead)->qualifiedClassName().find("Counted"), std::string::npos);
+}
+
+// GLOAMREACH_SEED takes what --seed takes: a whole number, else a refusal that names the variable
+// and the range (never a seed made of what strtoull could read).
+TEST(Random, TheSeedFromTheEnvironmentIsAWholeNumberOrRefused) {
+    const char* saved = std::getenv("GLOAMREACH_SEED");
+    const std::optional<std::string> before = saved ? std::optional<std::string>(saved) : std::nullopt;
+    ::unsetenv("GLOAMREACH_SEED");
+    EXPECT_EQ(seedFromEnvironment(), std::nullopt);
+    for (const char* good : {"", "42", "18446744073709551615"}) {
+        ::setenv("GLOAMREACH_SEED", good, 1);
+        EXPECT_EQ(seedFromEnvironment(), *good ? std::optional<uint64_t>(std::stoull(good)) : std::nullopt) << good;
+    }
+    for (const std::string bad : {"abc", "-5", "100000000000000000000000", "7 ", "0x10"}) {
+        ::setenv("GLOAMREACH_SEED", bad.c_str(), 1);
+        EXPECT_EQ(testsupport::messageOf<ArgumentError>([] { seedFromEnvironment(); }),
+                  "GLOAMREACH_SEED: \"" + bad + "\" is not a whole number from 0 to 18446744073709551615");
+    }
+    before ? ::setenv("GLOAMREACH_SEED", before->c_str(), 1) : ::unsetenv("GLOAMREACH_SEED");
 }
 
 TEST(Random, SeededIsReproducibleAndScriptedRunsOut) {

@@ -34,7 +34,9 @@ Ref<BitmapData> render(const std::string& name, const Scene& scene, int w = 64, 
 
 // Draws a presenting scene with the interpreter, with the fast paths and their widest spans, with
 // them eight pixels wide (as on a processor without AVX-512) and pixel by pixel (as on one without
-// AVX2): all four must agree.
+// AVX2): all four must agree. A processor without AVX-512 draws its eight-wide spans for the widest,
+// and one without AVX2 its pixel-by-pixel fills for both: the widths it lacks are not compared, and
+// the test, once all the rest is, ends skipped with their names.
 void expectEveryPathAgrees(const std::function<void(Fixture&)>& scene, int w, int h, const std::string& what) {
     Fixture interpreted(w, h), fast(w, h), eight(w, h), narrow(w, h);
     interpreted.backend->setFastPaths(false);
@@ -48,13 +50,23 @@ void expectEveryPathAgrees(const std::function<void(Fixture&)>& scene, int w, in
     gpu::soft::setSixteenWideSpans(true);
     EXPECT_GT(fast.backend->stats().fastDraws, 0u) << what;
     const auto& a = interpreted.backend->presentedPixels();
-    const std::pair<const Fixture*, const char*> paths[] = {
-        {&fast, "the widest spans"}, {&eight, "the eight-wide spans"}, {&narrow, "the pixel-by-pixel fills"}};
-    for (const auto& [f, name] : paths) {
+    const int widest = gpu::soft::widestSpans();
+    const struct {
+        const Fixture* drawn;
+        const char* name;
+        int width;
+    } paths[] = {{&fast, "the sixteen-wide spans", 16},
+                 {&eight, "the eight-wide spans", 8},
+                 {&narrow, "the pixel-by-pixel fills", 1}};
+    for (const auto& [f, name, width] : paths) {
+        if (width > widest) continue;
         const auto& b = f->backend->presentedPixels();
         for (size_t i = 0; i < a.size(); ++i)
             ASSERT_EQ(a[i], b[i]) << what << ": " << name << " at " << i % size_t(w) << ", " << i / size_t(w);
     }
+    if (widest < 16 && !::testing::Test::IsSkipped())
+        GTEST_SKIP() << "not compared: " << (widest < 8 ? "the sixteen- and eight-wide spans (no AVX2 here)"
+                                                        : "the sixteen-wide spans (no AVX-512 here)");
 }
 
 }  // namespace

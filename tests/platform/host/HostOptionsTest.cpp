@@ -10,6 +10,7 @@
 #include "platform/runtime/Capabilities.h"
 #include "platform/runtime/Completions.h"
 #include "platform/core/Error.h"
+#include "platform/core/Numbers.h"
 #include "platform/image/ImageCodec.h"
 #include "platform/native/Notice.h"
 #include "platform/runtime/Random.h"

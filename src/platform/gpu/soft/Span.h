@@ -53,5 +53,8 @@ void setWideSpans(bool enabled);
 // Whether the sixteen-wide fills run where the processor has AVX-512 (on by default); off, the
 // eight-wide ones take their triangles. Tests turn them off to compare the two.
 void setSixteenWideSpans(bool enabled);
+// The most pixels a fill takes at once on this processor, whatever the switches above say: 16 with
+// AVX-512, 8 with AVX2 alone, 1 without. Tests name the widths they could not compare.
+int widestSpans();
 
 }  // namespace platform::gpu::soft

@@ -652,6 +652,8 @@ bool fillTextureTriangleWide(const TextureTriangle& a) {
     return true;
 }
 
+int widestSpans() { return !hasAvx2() ? 1 : hasAvx512() ? 16 : 8; }
+
 #else
 
 bool fillTextureTriangleWide(const TextureTriangle&) {
@@ -659,6 +661,8 @@ bool fillTextureTriangleWide(const TextureTriangle&) {
     (void)gSixteen;
     return false;
 }
+
+int widestSpans() { return 1; }
 
 #endif
 
