@@ -5,13 +5,22 @@
 #include <exception>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
 #include <set>
 #include <sstream>
+#include <typeinfo>
+#include <variant>
 #include <vector>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "game/battle/fight.h"
 #include "game/rules/Data.h"
 #include "game/rules/LevelGeneration.h"
 #include "game/shell/Gloamreach.h"
@@ -20,12 +29,17 @@
 #include "game/view/Sysinfo.h"
 #include "lumen/core/Lumen.h"
 #include "lumen/display/Button.h"
+#include "lumen/display/Image.h"
 #include "lumen/display/Stage.h"
 #include "lumen/events/Event.h"
 #include "lumen/events/TouchEvent.h"
+#include "lumen/textures/SubTexture.h"
+#include "lumen/textures/TextureAtlas.h"
 #include "platform/storage/Assets.h"
 #include "platform/runtime/Capabilities.h"
 #include "platform/core/Error.h"
+#include "platform/core/Trace.h"
+#include "platform/data/ByteArray.h"
 #include "platform/native/Notice.h"
 #include "platform/runtime/Random.h"
 #include "platform/storage/SharedObject.h"
@@ -49,6 +63,8 @@ const char* nameOf(Start start) {
             return "mid-level";
         case Start::MidBattle:
             return "mid-battle";
+        case Start::Fight:
+            return "fight";
     }
     return "?";
 }
@@ -104,18 +120,49 @@ void layOut(const Trial& t, const fs::path& start) {
     }
     for (auto& place : save.bag)
         if (dice.chance(0.3)) place = dice.chance(0.1) ? game::ItemCode::REVIVE : dice.between(1, 9);
+    // A party ready to fight: mostly strong heroes on an early level, who win (often with the area
+    // attack clearing a room), and for seeds ending in 7, 8 or 9 weak ones on a later level, who
+    // lose; full action points for two skills or more, and potions in the bag.
+    const bool strong = t.seed % 10 < 7;
+    if (t.start == Start::Fight) {
+        save.highestLevel = std::max(save.highestLevel, 10);
+        save.partyPlaces = strong ? 5 : 3;
+        for (game::HeroRecord& h : save.heroes) {
+            h.attackUps = strong ? dice.between(10, 18) : 0;
+            // Enough for two area attacks; the others few, so that turns pass and fights end.
+            h.apUps = h.id == 2 ? dice.between(3, 6) : dice.between(0, 2);
+            h.hpUps = strong ? dice.between(5, 10) : 0;
+            h.hp = strong ? h.maxHp() : dice.between(1, 5);
+            h.ap = h.fullAp();
+        }
+        // Weak heroes get no action points from the bag: their turns pass, and the monsters win.
+        const std::vector<int32_t> potions = strong ? std::vector<int32_t>{1, 2, 3, 4, 5, 6, game::ItemCode::REVIVE}
+                                                    : std::vector<int32_t>{1, 3, 4, 6, game::ItemCode::REVIVE};
+        for (auto& place : save.bag)
+            if (dice.chance(0.6)) place = potions[static_cast<size_t>(dice.between(0, int32_t(potions.size()) - 1))];
+    }
     game::RunRecord run;
-    run.level = dice.between(1, save.highestLevel);
+    run.level = t.start != Start::Fight ? dice.between(1, save.highestLevel)
+                : strong                    ? dice.between(1, 3)
+                                            : dice.between(8, save.highestLevel);
     run.map = game::BuildBmap(run.level, game::Sysinfo::rowsFor(WIDTH, t.height) == 9);
     std::vector<int32_t> ids = {1, 2, 3, 4, 5, 6};
     for (size_t i = ids.size() - 1; i > 0; --i)
         std::swap(ids[i], ids[static_cast<size_t>(dice.between(0, int32_t(i)))]);
+    // Five of the six types, the one left out turning with the seed: every type fights in any six
+    // seeds running. The area attack's hero mostly leads: its skill clears a room at once, and the
+    // fight's end comes soon.
+    if (t.start == Start::Fight) {
+        std::erase(ids, static_cast<int32_t>(t.seed % 6) + 1);
+        if (const auto area = std::find(ids.begin(), ids.end(), 2); area != ids.end() && dice.chance(0.7))
+            std::rotate(ids.begin(), area, area + 1);
+    }
     run.party.clear();
     for (int32_t i = 0; i < save.partyPlaces; ++i) run.party.push_back(ids[static_cast<size_t>(i)]);
     run.food = dice.between(3, 90);
     run.steps = dice.between(0, 60);
     run.keyFound = dice.chance(0.5);
-    if (t.start == Start::MidBattle)
+    if (t.start == Start::MidBattle || t.start == Start::Fight)
         run.map.objects[static_cast<size_t>(run.map.party.index())] = game::ObjectCode::MONSTER;
     game::Data::writeSave(save);
     game::Data::writeRun(run);
@@ -128,6 +175,7 @@ void layOut(const Trial& t, const fs::path& start) {
 struct Control {
     const lumen::Button* button;
     Rectangle bounds;
+    Point centre() const { return {bounds.x + bounds.width / 2, bounds.y + bounds.height / 2}; }
 };
 
 // One launch of the game as `gloamreach --headless` with the trial's options makes it: the same
@@ -193,7 +241,25 @@ public:
         }
         if (!platform::fatalNotice().empty())
             return "frame " + std::to_string(frame()) + ": the game cannot go on: " + platform::fatalNotice();
+        if (const std::string errors = newErrors(); !errors.empty())
+            return "frame " + std::to_string(frame()) + ": an error ended a handler: " + errors;
         return "";
+    }
+
+    bool active() const { return mHost->application().isActive(); }
+    const game::Sysinfo* sysinfo() const {
+        const game::World* w = world();
+        return started() ? &w->sysinfo() : nullptr;
+    }
+    // The fight on the screen: the battle map up, and its record.
+    const game::BattleRecord* fight() const {
+        const game::Sysinfo* sys = sysinfo();
+        return sys && sys->battleView && sys->battleRecord ? &*sys->battleRecord : nullptr;
+    }
+    // The level's ending panel is up (a level lost, given up or left).
+    bool ending() const {
+        const game::World* w = world();
+        return w && w->spArr().at("endingstage").visible();
     }
 
     // The enabled buttons on the screen that nothing covers at their centre, as the player sees
@@ -222,20 +288,48 @@ public:
         return out;
     }
 
-    // Whether a tap somewhere on the screen reaches a handler (the header's "live control").
-    bool answers() {
+    // The places a tap might answer at (the header's candidates): the centres of the buttons, then
+    // a few places of every object whose touch test finds a listener.
+    std::vector<Point> candidates() {
+        std::vector<Point> out;
         game::World* w = world();
-        if (!started()) return false;
+        if (!started()) return out;
         const bool shown = w->visible();
         w->setVisible(true);
-        bool found = false;
         for (const Control& c : buttons())
-            if ((found = reachesHandler({c.bounds.x + c.bounds.width / 2, c.bounds.y + c.bounds.height / 2}))) break;
+            if (reachesHandler(c.centre())) out.push_back(c.centre());
+        std::vector<std::pair<const lumen::DisplayObject*, std::vector<Point>>> listening;
         const double height = w->sysinfo().height;
-        for (double y = 20; !found && y < height; y += 40)
-            for (double x = 20; !found && x < WIDTH; x += 40) found = reachesHandler({x, y});
+        for (double y = 20; y < height; y += 40)
+            for (double x = 20; x < WIDTH; x += 40) {
+                const lumen::DisplayObject* by = touchListenerAt({x, y});
+                if (!by) continue;
+                auto it = std::find_if(listening.begin(), listening.end(), [&](const auto& l) { return l.first == by; });
+                if (it == listening.end()) it = listening.insert(listening.end(), {by, {}});
+                it->second.push_back({x, y});
+            }
+        // The first, middle and last of each: a listener may answer in one part of its area only
+        // (the map at the cells the party can step to).
+        for (const auto& [by, points] : listening)
+            for (size_t i : {size_t{0}, points.size() / 2, points.size() - 1})
+                if (std::find(out.begin(), out.end(), points[i]) == out.end()) out.push_back(points[i]);
         w->setVisible(shown);
-        return found;
+        return out;
+    }
+
+    // Whether a tap on one of the candidates changes what the game shows or holds within
+    // LOOK_FRAMES frames: the header's "live control". lift: input that lifts the fingers and the
+    // mouse button the player holds down, given first (a game takes one finger at a time).
+    bool answers(const std::vector<platform::NativeInput>& lift) {
+        const std::vector<Point> places = candidates();
+        if (places.empty()) return false;
+        const std::optional<uint64_t> untouched = lookAhead(lift, std::nullopt);
+        if (!untouched) return true;  // no child could look: nothing to hold against the game
+        for (const Point& p : places) {
+            const std::optional<uint64_t> tapped = lookAhead(lift, p);
+            if (!tapped || *tapped != *untouched) return true;
+        }
+        return false;
     }
 
     // The veil is up: a dimmer shown at half opacity or more.
@@ -276,6 +370,124 @@ private:
         return false;
     }
 
+    // The object whose "touch" listener a tap at p reaches, or null.
+    const lumen::DisplayObject* touchListenerAt(Point p) const {
+        game::World* w = world();
+        for (lumen::DisplayObject* o = stage()->hitTest(p, true); o && o != w; o = o->parent())
+            if (o->hasEventListener(lumen::TouchEvent::TOUCH)) return o;
+        return nullptr;
+    }
+
+    // What the game shows and holds now: every visible object under the root scene (its kind,
+    // place, size, turn, opacity, colour and picture) and the stores' values, hashed.
+    uint64_t fingerprint() const {
+        uint64_t h = 0xcbf29ce484222325ull;
+        auto mix = [&h](const void* bytes, size_t n) {
+            for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const uint8_t*>(bytes)[i]) * 0x100000001b3ull;
+        };
+        auto number = [&mix](double v) { mix(&v, sizeof v); };
+        game::World* w = world();
+        if (!w) return h;
+        std::function<void(lumen::DisplayObject&)> walk = [&](lumen::DisplayObject& o) {
+            if ((&o != w && !o.visible()) || o.alpha() <= 0) return;
+            const size_t kind = typeid(o).hash_code();
+            mix(&kind, sizeof kind);
+            for (double v : {o.x(), o.y(), o.scaleX(), o.scaleY(), o.rotation(), o.alpha()}) number(v);
+            if (auto* quad = dynamic_cast<lumen::Quad*>(&o)) number(quad->color());
+            if (auto* image = dynamic_cast<lumen::Image*>(&o); image && image->texture()) {
+                // The picture by where it lies in its atlas: a texture object may be made anew.
+                const lumen::Texture& t = *image->texture();
+                const void* root = t.root();
+                mix(&root, sizeof root);
+                if (auto* sub = dynamic_cast<const lumen::SubTexture*>(&t)) {
+                    const platform::Rectangle c = sub->clipping();
+                    for (double v : {c.x, c.y, c.width, c.height}) number(v);
+                }
+            }
+            if (auto* c = dynamic_cast<lumen::DisplayObjectContainer*>(&o))
+                for (int32_t i = 0; i < c->numChildren(); ++i) walk(*c->getChildAt(i));
+        };
+        walk(*w);
+        for (const char* name : {"Gloamreachsysinfo", "Gloamreachgame"}) {
+            platform::ByteArray bytes;
+            bytes.writeObject(platform::Value(&platform::SharedObject::getLocal(name)->data()));
+            mix(bytes.data().data(), bytes.data().size());
+        }
+        return h;
+    }
+
+    // The fingerprints of LOOK_FRAMES frames, folded, after the lift and then a tap at p, or no tap.
+    // The frames are played in a child process, so this run goes on as if they had never been;
+    // empty when the child gave no answer in time.
+    std::optional<uint64_t> lookAhead(const std::vector<platform::NativeInput>& lift, std::optional<Point> tap) {
+        int pipeEnds[2];
+        if (::pipe(pipeEnds) != 0) return std::nullopt;
+        const pid_t child = ::fork();
+        if (child < 0) {
+            ::close(pipeEnds[0]);
+            ::close(pipeEnds[1]);
+            return std::nullopt;
+        }
+        if (child == 0) {
+            ::close(pipeEnds[0]);
+            uint64_t h = 0;
+            try {
+                const int64_t at = frame() + 1;
+                for (const platform::NativeInput& in : lift) mHost->queueInput(at, in);
+                // On a stage a tenth of the size, the layout shown whole in it: the frames draw next
+                // to nothing, and every page a frame writes is one this child has to copy.
+                const double height = world() ? world()->sysinfo().height : 960;
+                const platform::ResizeInput small{WIDTH / 10, static_cast<int32_t>(std::lround(height / 10))};
+                mHost->queueInput(at, small);
+                if (tap) {
+                    const double scale = std::min(small.width / double(WIDTH), small.height / height);
+                    const double x = (small.width - WIDTH * scale) / 2 + tap->x * scale,
+                                 y = (small.height - height * scale) / 2 + tap->y * scale;
+                    mHost->queueInput(at + 1, platform::TouchInput{"touchBegin", 0, x, y});
+                    mHost->queueInput(at + 2, platform::TouchInput{"touchEnd", 0, x, y});
+                }
+                for (int64_t k = 0; k < 3 + LOOK_FRAMES; ++k) {
+                    if (game::World* w = world()) w->setVisible(k < 3);
+                    mHost->step();
+                    if (k >= 3) h = (h ^ fingerprint()) * 0x100000001b3ull;
+                }
+            } catch (...) {
+                h = 1;
+            }
+            const ssize_t written = ::write(pipeEnds[1], &h, sizeof h);
+            ::_exit(written == sizeof h ? 0 : 1);
+        }
+        ::close(pipeEnds[1]);
+        uint64_t h = 0;
+        pollfd answer{pipeEnds[0], POLLIN, 0};
+        const bool answered = ::poll(&answer, 1, 120'000) == 1 && ::read(pipeEnds[0], &h, sizeof h) == sizeof h;
+        ::close(pipeEnds[0]);
+        if (!answered) ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return answered ? std::optional<uint64_t>(h) : std::nullopt;
+    }
+
+    // Lines of the log since the last call that tell of an error: one that ended a native event (a
+    // frame, an input event, a timer, a completion), or a wait taken off because its step threw.
+    std::string newErrors() {
+        std::string out;
+        const std::vector<std::string>& lines = mTrace.lines();
+        for (; mTraceRead < lines.size(); ++mTraceRead) {
+            const std::string& line = lines[mTraceRead];
+            const size_t name = line.find_first_of(": ");
+            const bool error = line.starts_with("A frame wait stopped") ||
+                               (name != std::string::npos && name >= 5 && line.compare(name - 5, 5, "Error") == 0 &&
+                                std::all_of(line.begin(), line.begin() + static_cast<long>(name),
+                                            [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }));
+            if (error) out += (out.empty() ? "" : " | ") + line;
+        }
+        return out;
+    }
+
+    platform::TraceCapture mTrace;
+    size_t mTraceRead = 0;
+
     std::string mRoot;
     platform::Capabilities::Values mCaps;
     std::unique_ptr<platform::HeadlessHost> mHost;
@@ -291,19 +503,12 @@ public:
     // Queues a line for a frame to come ("touch begin 0 320 480" …).
     void give(int64_t frame, const std::string& line) {
         const std::string text = std::to_string(frame) + " " + line;
-        for (const platform::ScriptedInput& in : platform::parseInputScript(text, "monkey"))
-            mSession.host().queueInput(in.frame, in.input);
+        for (const platform::ScriptedInput& in : platform::parseInputScript(text, "monkey")) queue(in);
         mScript += text + "\n";
-        mInputFrames.insert(frame);
-        mLast = std::max(mLast, frame);
     }
     // Queues a whole script, as gloamreach --input does.
     void giveAll(const std::string& script) {
-        for (const platform::ScriptedInput& in : platform::parseInputScript(script, "replay")) {
-            mSession.host().queueInput(in.frame, in.input);
-            mInputFrames.insert(in.frame);
-            mLast = std::max(mLast, in.frame);
-        }
+        for (const platform::ScriptedInput& in : platform::parseInputScript(script, "replay")) queue(in);
         mScript = script;
     }
     int64_t lastInput() const { return mLast; }
@@ -317,12 +522,14 @@ public:
             if (!mSession.started()) continue;
             if (const game::World* w = mSession.world(); w->spArr().at("totgamestage").visible())
                 ++(w->sysinfo().battleView ? mFightFrames : mMapFrames);
+            if (!followFights(next)) return false;
             // Under the veil, whether anything answers is looked at every few frames: a dead spell
             // runs from the first look that found nothing live.
-            if (!mSession.veiled()) {
+            // A game in the background takes no taps: its veil waits for it to come back.
+            if (!mSession.veiled() || !mSession.active()) {
                 mDeadSince = -1;
             } else if (next % 5 == 0) {
-                if (mSession.answers())
+                if (live(next))
                     mDeadSince = -1;
                 else if (mDeadSince < 0)
                     mDeadSince = next;
@@ -341,7 +548,7 @@ public:
         int64_t quiet = 0;
         while (mSession.frame() < limit && mSession.frame() - from <= START_FRAMES + SETTLE_FRAMES) {
             if (mSession.started()) {
-                if (quiet % 5 == 0 && mSession.answers()) return true;
+                if (quiet % 5 == 0 && live(mSession.frame())) return true;
                 if (++quiet > SETTLE_FRAMES) break;
             }
             if (!runTo(mSession.frame() + 1)) return false;
@@ -351,9 +558,28 @@ public:
                     std::to_string(mSession.frame() - from) + " frames since the last input");
     }
 
+    // Ends the run as failed unless it has reached the trial's place.
+    void reached(Start start) {
+        if (failed()) return;
+        if (start == Start::MidLevel && mMapFrames + mFightFrames == 0)
+            fail("the stored run never came to the play screen");
+        if ((start == Start::MidBattle || start == Start::Fight) && mFightFrames == 0)
+            fail("the run standing on a monster never came into its fight");
+    }
+
     bool failed() const { return !mWhat.empty(); }
     Verdict verdict() const {
-        return {failed(), mWhat, mSession.frame(), mSession.veiled(), mMapFrames, mFightFrames, mScript};
+        return {.stuck = failed(),
+                .what = mWhat,
+                .frame = mSession.frame(),
+                .veiled = mSession.veiled(),
+                .mapFrames = mMapFrames,
+                .fightFrames = mFightFrames,
+                .fights = mFights,
+                .won = mWon,
+                .lost = mLost,
+                .givenUp = mGivenUp,
+                .script = mScript};
     }
 
 private:
@@ -362,12 +588,103 @@ private:
         return false;
     }
 
+    void queue(const platform::ScriptedInput& in) {
+        mSession.host().queueInput(in.frame, in.input);
+        mInputFrames.insert(in.frame);
+        mLast = std::max(mLast, in.frame);
+        if (std::holds_alternative<platform::TouchInput>(in.input) || std::holds_alternative<platform::MouseInput>(in.input))
+            mPointer.emplace(in.frame, in.input);
+    }
+    // What lifts the fingers and the mouse button held down as the current frame ends: each slides
+    // off the screen first, so that it lifts from nothing (a button under it is not pressed).
+    std::vector<platform::NativeInput> lift() const {
+        std::map<int32_t, platform::TouchInput> fingers;
+        std::optional<platform::MouseInput> button;
+        for (auto it = mPointer.begin(); it != mPointer.end() && it->first <= mSession.frame(); ++it) {
+            if (const auto* touch = std::get_if<platform::TouchInput>(&it->second)) {
+                if (touch->type == "touchEnd")
+                    fingers.erase(touch->id);
+                else
+                    fingers[touch->id] = *touch;
+            } else if (const auto* mouse = std::get_if<platform::MouseInput>(&it->second)) {
+                if (mouse->type == "mouseDown") button = *mouse;
+                if (mouse->type == "mouseUp") button.reset();
+            }
+        }
+        constexpr double OFF = -10000;
+        std::vector<platform::NativeInput> out;
+        for (auto [id, touch] : fingers) {
+            touch.x = touch.y = OFF;
+            touch.type = "touchMove";
+            out.push_back(touch);
+            touch.type = "touchEnd";
+            out.push_back(touch);
+        }
+        if (button) {
+            out.push_back(platform::MouseInput{"mouseMove", OFF, OFF});
+            out.push_back(platform::MouseInput{"mouseUp", OFF, OFF});
+        }
+        return out;
+    }
+
+    // Whether a control on the screen is live. Listeners are cheap to find, and a place without one
+    // cannot answer; whether a tap changes anything takes two child runs, and is looked at afresh
+    // once every LOOK_EVERY frames while listeners stay.
+    bool live(int64_t frame) {
+        static constexpr int64_t LOOK_EVERY = 15;
+        if (mSession.candidates().empty()) {
+            mLookedAt = -LOOK_EVERY;
+            return false;
+        }
+        if (frame - mLookedAt >= LOOK_EVERY) {
+            mLookedAt = frame;
+            mLive = mSession.answers(lift());
+        }
+        return mLive;
+    }
+
+    // Counts the fights and their ends, and holds a decided fight to its bound; false at a failure.
+    bool followFights(int64_t frame) {
+        const game::Sysinfo& sys = *mSession.sysinfo();
+        const bool inFight = sys.battleView;
+        if (inFight && !mInFight) ++mFights;
+        mInFight = inFight;
+        const game::fight::Outcome outcome = sys.battle ? sys.battle->complete : game::fight::Outcome::None;
+        if (outcome != mOutcome && outcome == game::fight::Outcome::Won) ++mWon;
+        if (outcome != mOutcome && outcome == game::fight::Outcome::Lost) ++mLost;
+        mOutcome = outcome;
+        if (sys.gaveUp && !mGaveUp) ++mGivenUp;
+        mGaveUp = sys.gaveUp;
+
+        const game::BattleRecord* fight = mSession.fight();
+        if (!fight || !game::decided(*fight) || mSession.ending()) {
+            mDecidedAt = -1;
+            return true;
+        }
+        if (mDecidedAt < 0) {
+            mDecidedAt = frame;
+            mDecidedFrames = 0;
+        }
+        if (mSession.active() && !mSession.veiled()) ++mDecidedFrames;
+        if (mDecidedFrames <= FIGHT_END_FRAMES) return true;
+        return fail("frame " + std::to_string(frame) + ": the fight decided at frame " + std::to_string(mDecidedAt) +
+                    " has neither gone back to the level map nor ended the level");
+    }
+
     Session& mSession;
     std::string mScript;
     std::set<int64_t> mInputFrames;
+    // The fingers' and the mouse's input by frame, in the order given.
+    std::multimap<int64_t, platform::NativeInput> mPointer;
     int64_t mLast = 0;
     int64_t mDeadSince = -1;
+    int64_t mLookedAt = -1000;
+    bool mLive = false;
     int64_t mMapFrames = 0, mFightFrames = 0;
+    int64_t mFights = 0, mWon = 0, mLost = 0, mGivenUp = 0;
+    bool mInFight = false, mGaveUp = false;
+    game::fight::Outcome mOutcome = game::fight::Outcome::None;
+    int64_t mDecidedAt = -1, mDecidedFrames = 0;
     std::string mWhat;
 };
 
@@ -375,7 +692,12 @@ private:
 class Player {
 public:
     Player(Session& session, Watch& watch, const Trial& trial)
-        : mSession(session), mWatch(watch), mDice(trial.seed), mHeight(trial.height), mStageHeight(trial.height) {}
+        : mSession(session),
+          mWatch(watch),
+          mDice(trial.seed),
+          mHeight(trial.height),
+          mStageHeight(trial.height),
+          mLimit(trial.frames) {}
 
     // One action from the frame after the current one; returns the frame after its last input and
     // the pause that follows it.
@@ -387,6 +709,13 @@ public:
             if (!mSeen.count(c.button)) mFresh.push_back(c);
         mSeen.clear();
         for (const Control& c : buttons) mSeen.insert(c.button);
+        // In a fight the monkey mostly fights, as a player would, and mostly closes a panel that
+        // has come over it.
+        if (mSession.fight() && !mSession.veiled() && mDice.chance(0.75)) return fightAction(at) + mDice.between(0, 30);
+        if (mSession.fight() && mSession.veiled() && mDice.chance(0.5))
+            for (const Control& c : buttons)
+                for (const char* back : {"close", "bookback", "bagback", "heroinfoback"})
+                    if (c.button == mSession.world()->img().get<lumen::Button>(back)) return tap(at, near(c.bounds)) + pause();
         const int32_t roll = mDice.between(1, 100);
         int64_t end = at;
         if (roll <= 50 && !buttons.empty()) {
@@ -460,6 +789,153 @@ private:
                      y = (mStageHeight - mHeight * scale) / 2 + p.y * scale;
         return std::to_string(std::lround(std::clamp(x, 0.0, mStageWidth - 1))) + " " +
                std::to_string(std::lround(std::clamp(y, 0.0, mStageHeight - 1)));
+    }
+
+    // ---- In a fight ----
+
+    // What a player does in a fight: an attack or a move on a marked cell, the skill, a potion, a
+    // monster tapped, giving up, or a wait for the next control to light up.
+    int64_t fightAction(int64_t f) {
+        // The area attack is what its hero is for: used often, and its button watched for its
+        // next use.
+        const game::BattleRecord* fight = mSession.fight();
+        if (fight && fight->acting >= 0 && fight->acting < game::PARTY_PLACES &&
+            fight->heroes[static_cast<size_t>(fight->acting)].id == 2 && mDice.chance(0.4)) {
+            if (!waitUntil(tap(f, centreOf("skill")))) return mSession.frame();
+            return pounce();
+        }
+        const int32_t roll = mDice.between(1, 1000);
+        if (roll <= 600)
+            if (const std::optional<Point> cell = markedCell()) return tap(f, *cell);
+        if (roll <= 700) return tap(f, centreOf("skill"));
+        if (roll <= 760) return drinkPotion(f);
+        if (roll <= 800) return tap(f, monsterCell());
+        if (roll <= 805) return giveUp(f);
+        return pounce();
+    }
+
+    // A cell the acting hero's reach marks: mostly an attack where there is one, else mostly the
+    // move nearest to a monster, as a player goes for the fight; none without marks.
+    std::optional<Point> markedCell() {
+        const game::Sysinfo& sys = *mSession.sysinfo();
+        const lumen::Texture* attack = sys.mapAtlas->getTexture("atk").get();
+        std::vector<game::Cell> moves, attacks;
+        for (int32_t k = 0; k < game::COLUMNS * sys.rows; ++k) {
+            auto* tile = mSession.world()->img().get<lumen::Image>("chooseland" + std::to_string(k));
+            if (!tile || !tile->visible()) continue;
+            (tile->texture() == attack ? attacks : moves).push_back(game::Cell::fromIndex(k));
+        }
+        if (!attacks.empty() && (moves.empty() || mDice.chance(0.8))) return cellPoint(oneOf(attacks));
+        if (moves.empty()) return std::nullopt;
+        // The hero's own cell is the first move: the turn ends there.
+        if (mDice.chance(0.2)) return cellPoint(moves.front());
+        const game::BattleRecord* fight = mSession.fight();
+        if (!fight || !mDice.chance(0.7)) return cellPoint(oneOf(moves));
+        auto distance = [&](game::Cell c) {
+            int32_t best = 1000;
+            for (const game::MonsterRecord& m : fight->monsters)
+                if (m.hp > 0) best = std::min(best, std::abs(m.cell.x - c.x) + std::abs(m.cell.y - c.y));
+            return best;
+        };
+        return cellPoint(*std::min_element(moves.begin(), moves.end(),
+                                           [&](game::Cell a, game::Cell b) { return distance(a) < distance(b); }));
+    }
+    game::Cell oneOf(const std::vector<game::Cell>& cells) {
+        return cells[static_cast<size_t>(mDice.between(0, static_cast<int32_t>(cells.size()) - 1))];
+    }
+    // Where a tap names cell c of the grid.
+    Point cellPoint(game::Cell c) const {
+        const game::Sysinfo& sys = *mSession.sysinfo();
+        return {(c.x + 0.5) * 91 * sys.scale, (sys.gridTop + (c.y + 1.5) * 91) * sys.scale};
+    }
+    // The cell of a monster still standing, or of any.
+    Point monsterCell() {
+        const game::BattleRecord* fight = mSession.fight();
+        std::vector<game::Cell> cells;
+        if (fight)
+            for (const game::MonsterRecord& m : fight->monsters)
+                if (m.hp > 0 || cells.empty()) cells.push_back(m.cell);
+        if (cells.empty()) return onGrid();
+        return cellPoint(oneOf(cells));
+    }
+    // The bag opened, a potion picked and used, and the bag mostly closed again.
+    int64_t drinkPotion(int64_t f) {
+        if (!waitUntil(tap(f, centreOf("bag")) + 35)) return mSession.frame();
+        std::vector<Point> filled;
+        for (int32_t i = 0; i < game::BAG_PLACES; ++i)
+            if (auto* place = mSession.world()->img().get<lumen::Image>("thing" + std::to_string(i));
+                place && place->visible())
+                filled.push_back(centre(*place));
+        if (!filled.empty()) {
+            const Point p = filled[static_cast<size_t>(mDice.between(0, static_cast<int32_t>(filled.size()) - 1))];
+            if (!waitUntil(tap(mSession.frame() + 1, p) + mDice.between(1, 6))) return mSession.frame();
+        }
+        int64_t end = tap(mSession.frame() + 1, centreOf("baguse"));
+        if (mDice.chance(0.6) && waitUntil(end + mDice.between(5, 40))) end = tap(mSession.frame() + 1, centreOf("bagback"));
+        return end;
+    }
+    // The settings panel opened and "give up" pressed; the panel is left for what comes next.
+    int64_t giveUp(int64_t f) {
+        if (!waitUntil(tap(f, centreOf("setting")) + 45)) return mSession.frame();
+        return tap(mSession.frame() + 1, centreOf("fail"));
+    }
+    // Waits, frame by frame, for a control to light up or the fight to be decided, and taps at once
+    // or a little later: the moments a control changes hands.
+    int64_t pounce() {
+        const int64_t delay = mDice.chance(0.3) ? mDice.between(0, 3) : mDice.between(4, 60);
+        auto decidedNow = [this] {
+            const game::BattleRecord* fight = mSession.fight();
+            return fight && game::decided(*fight);
+        };
+        const bool wasDecided = decidedNow();
+        std::set<const lumen::Button*> before;
+        for (const Control& c : mSession.buttons()) before.insert(c.button);
+        for (int32_t k = mDice.between(20, 120); k > 0; --k) {
+            if (!waitUntil(mSession.frame() + 1)) return mSession.frame();
+            if (!wasDecided && decidedNow()) return fightEnds();
+            const std::vector<Control> now = mSession.buttons();
+            for (const Control& c : now) {
+                if (before.count(c.button)) continue;
+                if (!waitUntil(mSession.frame() + delay)) return mSession.frame();
+                return tap(mSession.frame() + 1, near(c.bounds));
+            }
+            before.clear();
+            for (const Control& c : now) before.insert(c.button);
+        }
+        return mSession.frame();
+    }
+    // The fight has just been decided: a few quick actions while it ends, each right after the last.
+    int64_t fightEnds() {
+        int64_t end = mSession.frame();
+        for (int32_t k = mDice.between(1, 4); k > 0; --k) {
+            if (!waitUntil(end + mDice.between(0, 40))) return mSession.frame();
+            const int64_t f = mSession.frame() + 1;
+            switch (mDice.between(0, 4)) {
+                case 0: end = tap(f, centreOf("skill")); break;
+                case 1: end = drinkPotion(f); break;
+                case 2: end = giveUp(f); break;
+                case 3: end = tap(f, monsterCell()); break;
+                default: {
+                    const std::vector<Control> buttons = mSession.buttons();
+                    end = tap(f, buttons.empty() ? anywhere() : near(pick(buttons)));
+                }
+            }
+        }
+        return end;
+    }
+
+    // Runs the game to the frame (not past the trial's end); false when the run has failed or ended.
+    bool waitUntil(int64_t frame) {
+        return mWatch.runTo(std::min(frame, mLimit)) && mSession.frame() < mLimit;
+    }
+    Point centre(lumen::DisplayObject& o) const {
+        const Rectangle r = o.getBounds(mSession.stage());
+        return {r.x + r.width / 2, r.y + r.height / 2};
+    }
+    // The centre of a screen element by name; anywhere when there is none.
+    Point centreOf(const char* key) {
+        lumen::DisplayObject* o = mSession.world() ? mSession.world()->img().get<lumen::DisplayObject>(key) : nullptr;
+        return o ? centre(*o) : anywhere();
     }
 
     int64_t tap(int64_t f, Point p) {
@@ -547,6 +1023,7 @@ private:
     Dice mDice;
     int32_t mHeight;
     double mStageWidth = WIDTH, mStageHeight;
+    int64_t mLimit;
     // The controls at the last action, and those among the present ones that were not there.
     std::set<const lumen::Button*> mSeen;
     std::vector<Control> mFresh;
@@ -581,6 +1058,7 @@ Verdict play(const Trial& trial, const fs::path& work) {
         if (!watch.runTo(std::min(watch.lastInput(), trial.frames)) || !watch.settles(trial.frames))
             return watch.verdict();
     }
+    watch.reached(trial.start);
     return watch.verdict();
 }
 

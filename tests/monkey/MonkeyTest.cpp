@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "monkey/Monkey.h"
+#include "platform/core/Numbers.h"
 
 namespace fs = std::filesystem;
 using monkey::Start;
@@ -33,7 +34,7 @@ using monkey::Trial;
 
 namespace {
 
-const Start STARTS[] = {Start::Fresh, Start::MidLevel, Start::MidBattle};
+const Start STARTS[] = {Start::Fresh, Start::MidLevel, Start::MidBattle, Start::Fight};
 const char* const LANGS[] = {"eng", "chn"};
 const int32_t HEIGHTS[] = {960, 1136};
 
@@ -53,16 +54,37 @@ struct Work {
     static inline int count = 0;
 };
 
-// Plays the trial; a failure is kept for replay, and its report fails the test.
-// frames: the frames played, on the map and in fights, added up.
-bool playAndReport(const Trial& trial, std::array<int64_t, 3>* frames = nullptr) {
+// How far trials went, added up.
+struct Tally {
+    int64_t trials = 0, stuck = 0, frames = 0, mapFrames = 0, fightFrames = 0;
+    int64_t fights = 0, won = 0, lost = 0, givenUp = 0;
+
+    void add(const monkey::Verdict& v) {
+        ++trials;
+        stuck += v.stuck;
+        frames += v.frame;
+        mapFrames += v.mapFrames;
+        fightFrames += v.fightFrames;
+        fights += v.fights;
+        won += v.won;
+        lost += v.lost;
+        givenUp += v.givenUp;
+    }
+    std::string text() const {
+        std::ostringstream s;
+        s << trials << " trials, " << frames << " frames (" << mapFrames << " on a level map, " << fightFrames
+          << " in fights), " << fights << " fights (" << won << " won, " << lost << " lost, " << givenUp
+          << " given up), " << stuck << " stuck";
+        return s.str();
+    }
+};
+
+// Plays the trial; a failure is kept for replay, and its report fails the test. Where the trial
+// went is added to the tally.
+bool playAndReport(const Trial& trial, Tally& tally) {
     Work work;
     const monkey::Verdict v = monkey::play(trial, work.path);
-    if (frames) {
-        (*frames)[0] += v.frame;
-        (*frames)[1] += v.mapFrames;
-        (*frames)[2] += v.fightFrames;
-    }
+    tally.add(v);
     if (!v.stuck) return true;
     const fs::path into = fs::path(GLOAMREACH_MONKEY_FAILURES) /
                           ("seed-" + std::to_string(trial.seed) + "-" + std::to_string(trial.height) + "-" +
@@ -102,9 +124,15 @@ TEST_P(Plays, NeverGetsStuck) {
     // The same seeds every run, different for every entry.
     const uint64_t base =
         1000 * (static_cast<uint64_t>(r.start) + 1) + (r.lang[0] == 'c' ? 100 : 0) + (r.height == 960 ? 0 : 10);
-    for (uint64_t k = 0; k < 2; ++k)
-        if (!playAndReport({.seed = base + k, .height = r.height, .lang = r.lang, .start = r.start, .frames = 2500}))
-            break;
+    // A fight takes a while to play out: a run that starts in one plays one seed for longer.
+    const bool fights = r.start == Start::Fight;
+    Tally tally;
+    for (uint64_t k = 0; k < (fights ? 1 : 2); ++k)
+        if (!playAndReport(
+                {.seed = base + k, .height = r.height, .lang = r.lang, .start = r.start, .frames = fights ? 5000 : 2500},
+                tally))
+            return;
+    std::cout << "monkey: " << tally.text() << std::endl;
 }
 
 // ---- the faults found so far ----
@@ -178,33 +206,27 @@ TEST_P(Replays, EndWithAWayOut) {
 // ---- the long run ----
 
 TEST(MonkeySoak, Run) {
-    const char* minutes = std::getenv("GLOAMREACH_MONKEY_MINUTES");
-    if (!minutes || std::atof(minutes) <= 0)
+    // main() has refused numbers outside their ranges.
+    const char* minutesText = std::getenv("GLOAMREACH_MONKEY_MINUTES");
+    if (!minutesText || !*minutesText)
         GTEST_SKIP() << "the long run wants GLOAMREACH_MONKEY_MINUTES or --minutes N";
-    const auto until =
-        std::chrono::steady_clock::now() + std::chrono::duration<double, std::ratio<60>>(std::atof(minutes));
+    const uint64_t minutes = platform::parseWholeNumber(minutesText, 1, monkey::MAX_MINUTES);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(minutes);
     const char* seedText = std::getenv("GLOAMREACH_MONKEY_SEED");
     uint64_t seed =
-        seedText ? std::strtoull(seedText, nullptr, 10)
-                 : static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count() % 1000000000);
+        seedText && *seedText
+            ? platform::parseWholeNumber(seedText, 0, UINT64_MAX)
+            : static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count() % 1000000000);
     const std::vector<ShortRun> kinds = shortRuns();
-    int64_t trials = 0, stuck = 0;
-    std::array<int64_t, 3> frames{};
-    const auto tally = [&] {
-        std::cout << "monkey: " << trials << " trials (seeds up to " << seed - 1 << "), " << frames[0] << " frames ("
-                  << frames[1] << " on a level map, " << frames[2] << " in fights), " << stuck << " stuck" << std::endl;
-    };
+    Tally tally;
     std::cout << "monkey: from seed " << seed << " for " << minutes << " minutes" << std::endl;
     while (std::chrono::steady_clock::now() < until) {
-        const ShortRun& k = kinds[static_cast<size_t>(trials) % kinds.size()];
-        if (!playAndReport({.seed = seed, .height = k.height, .lang = k.lang, .start = k.start, .frames = 6000},
-                           &frames))
-            ++stuck;
-        ++trials;
+        const ShortRun& k = kinds[static_cast<size_t>(tally.trials) % kinds.size()];
+        playAndReport({.seed = seed, .height = k.height, .lang = k.lang, .start = k.start, .frames = 6000}, tally);
         ++seed;
-        if (trials % 12 == 0) tally();
+        if (tally.trials % 16 == 0) std::cout << "monkey: " << tally.text() << " (seeds up to " << seed - 1 << ")" << std::endl;
     }
-    tally();
+    std::cout << "monkey: " << tally.text() << " (seeds up to " << seed - 1 << ")" << std::endl;
 }
 
 }  // namespace

@@ -1,10 +1,30 @@
 #include "platform/runtime/Workers.h"
 
+#include <pthread.h>
+
+#include <new>
+
 namespace platform {
 
 Workers& Workers::instance() {
     static Workers workers;
+    static const int forkHandled = pthread_atfork(nullptr, nullptr, [] { workers.restartAfterFork(); });
+    (void)forkHandled;
     return workers;
+}
+
+void Workers::restartAfterFork() {
+    // A forked child has only the thread that forked: the pool's threads are not there. Their
+    // handles are let go of unjoined (there is nothing to join, and destroying a joinable handle
+    // ends the program), the lock and the wake-up are made anew (a worker may have held the lock
+    // as the process forked), and the tasks still waiting get threads of the child's own. A task
+    // that was running as the process forked does not run on in the child.
+    new (&mMutex) std::mutex;
+    new (&mWake) std::condition_variable;
+    static_cast<void>(new std::vector<std::thread>(std::move(mThreads)));
+    mThreads.clear();
+    mIdle = 0;
+    for (size_t i = 0; i < mJobs.size(); ++i) spawn();
 }
 
 Workers::~Workers() {

@@ -5,7 +5,8 @@
 // thread that is filling fresh memory at that moment, as the decoders do by the megabyte. Made
 // anew for every task, threads made the frame that starts the loads wait tens of milliseconds.
 // So a task runs on a thread that is idle, and a thread is made only when none is; a window
-// host makes a few before its first frame.
+// host makes a few before its first frame. A forked child starts with no threads and makes its
+// own as its tasks come.
 //
 //   std::future<Image> image = Workers::instance().run([path] { return decode(path); });
 
@@ -47,6 +48,7 @@ private:
     Workers() = default;
     void submit(std::function<void()> job);
     void spawn();  // mMutex held
+    void restartAfterFork();
     void serve();
 
     std::mutex mMutex;

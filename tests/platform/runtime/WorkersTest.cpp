@@ -1,6 +1,8 @@
 #include "platform/runtime/Workers.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -46,6 +48,25 @@ TEST(Workers, WhatATaskThrowsComesOutOfItsFuture) {
     }
     // The thread that ran it takes the next task.
     EXPECT_EQ(Workers::instance().run([] { return 7; }).get(), 7);
+}
+
+// A forked child has only the thread that forked: the pool must make threads of its own there, or
+// the child's first task would wait for ever on a thread that is not there.
+TEST(Workers, AForkedChildRunsItsTasksOnThreadsOfItsOwn) {
+    Workers& workers = Workers::instance();
+    workers.prestart(2);
+    ASSERT_EQ(workers.run([] { return 1; }).get(), 1);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::future<int> task = workers.run([] { return 7; });
+        const bool ran = task.wait_for(std::chrono::seconds(20)) == std::future_status::ready && task.get() == 7;
+        ::_exit(ran ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child's task never ran";
+    EXPECT_EQ(workers.run([] { return 2; }).get(), 2) << "the parent's pool goes on";
 }
 
 }  // namespace
