@@ -40,6 +40,8 @@
 #include "platform/core/Error.h"
 #include "platform/core/Trace.h"
 #include "platform/data/ByteArray.h"
+#include "platform/native/NativeDisplay.h"
+#include "platform/native/NativeText.h"
 #include "platform/native/Notice.h"
 #include "platform/runtime/Random.h"
 #include "platform/storage/SharedObject.h"
@@ -379,7 +381,8 @@ private:
     }
 
     // What the game shows and holds now: every visible object under the root scene (its kind,
-    // place, size, turn, opacity, colour and picture) and the stores' values, hashed.
+    // place, size, turn, opacity, colour and picture), what the platform shows over it (a notice),
+    // and the stores' values, hashed.
     uint64_t fingerprint() const {
         uint64_t h = 0xcbf29ce484222325ull;
         auto mix = [&h](const void* bytes, size_t n) {
@@ -408,6 +411,17 @@ private:
                 for (int32_t i = 0; i < c->numChildren(); ++i) walk(*c->getChildAt(i));
         };
         walk(*w);
+        // What the platform shows over the game: a notice's box and its words.
+        std::function<void(const platform::NativeDisplayObject&)> native = [&](const platform::NativeDisplayObject& o) {
+            if (!o.visible()) return;
+            const size_t kind = typeid(o).hash_code();
+            mix(&kind, sizeof kind);
+            for (double v : {o.x(), o.y(), o.scaleX(), o.scaleY()}) number(v);
+            if (auto* field = dynamic_cast<const platform::NativeTextField*>(&o)) mix(field->text().data(), field->text().size());
+            if (auto* c = dynamic_cast<const platform::NativeDisplayObjectContainer*>(&o))
+                for (int32_t i = 0; i < c->numChildren(); ++i) native(*c->getChildAt(i));
+        };
+        native(mHost->stage());
         for (const char* name : {"Gloamreachsysinfo", "Gloamreachgame"}) {
             platform::ByteArray bytes;
             bytes.writeObject(platform::Value(&platform::SharedObject::getLocal(name)->data()));

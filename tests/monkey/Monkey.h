@@ -8,11 +8,12 @@
 //
 // The liveness invariant. A control is live when a tap on it changes what the game shows or holds:
 // the same run, with the tap and without it, differs within LOOK_FRAMES frames (the visible objects
-// on the screen, their places, sizes, turns, opacities and pictures, and the stores' values; both
-// runs are played in child processes, so the trial itself goes on untouched). A listener that only
-// receives the tap does not make it live: the level map's takes taps during a fight's curtain and
-// ignores them. The candidates are the enabled buttons that nothing covers and the places whose
-// touch test finds a listener. The game is never stuck when all of these hold:
+// on the screen, their places, sizes, turns, opacities and pictures, what the platform shows over
+// them, such as a notice, and the stores' values; both runs are played in child processes, so the
+// trial itself goes on untouched). A listener that only receives the tap does not make it live: the
+// level map's takes taps during a fight's curtain and ignores them. The candidates are the enabled
+// buttons that nothing covers and the places whose touch test finds a listener. The game is never
+// stuck when all of these hold:
 //   1. No frame throws, no error ends a frame handler or any other native event (the log shows
 //      none), and the game never posts a notice that it cannot go on.
 //   2. A veil (the play screen's dimmer "settingbg" or the start menu's dimmer "bg", shown at half
