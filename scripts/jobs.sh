@@ -2,7 +2,7 @@
 # Sourced by scripts/test and scripts/play: how many compile jobs the build runs at once.
 # JOBS=N in the environment, or -j N / -jN / --jobs N / --jobs=N among the arguments (which wins);
 # every core when neither is given. After parse_jobs "$@", $jobs holds the number and $rest the
-# other arguments in their order.
+# other arguments in their order; from a "--" on (kept in $rest) none is taken as a job count.
 
 fail() {
   echo "scripts/$(basename "$0"): $*" >&2
@@ -24,6 +24,10 @@ parse_jobs() {
         jobs="${jobs#--jobs=}"
         [[ -n "$jobs" ]] || fail "$1 needs a number of jobs, as in --jobs=2"
         shift
+        ;;
+      --)
+        rest+=("$@")
+        break
         ;;
       *)
         rest+=("$1")

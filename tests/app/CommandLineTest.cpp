@@ -16,7 +16,7 @@ namespace {
 using testsupport::ProgramEnd;
 
 // Runs the program with the arguments in an environment without a display (and with the variables
-// given set); a run that takes more than 30 s is killed.
+// given set); a run that takes more than 30 s (in an optimised build) is killed.
 ProgramEnd run(const std::string& program, const std::vector<std::string>& args,
                const std::vector<std::pair<std::string, std::string>>& env = {}) {
     return testsupport::runProgram(program, args,

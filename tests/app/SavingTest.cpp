@@ -27,7 +27,7 @@ using testsupport::ProgramEnd;
 // Runs gloamreach headless for the frames with its stores in the folder, its files limited to
 // the size (writes past it fail as on a full disk), the hang-up ignored when asked (as nohup
 // starts a program). While it runs, `meanwhile` is called with its process id about every 10 ms.
-// A run that takes more than 60 s is killed.
+// A run that takes more than 60 s (in an optimised build) is killed.
 ProgramEnd runGame(const std::string& dataDir, int frames, rlim_t fileSizeLimit,
                    const std::function<void(pid_t)>& meanwhile = {}, bool ignoreHangUp = false) {
     return testsupport::runProgram(GLOAMREACH_APP,

@@ -34,7 +34,8 @@ struct RunOptions {
     // The hang-up ignored, as nohup starts a program; otherwise its default, whatever the test process
     // was started with.
     bool ignoreHangUp = false;
-    // A run that takes longer is killed.
+    // A run that takes longer is killed: the time it may take in an optimised build, stretched by
+    // GLOAMREACH_TEST_TIME_SCALE in this one (an unoptimised build runs the program slower).
     std::chrono::milliseconds deadline = std::chrono::seconds(120);
     // Called with the program's process id about every 10 ms while it runs.
     std::function<void(pid_t)> meanwhile = {};
@@ -65,6 +66,11 @@ inline ProgramEnd runProgram(const std::string& program, const std::vector<std::
         ::dup2(out[1], 2);
         ::close(out[0]);
         ::close(out[1]);
+#ifdef GLOAMREACH_LSAN_OPTIONS
+        // A sanitizer build's program leaves out the known third-party leaks, as the tests do,
+        // unless whoever runs the test set the options themselves.
+        ::setenv("LSAN_OPTIONS", GLOAMREACH_LSAN_OPTIONS, 0);
+#endif
         for (const std::string& name : options.unset) ::unsetenv(name.c_str());
         for (const auto& [name, value] : options.set) ::setenv(name.c_str(), value.c_str(), 1);
         if (options.fileSizeLimit != RLIM_INFINITY) limitFileSize(options.fileSizeLimit);
@@ -79,7 +85,7 @@ inline ProgramEnd runProgram(const std::string& program, const std::vector<std::
     }
     ::close(out[1]);
     ProgramEnd end;
-    const auto deadline = std::chrono::steady_clock::now() + options.deadline;
+    const auto deadline = std::chrono::steady_clock::now() + options.deadline * GLOAMREACH_TEST_TIME_SCALE;
     for (;;) {
         pollfd p{out[0], POLLIN, 0};
         if (::poll(&p, 1, 10) > 0) {
