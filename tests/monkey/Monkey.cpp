@@ -531,6 +531,11 @@ public:
     bool runTo(int64_t until) {
         while (!failed() && mSession.frame() < until) {
             const int64_t next = mSession.frame() + 1;
+            // Input given for a frame already run comes with the next one, as the host's own queue
+            // would have it.
+            const auto due = mPending.upper_bound(next);
+            for (auto it = mPending.begin(); it != due; ++it) mSession.host().queueInput(next, it->second);
+            mPending.erase(mPending.begin(), due);
             std::string wrong = mSession.step(mInputFrames.count(next) > 0);
             if (!wrong.empty()) return fail(wrong);
             if (!mSession.started()) continue;
@@ -602,8 +607,11 @@ private:
         return false;
     }
 
+    // The trial's input waits here until its frame comes: a look ahead from the frame before must
+    // not play it, or a tap of the trial's own, on its way, would take the control it is tapping
+    // from both of the look's runs and leave that control looking dead.
     void queue(const platform::ScriptedInput& in) {
-        mSession.host().queueInput(in.frame, in.input);
+        mPending.emplace(in.frame, in.input);
         mInputFrames.insert(in.frame);
         mLast = std::max(mLast, in.frame);
         if (std::holds_alternative<platform::TouchInput>(in.input) || std::holds_alternative<platform::MouseInput>(in.input))
@@ -688,6 +696,8 @@ private:
     Session& mSession;
     std::string mScript;
     std::set<int64_t> mInputFrames;
+    // The trial's input not yet handed to the host, by frame, in the order given.
+    std::multimap<int64_t, platform::NativeInput> mPending;
     // The fingers' and the mouse's input by frame, in the order given.
     std::multimap<int64_t, platform::NativeInput> mPointer;
     int64_t mLast = 0;

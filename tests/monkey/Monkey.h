@@ -18,8 +18,9 @@
 //      none), and the game never posts a notice that it cannot go on.
 //   2. A veil (the play screen's dimmer "settingbg" or the start menu's dimmer "bg", shown at half
 //      opacity or more) is never up for more than VEIL_FRAMES frames in a row with no live control
-//      on the screen: a panel's motions take at most 0.6 s, so by then the panel over the veil has
-//      its buttons, or the veil has gone.
+//      on the screen: a panel's motions take at most 0.6 s and the daily award's coin flies for
+//      1 s before its panel's button shows, so by then the panel over the veil has its buttons, or
+//      the veil has gone.
 //   3. After every burst, left alone, the game has a live control within SETTLE_FRAMES frames (the
 //      loading screen of a restart, after a change of language, aside): whatever is on the screen
 //      then, one tap leads somewhere (no screen frozen while input arrives). A fight's monster
@@ -49,7 +50,11 @@
 namespace monkey {
 
 // How long a veil may stay up with nothing live, and how long a burst's end may take to settle.
-inline constexpr int64_t VEIL_FRAMES = 90;
+// The longest wait under a veil: the daily award's panel coming in (0.6 s), its coin's flight
+// (1 s) once the box is tapped, and, when the trial taps the button that then shows before a look
+// finds it, the panel's way out until the veil is below half (about 0.3 s): some 115 frames, and
+// a look every 15.
+inline constexpr int64_t VEIL_FRAMES = 150;
 inline constexpr int64_t SETTLE_FRAMES = 300;
 // How long a decided fight may take to end: the slowest way, the area attack's wait (71 frames),
 // the win's own (61) and the fades back to the map (60), takes about 200.
