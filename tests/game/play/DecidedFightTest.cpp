@@ -32,6 +32,18 @@ const char* nameOf(Late late) {
     return "?";
 }
 
+// The level started on map, the party walked into the fight on FIRST, and that fight's units taken
+// off, for the test to set its own.
+void intoFightOnFirst(BattleFixture& f, const game::LevelMap& map) {
+    f.drawOnlyTouchFrames();
+    f.startLevel(map);
+    f.tap(f.cellPoint(FIRST));
+    f.step(INTO_FIGHT);
+    ASSERT_TRUE(f.sys().battleView);
+    f.stepUntil([&] { return f.battle->canwalk; });
+    f.build->removeSmap(f.sp(), f.sys(), f.img(), f.record());
+}
+
 // A level with a monster on FIRST and another on NEXT beyond it, a healing potion in the bag, and the
 // party in the fight on FIRST: hero 0 of the area-attack type with 6 action points (two uses of
 // its skill), every monster at 1 hit point.
@@ -39,14 +51,8 @@ void intoClearableFight(BattleFixture& f) {
     game::LevelMap map = testsupport::corridor();
     map.objects[static_cast<size_t>(FIRST.index())] = game::ObjectCode::MONSTER;
     map.objects[static_cast<size_t>(NEXT.index())] = game::ObjectCode::MONSTER;
-    f.drawOnlyTouchFrames();
     f.changeSave([](game::SaveRecord& s) { s.bag[0] = game::ItemCode::HEAL_20; });
-    f.startLevel(map);
-    f.tap(f.cellPoint(FIRST));
-    f.step(INTO_FIGHT);
-    ASSERT_TRUE(f.sys().battleView);
-    f.stepUntil([&] { return f.battle->canwalk; });
-    f.build->removeSmap(f.sp(), f.sys(), f.img(), f.record());
+    intoFightOnFirst(f, map);
     BattleRecord b = testsupport::room();
     b.heroes[0] = testsupport::hero(2, {1, 3});
     b.monsters = {testsupport::monster(6, {4, 3}, 1), testsupport::monster(1, {6, 6}, 1)};
@@ -114,13 +120,7 @@ void lateAction(Late late, int32_t d) {
 void intoLosingFight(BattleFixture& f) {
     game::LevelMap map = testsupport::corridor();
     map.objects[static_cast<size_t>(FIRST.index())] = game::ObjectCode::MONSTER;
-    f.drawOnlyTouchFrames();
-    f.startLevel(map);
-    f.tap(f.cellPoint(FIRST));
-    f.step(INTO_FIGHT);
-    ASSERT_TRUE(f.sys().battleView);
-    f.stepUntil([&] { return f.battle->canwalk; });
-    f.build->removeSmap(f.sp(), f.sys(), f.img(), f.record());
+    intoFightOnFirst(f, map);
     BattleRecord b = testsupport::room();
     b.heroes[0] = testsupport::hero(1, {1, 3});
     b.heroes[0].hp = 1;
@@ -137,7 +137,6 @@ void lateActions(Late late) {
         lateAction(late, d);
     }
 }
-
 
 enum class LostTap { Skill, Bag, Monster, GiveUp };
 
