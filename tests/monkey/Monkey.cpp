@@ -787,8 +787,7 @@ private:
     // A control; half the time one that has come up since the last action, as a player's eye goes
     // to what has just appeared.
     Rectangle pick(const std::vector<Control>& all) {
-        const std::vector<Control>& from = !mFresh.empty() && mDice.chance(0.5) ? mFresh : all;
-        return from[static_cast<size_t>(mDice.between(0, static_cast<int32_t>(from.size()) - 1))].bounds;
+        return oneOf(!mFresh.empty() && mDice.chance(0.5) ? mFresh : all).bounds;
     }
     // Most often inside the control, sometimes just beside it.
     Point near(const Rectangle& r) {
@@ -800,9 +799,9 @@ private:
     // A cell of the level's (or the fight's) grid.
     Point onGrid() {
         if (!mSession.started()) return anywhere();  // a restart's loading: no grid yet
-        const game::Sysinfo& sys = mSession.world()->sysinfo();
-        const double s = sys.scale;
-        return {(mDice.between(0, 6) + 0.5) * 91 * s, (sys.gridTop + (mDice.between(0, sys.rows - 1) + 1.5) * 91) * s};
+        // Braced: the column is drawn before the row.
+        return cellPoint(game::Cell{mDice.between(0, game::COLUMNS - 1),
+                                    mDice.between(0, mSession.world()->sysinfo().rows - 1)});
     }
 
     // A point of the game's layout in the stage's pixels: the layout is shown whole, centred, as
@@ -864,8 +863,10 @@ private:
         return cellPoint(*std::min_element(moves.begin(), moves.end(),
                                            [&](game::Cell a, game::Cell b) { return distance(a) < distance(b); }));
     }
-    game::Cell oneOf(const std::vector<game::Cell>& cells) {
-        return cells[static_cast<size_t>(mDice.between(0, static_cast<int32_t>(cells.size()) - 1))];
+    // One of a list that is not empty, each as likely.
+    template <class T>
+    const T& oneOf(const std::vector<T>& all) {
+        return all[static_cast<size_t>(mDice.between(0, static_cast<int32_t>(all.size()) - 1))];
     }
     // Where a tap names cell c of the grid.
     Point cellPoint(game::Cell c) const {
@@ -891,8 +892,7 @@ private:
                 place && place->visible())
                 filled.push_back(centre(*place));
         if (!filled.empty()) {
-            const Point p = filled[static_cast<size_t>(mDice.between(0, static_cast<int32_t>(filled.size()) - 1))];
-            if (!waitUntil(tap(mSession.frame() + 1, p) + mDice.between(1, 6))) return mSession.frame();
+            if (!waitUntil(tap(mSession.frame() + 1, oneOf(filled)) + mDice.between(1, 6))) return mSession.frame();
         }
         int64_t end = tap(mSession.frame() + 1, centreOf("baguse"));
         if (mDice.chance(0.6) && waitUntil(end + mDice.between(5, 40))) end = tap(mSession.frame() + 1, centreOf("bagback"));
